@@ -1,0 +1,50 @@
+#include "app/spiel.h"
+
+#include "app/frame_state.h"
+#include "app/log.h"
+#include "d3d/d3d_init.h"
+#include "d3d/szene.h"
+#include "input/di_init.h"
+#include "render/welt.h"
+#include "sound/dsound.h"
+#include "world/objekte.h"
+
+namespace {
+
+int start_failed(const char* line) {
+    log_printf("%s", line);
+    quit_flag = 1;
+    return 0;
+}
+
+}  // namespace
+
+int Spiel_Init(void* instance) {
+    // A folder we cannot write to leaves log_file null: the game runs on and
+    // its log lines are dropped.
+    log_file = std::fopen("Protokoll.txt", "w");
+    speed_factor = 1.0f;
+
+    if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");
+    if (!DI_Init(instance)) return start_failed("Spiel_Init: DInput failed \n");
+    if (!DSound_Init(game_window)) return start_failed("Spiel_Init: DSound failed \n");
+    if (!Szene_init(d3d_device)) return start_failed("Spiel_Init: D3D_Szene failed \n");
+    Quad_erzeugen();
+    if (!Objekte_initialisieren()) return start_failed("Objekte initialisieren fehlgeschlagen \n");
+
+    log_printf("Spiel_Init: erfolgreich \n \n");
+    log_printf("=========== SPIEL START =========== \n \n");
+    return 1;
+}
+
+int Spiel_Deinit() {
+    log_printf("Spiel deinitialisiert \n \n");
+    if (log_file != nullptr) {
+        std::fclose(log_file);
+        log_file = nullptr;
+    }
+    D3D_Release();
+    DSound_Release();
+    DI_Release();
+    return 1;
+}

@@ -1,0 +1,147 @@
+#include "app/winmain.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/frame_state.h"
+#include "app/log.h"
+#include "app/spiel.h"
+#include "d3d/d3d_init.h"
+#include "d3d/schrift.h"
+#include "input/di_update.h"
+#include "input/key_flags.h"
+#include "render/interface.h"
+#include "render/umgebung.h"
+#include "render/welt.h"
+#include "sim/partikel.h"
+#include "sim/schuesse.h"
+#include "sim/verhalten.h"
+#include "world/level.h"
+#include "world/objekte.h"
+#include "world/spieler.h"
+
+namespace {
+
+FrameEndHook g_frame_end_hook = nullptr;
+void* g_frame_end_context = nullptr;
+
+constexpr uint32_t kClassStyle = 0x0001 | 0x0002;  // redraw on horizontal and vertical resize
+
+// Behaviour, movement and contact, the field test and the timer of every
+// slot in use. The kind is tested once: a slot that its own behaviour or
+// contact frees still finishes this pass.
+void Objekt_Schritt() {
+    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
+        if (Objekte[slot].kind == kind_free) continue;
+        Objekt_steuern(slot);
+        Objekt_bewegen(slot);
+        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
+        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
+    }
+}
+
+// The speed factor is measured every 25 frames: 50 divided by the frame rate
+// over that span, so the game keeps its pace at any frame rate.
+void Frame_Takt(int& frame_counter, uint32_t frame_start_tick) {
+    ++frame_counter;
+    if (frame_counter >= 25) {
+        frame_counter = 0;
+        const uint32_t now = plat::ticks_ms();
+        const uint32_t elapsed = now - last_tick;  // unsigned: the tick wrap is harmless
+        // 25 frames in 0 ms cannot be measured: show 0 and run at speed 1.
+        framerate = elapsed == 0 ? 0 : static_cast<int>(1000.0 / (elapsed / 25.0));
+        last_tick = frame_start_tick;
+        speed_factor = framerate != 0 ? 50.0f / static_cast<float>(framerate) : 1.0f;
+    }
+    if (speed_factor < 0.0f || speed_factor > 10.0f || std::isnan(speed_factor)) speed_factor = 1.0f;
+}
+
+void frame_end() {
+    if (g_frame_end_hook != nullptr) g_frame_end_hook(g_frame_end_context);
+}
+
+}  // namespace
+
+void set_frame_end_hook(FrameEndHook hook, void* context) {
+    g_frame_end_hook = hook;
+    g_frame_end_context = context;
+}
+
+intptr_t WndProc(plat::Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message == plat::kMsgDestroy) {
+        quit_flag = 1;
+        plat::message_post_quit(0);
+        return 1;
+    }
+    return plat::window_default_proc(window, message, wparam, lparam);
+}
+
+int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
+            int /*show_command*/) {
+    const plat::WindowClass window_class{kClassStyle, WndProc, "Klassenname"};
+    if (!plat::window_register_class(window_class)) return 0;
+    game_window = plat::window_create("Klassenname", "Sternhatz-2D Alpha-Version", 0, 0, 400, 300);
+    if (game_window == nullptr) return 0;
+    plat::cursor_show(false);
+
+    quit_flag = 0;
+    Spiel_Init(instance);
+    Umgbng_init();
+
+    plat::Message message{};
+    uintptr_t last_wparam = 0;  // the exit code when the pump never took a message
+    int frame_counter = 0;
+    char framerate_text[64];
+
+    while (quit_flag == 0) {
+        while (plat::message_peek(&message)) {
+            plat::message_translate(&message);
+            plat::message_dispatch(&message);
+            last_wparam = message.wparam;
+        }
+        const uint32_t frame_start_tick = plat::ticks_ms();
+        d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+
+        if (DI_Update() != 1) {
+            log_printf("WinMain: DI_Update() failed \n");
+            quit_flag = 1;
+            frame_end();
+            continue;
+        }
+
+        Bewegungstasten();
+        Level1_Taste();
+        Feuertasten();
+        Level_wechseln();
+        Objekt_Schritt();
+        Partikel_bewegen();
+        Frame_Takt(frame_counter, frame_start_tick);
+
+        std::snprintf(framerate_text, sizeof framerate_text, "Framerate %d fps", framerate);
+        M_T(10, 20, 0, 255, 0, text_surface, framerate_text);
+
+        Umgbng_zeichnen();
+        if (Objekte_zeichnen(d3d_device) == 0) {
+            log_printf("WinMain: RunFrame failed \n");
+            quit_flag = 1;
+            frame_end();
+            continue;
+        }
+        Schuesse_bewegen();
+        if (Schuesse_zeichnen(d3d_device) == 0) {
+            log_printf("WinMain: RunFrame failed \n");
+            quit_flag = 1;
+            frame_end();
+            continue;
+        }
+        Partikel_zeichnen(d3d_device);
+        Interface_zeichnen(d3d_device);
+        d3d_device->present(nullptr, nullptr, nullptr, nullptr);
+
+        if (key_flags[3] != 0) quit_flag = 1;
+        frame_end();
+    }
+
+    Spiel_Deinit();
+    return static_cast<int>(last_wparam);
+}

@@ -1,0 +1,15 @@
+// The program entry, the window procedure and the frame loop.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+int WinMain(void* instance, void* previous_instance, char* command_line, int show_command);
+
+intptr_t WndProc(plat::Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// Called at the very end of every frame, after the present and the quit test
+// (also when a frame ended early). The headless runner dumps state here.
+using FrameEndHook = void (*)(void* context);
+void set_frame_end_hook(FrameEndHook hook, void* context);

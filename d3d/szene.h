@@ -1,0 +1,16 @@
+// The scene's starting state and the texture table.
+#pragma once
+
+#include "platform/gfx/gfx.h"
+
+constexpr int kTexturZeilen = 9;
+constexpr int kTexturSpalten = 5;
+extern gfx::Texture* Texturen[kTexturZeilen][kTexturSpalten];
+
+// Projection, material, vertex format and the sixteen textures. 1 when every
+// required texture is loaded.
+int Szene_init(gfx::Device* device);
+// The loaded texture, or null.
+gfx::Texture* Textur_laden(const char* file_name);
+// Releases the back buffer, the device, the graphics object and every texture.
+void D3D_Release();

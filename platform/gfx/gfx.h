@@ -1,0 +1,191 @@
+// Graphics of the platform layer: a small Direct3D 9 style interface.
+//
+// The graphics object (adapters, modes, capabilities, the device checks and
+// device creation) belongs to the backend: the SDL2 backend reports the real
+// display, the headless backend reports what it is configured to.
+//
+// The device, its surfaces and textures are shared by both backends: a
+// software rasterizer draws into a lockable R5G6B5 back buffer with a 16-bit
+// depth buffer. Only presenting the finished frame differs per backend.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+namespace gfx {
+
+// ---- results ---------------------------------------------------------------
+using Result = int32_t;
+constexpr Result kOk = 0;
+constexpr Result kErrFail = int32_t(0x80004005u);
+constexpr Result kErrOutOfMemory = int32_t(0x8007000Eu);
+constexpr Result kErrOutOfVideoMemory = int32_t(0x8876017Cu);
+constexpr Result kErrNotAvailable = int32_t(0x8876086Au);
+constexpr Result kErrInvalidCall = int32_t(0x8876086Cu);
+constexpr bool failed(Result r) { return r < 0; }
+
+constexpr uint32_t kSdkVersion = 31;
+
+// ---- formats, device types, capabilities ------------------------------------
+enum Format : uint32_t {
+    kFmtUnknown = 0,
+    kFmtX8R8G8B8 = 22,
+    kFmtR5G6B5 = 23,
+    kFmtX1R5G5B5 = 24,
+    kFmtA1R5G5B5 = 25,
+    kFmtD32 = 71,
+    kFmtD15S1 = 73,
+    kFmtD24S8 = 75,
+    kFmtD24X8 = 77,
+    kFmtD24X4S4 = 79,
+    kFmtD16 = 80,
+};
+
+enum DeviceType : uint32_t { kDevHal = 1, kDevRef = 2, kDevSw = 3 };
+
+constexpr uint32_t kDevCapsHwTransformAndLight = 0x10000;
+constexpr uint32_t kDevCapsPureDevice = 0x100000;
+
+constexpr uint32_t kCreatePureDevice = 0x10;
+constexpr uint32_t kCreateSoftwareVertexProcessing = 0x20;
+constexpr uint32_t kCreateHardwareVertexProcessing = 0x40;
+constexpr uint32_t kCreateMixedVertexProcessing = 0x80;
+
+constexpr uint32_t kUsageDepthStencil = 2;
+constexpr uint32_t kResourceSurface = 1;
+
+struct AdapterIdentifier {
+    char description[512];
+};
+
+struct DisplayMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t refresh_rate;
+    Format format;
+};
+
+struct Caps {
+    uint32_t dev_caps;
+};
+
+constexpr uint32_t kSwapEffectFlip = 2;
+constexpr uint32_t kPresentFlagLockableBackBuffer = 1;
+
+struct PresentParams {
+    uint32_t back_buffer_width;
+    uint32_t back_buffer_height;
+    Format back_buffer_format;
+    uint32_t back_buffer_count;
+    uint32_t multisample_type;
+    uint32_t multisample_quality;
+    uint32_t swap_effect;
+    plat::Window* device_window;
+    int32_t windowed;
+    int32_t enable_auto_depth_stencil;
+    Format auto_depth_stencil_format;
+    uint32_t flags;
+    uint32_t refresh_rate;
+    uint32_t presentation_interval;
+};
+
+// ---- device state values ----------------------------------------------------
+struct Vec3 {
+    float x, y, z;
+};
+
+// Row-vector matrix: p' = p * M, translation in the fourth row.
+struct Mat4 {
+    float m[4][4];
+};
+
+struct Color4 {
+    float r, g, b, a;
+};
+
+struct Material {
+    Color4 diffuse;
+    Color4 ambient;
+    Color4 specular;
+    Color4 emissive;
+    float power;
+};
+
+struct Viewport {
+    uint32_t x, y, width, height;
+    float min_z, max_z;
+};
+
+enum TransformState : uint32_t { kTsView = 2, kTsProjection = 3, kTsWorld = 256 };
+
+enum RenderState : uint32_t {
+    kRsZEnable = 7,
+    kRsSrcBlend = 19,
+    kRsDestBlend = 20,
+    kRsCullMode = 22,
+    kRsAlphaBlendEnable = 27,
+    kRsLighting = 137,
+    kRsAmbient = 139,
+};
+
+constexpr uint32_t kZFalse = 0, kZTrue = 1;
+constexpr uint32_t kBlendZero = 1, kBlendOne = 2, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6;
+constexpr uint32_t kCullNone = 1, kCullCw = 2, kCullCcw = 3;
+
+enum TextureStageState : uint32_t { kTssColorOp = 1, kTssAlphaOp = 4 };
+constexpr uint32_t kTopDisable = 1, kTopSelectArg1 = 2, kTopSelectArg2 = 3, kTopModulate = 4;
+
+enum PrimitiveType : uint32_t { kPtPointList = 1, kPtTriangleList = 4 };
+
+constexpr uint32_t kFvfXyz = 0x002, kFvfNormal = 0x010, kFvfTex1 = 0x100;
+
+constexpr uint32_t kClearTarget = 1, kClearZBuffer = 2;
+
+enum Pool : uint32_t { kPoolDefault = 0, kPoolManaged = 1, kPoolSystemMem = 2 };
+
+struct SurfaceDesc {
+    Format format;
+    Pool pool;
+    uint32_t width;
+    uint32_t height;
+};
+
+struct LockedRect {
+    int32_t pitch;  // bytes per row
+    void* bits;     // the first pixel of the top row
+};
+
+class Device;
+class Surface;
+class Texture;
+
+// ---- the graphics object (backend) ------------------------------------------
+struct Graphics;
+
+// Null when the graphics object cannot be created.
+Graphics* graphics_create(uint32_t sdk_version);
+void graphics_release(Graphics* graphics);
+uint32_t graphics_adapter_count(Graphics* graphics);
+Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_t flags,
+                                   AdapterIdentifier* out);
+uint32_t graphics_adapter_mode_count(Graphics* graphics, uint32_t adapter, Format format);
+Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format format,
+                                   uint32_t index, DisplayMode* out);
+Result graphics_device_caps(Graphics* graphics, uint32_t adapter, DeviceType type, Caps* out);
+Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceType type,
+                                  Format display_format, Format back_buffer_format,
+                                  int32_t windowed);
+Result graphics_check_device_format(Graphics* graphics, uint32_t adapter, DeviceType type,
+                                    Format adapter_format, uint32_t usage,
+                                    uint32_t resource_type, Format check_format);
+Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type,
+                                          Format adapter_format, Format render_target_format,
+                                          Format depth_stencil_format);
+Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType type,
+                              plat::Window* focus_window, uint32_t behaviour,
+                              PresentParams* params, Device** out);
+
+}  // namespace gfx
+
+#include "platform/gfx/device.h"

@@ -1,0 +1,21 @@
+// What the other SDL2 backend areas need from the SDL2 window services.
+#pragma once
+
+#include <SDL.h>
+
+namespace plat::sdl {
+
+// Initialises the SDL subsystems once (video, events, game controller, audio
+// are initialised by whichever area needs them first).
+bool ensure_init(Uint32 subsystems);
+
+// The SDL window of the game window, or null before it exists.
+SDL_Window* sdl_window();
+
+// Whether the game window has the keyboard focus. Before the window has
+// received its first focus event (desktops hand it over a moment late) this
+// is true, so acquiring input at start-up never fails merely because the
+// focus has not arrived yet.
+bool has_focus();
+
+}  // namespace plat::sdl

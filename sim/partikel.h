@@ -1,0 +1,25 @@
+// Particles of explosions and rocket exhausts: a fixed table of 600.
+#pragma once
+
+#include <cstdint>
+
+#include "world/objekte.h"
+
+constexpr int kPartikelAnzahl = 600;
+
+struct Partikel {
+    int32_t active;
+    float age;
+    int32_t lifetime;
+    float fade;  // opacity, 1 at spawn, 1 - age / lifetime after each update
+    D3DVECTOR scale;
+    D3DVECTOR pos;
+    D3DVECTOR vel;
+};
+
+extern Partikel Partikelfeld[kPartikelAnzahl];
+
+// 1 when placed, 0 when all 600 slots are live.
+int32_t Partikel_erzeugen(D3DVECTOR pos, D3DVECTOR vel, int32_t lifetime);
+// Moves, ages and fades every live particle. Always 1.
+int32_t Partikel_bewegen();

@@ -1,0 +1,39 @@
+// Shots: laser bolts and rockets, heap records in a singly linked list.
+#pragma once
+
+#include <cstdint>
+
+#include "world/objekte.h"
+
+struct Laserschuss {
+    int32_t kind;    // 0 laser, 1 rocket
+    int32_t damage;
+    int32_t age;     // starts at 20, +1 per move; retired above 100
+    int32_t owner;   // slot of the shooter; 0 the player
+    D3DVECTOR pos;
+    D3DVECTOR dir;
+};
+
+struct Schuss_Knoten {
+    Laserschuss* schuss;
+    Schuss_Knoten* next;
+};
+
+extern Schuss_Knoten* shot_list;  // oldest shot first
+extern int32_t shot_count;
+
+// Test hook: while nonzero, Liste_anhaengen fails as if memory were exhausted.
+extern int32_t shot_alloc_fail;
+
+// 0 on success, 1 when no node can be allocated (the list is unchanged).
+int32_t Liste_anhaengen(Schuss_Knoten** list, Laserschuss* schuss);
+// Unlinks and frees the node at position (0 = head) and its record; 0, or 2
+// when there is no node at that position.
+int32_t Liste_entfernen(Schuss_Knoten** list, int32_t position);
+
+// 1 when the shot exists, 0 when it was not added.
+int32_t Laserschuss_erzeugen(D3DVECTOR pos, D3DVECTOR dir, int32_t damage, int32_t owner,
+                             int32_t kind);
+
+// Hit test, move, retire and rocket trails of every shot. Always 1.
+int32_t Schuesse_bewegen();

@@ -1,0 +1,9 @@
+// What a shot hits and what the hit does.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/schuesse.h"
+
+// 1 when the shot hit an object (damage, explosion, particles and sound done).
+int32_t Treffer_pruefen(const Laserschuss& schuss);

@@ -1,0 +1,21 @@
+// The three sound effects, each in its own static buffer: slot 0 laser,
+// slot 1 explosion, slot 2 rocket.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/window.h"
+
+// 1 when the sound object exists and all three slots are filled.
+int DSound_Init(plat::Window* window);
+void DSound_Release();
+// Creates slot's buffer from one WAV file. 1 or 0.
+int DSound_Puffer_erzeugen(const char* file_name, int slot);
+// Sets pan and volume (hundredths of a decibel) and plays the slot once from
+// its current position. Does nothing for an empty slot.
+void DSound_abspielen(int slot, int32_t pan, int32_t volume);
+// Stops the slot and rewinds it. Does nothing for an empty slot.
+void DSound_stoppen(int slot);
+
+// How often a sound was started in a filled slot since start-up, per slot.
+extern int32_t sound_starts[3];
