@@ -36,7 +36,8 @@ const headless::AdapterConfig* adapter_at(uint32_t adapter) {
     return adapter < adapters.size() ? &adapters[adapter] : nullptr;
 }
 
-bool depth_ok(const headless::AdapterConfig& a, Format format) {
+bool depth_ok(const headless::AdapterConfig& a, DeviceType type, Format format) {
+    if (type == kDevHal && !a.hal_depth_ok) return false;
     return std::find(a.depth_formats.begin(), a.depth_formats.end(), format) != a.depth_formats.end();
 }
 
@@ -98,7 +99,7 @@ Result graphics_check_device_type(Graphics*, uint32_t adapter, DeviceType type, 
 Result graphics_check_device_format(Graphics*, uint32_t adapter, DeviceType type, Format,
                                     uint32_t usage, uint32_t, Format check) {
     const auto* a = adapter_at(adapter);
-    if (a == nullptr || !type_ok(*a, type) || usage != kUsageDepthStencil || !depth_ok(*a, check))
+    if (a == nullptr || !type_ok(*a, type) || usage != kUsageDepthStencil || !depth_ok(*a, type, check))
         return kErrNotAvailable;
     return kOk;
 }
@@ -106,7 +107,7 @@ Result graphics_check_device_format(Graphics*, uint32_t adapter, DeviceType type
 Result graphics_check_depth_stencil_match(Graphics*, uint32_t adapter, DeviceType type, Format,
                                           Format, Format depth_stencil) {
     const auto* a = adapter_at(adapter);
-    if (a == nullptr || !type_ok(*a, type) || !depth_ok(*a, depth_stencil)) return kErrNotAvailable;
+    if (a == nullptr || !type_ok(*a, type) || !depth_ok(*a, type, depth_stencil)) return kErrNotAvailable;
     return kOk;
 }
 

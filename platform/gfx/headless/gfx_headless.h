@@ -22,6 +22,7 @@ struct AdapterConfig {
     // Depth formats that pass both the format check and the match check.
     std::vector<Format> depth_formats = {kFmtD16, kFmtD15S1, kFmtD24X8,
                                          kFmtD24S8, kFmtD24X4S4, kFmtD32};
+    bool hal_depth_ok = true;  // false: every depth format fails for the HAL device
 };
 
 struct GraphicsConfig {
