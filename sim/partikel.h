@@ -21,5 +21,10 @@ extern Partikel Partikelfeld[kPartikelAnzahl];
 
 // 1 when placed, 0 when all 600 slots are live.
 int32_t Partikel_erzeugen(D3DVECTOR pos, D3DVECTOR vel, int32_t lifetime);
+// The same for particles spawned in a row: the scan begins at *start, which
+// is then left just after the slot taken (or at 600). It takes the same slot
+// as Partikel_erzeugen as long as no particle is freed during the row; start
+// a row with *start = 0.
+int32_t Partikel_erzeugen_ab(int32_t* start, D3DVECTOR pos, D3DVECTOR vel, int32_t lifetime);
 // Moves, ages and fades every live particle. Always 1.
 int32_t Partikel_bewegen();

@@ -4,7 +4,16 @@
 
 #include <cstdint>
 
+#include "platform/audio/audio.h"
 #include "platform/window/window.h"
+
+// The sound object on the default device, or null.
+extern snd::Sound* ds_object;
+// Slot n holds the sound of "sound<n>.wav", or null.
+extern snd::Buffer* sound_slots[3];
+// How often a sound was started (DSound_abspielen) in a filled slot since
+// start-up, per slot.
+extern int32_t sound_starts[3];
 
 // 1 when the sound object exists and all three slots are filled.
 int DSound_Init(plat::Window* window);
@@ -17,5 +26,6 @@ void DSound_abspielen(int slot, int32_t pan, int32_t volume);
 // Stops the slot and rewinds it. Does nothing for an empty slot.
 void DSound_stoppen(int slot);
 
-// How often a sound was started in a filled slot since start-up, per slot.
-extern int32_t sound_starts[3];
+// Back to the state before start-up: everything released, counters at 0.
+// Used by tests.
+void DSound_reset();

@@ -1,0 +1,138 @@
+// One full simulation frame in a busy scene: the player firing, 49 enemies,
+// 200 shots in flight, a full particle table. Measured: the player's keys,
+// behaviour, movement and contact of every object, the particle step and the
+// shot update with its hit tests and trails. The scene is put back between
+// iterations, outside the measured time, so every iteration runs the same frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "app/frame_state.h"
+#include "input/key_flags.h"
+#include "math/rand.h"
+#include "sim/partikel.h"
+#include "sim/schuesse.h"
+#include "sim/verhalten.h"
+#include "world/level.h"
+#include "world/objekte.h"
+#include "world/spieler.h"
+
+namespace {
+
+struct Szene {
+    Objekt objekte[kObjektAnzahl];
+    Partikel partikel[kPartikelAnzahl];
+    std::vector<Laserschuss> schuesse;
+};
+
+Objekt Objekt_bei(int kind, float x, float z, int health, float speed, int timer) {
+    Objekt o{};
+    o.kind = kind;
+    o.pos = {x, 0, z};
+    o.health = health;
+    o.speed = speed;
+    o.timer = timer;
+    o.size_x = kind == boss ? 6.0f : 1.0f;
+    o.size_z = kind == boss ? 4.0f : 1.0f;
+    o.tex_row = kind;
+    return o;
+}
+
+Szene Szene_bauen() {
+    Szene s{};
+    s.objekte[0] = Objekt_bei(player, 0, 7, 1000, 0, 12);
+    s.objekte[1] = Objekt_bei(boss, -3, -13, 2000, 0.02f, 20);
+    // 48 enemies on a grid in the upper half, none touching another.
+    const int kinds[] = {hunter, gunner, drifter, hunter, medipack, gunner};
+    for (int i = 0; i < 48; ++i) {
+        const float x = -13.0f + static_cast<float>(i % 12) * 2.2f;
+        const float z = -8.0f + static_cast<float>(i / 12) * 2.5f;
+        s.objekte[2 + i] = Objekt_bei(kinds[i % 6], x, z, 30, 0.03f, i * 2 % 40);
+    }
+    // Half the table of particles mid-life, half near its end.
+    for (int i = 0; i < kPartikelAnzahl; ++i) {
+        Partikel& p = s.partikel[i];
+        p.active = 1;
+        p.lifetime = 18 + i % 8;
+        p.age = i % 2 == 0 ? 5.0f : static_cast<float>(p.lifetime) - 0.5f;
+        p.fade = 1.0f - p.age / static_cast<float>(p.lifetime);
+        p.scale = {0.25f, 0.25f, 0.25f};
+        p.pos = {static_cast<float>(i % 28) - 14.0f, 0, static_cast<float>(i % 30) - 15.0f};
+        p.vel = {0.01f, -0.02f, 0.03f};
+    }
+    // 100 player shots going up and 100 enemy shots going down, spread over
+    // the field; every tenth is a rocket.
+    for (int i = 0; i < 200; ++i) {
+        Laserschuss l{};
+        const bool spieler = i % 2 == 0;
+        l.kind = i % 10 == 0 ? 1 : 0;
+        l.damage = spieler ? 10 : 5;
+        l.age = 20 + i % 80;
+        l.owner = spieler ? 0 : 2 + i % 48;
+        l.pos = {-13.5f + static_cast<float>(i % 27), 0, -9.0f + static_cast<float>(i % 19)};
+        l.dir = {0, 0, spieler ? -0.1f : 0.1f};
+        s.schuesse.push_back(l);
+    }
+    return s;
+}
+
+void Szene_herstellen(const Szene& s) {
+    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
+    shot_count = 0;
+    Schuss_Knoten** ende = &shot_list;
+    for (const Laserschuss& l : s.schuesse) {
+        *ende = new Schuss_Knoten{new Laserschuss(l), nullptr};
+        ende = &(*ende)->next;
+        ++shot_count;
+    }
+    std::memcpy(static_cast<void*>(Objekte), s.objekte, sizeof Objekte);
+    std::memcpy(static_cast<void*>(Partikelfeld), s.partikel, sizeof Partikelfeld);
+}
+
+void Simulationsschritt() {
+    Bewegungstasten();
+    Level1_Taste();
+    Feuertasten();
+    Level_wechseln();
+    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
+        if (Objekte[slot].kind == kind_free) continue;
+        Objekt_steuern(slot);
+        Objekt_bewegen(slot);
+        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
+        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
+    }
+    Partikel_bewegen();
+    Schuesse_bewegen();
+}
+
+void BM_Simulationsframe(benchmark::State& state) {
+    Objekte_initialisieren();
+    Level_zuruecksetzen();
+    Spieler_zuruecksetzen();
+    speed_factor = 1.0f;
+    std::memset(key_flags, 0, sizeof key_flags);
+    key_flags[0] = 1;  // laser held
+    key_flags[6] = 1;  // moving right
+    strcpy(level_name, "level1.txt");
+
+    const Szene szene = Szene_bauen();
+    for (auto _ : state) {
+        Szene_herstellen(szene);
+        rng::reset();
+        const auto start = std::chrono::steady_clock::now();
+        Simulationsschritt();
+        const auto ende = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(ende - start).count());
+        benchmark::DoNotOptimize(shot_count);
+    }
+    state.counters["shots_after"] = shot_count;
+    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
+    shot_count = 0;
+}
+BENCHMARK(BM_Simulationsframe)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+// The scene's starting state (projection, material, vertex format), the
+// texture table and the release of every Direct3D object at shut-down.
+#include "d3d/szene.h"
+
+#include "app/log.h"
+#include "d3d/d3d_init.h"
+#include "math/matrix.h"
+
+gfx::Texture* Texturen[kTexturZeilen][kTexturSpalten];
+
+namespace {
+
+struct Texturdatei {
+    int zeile;
+    int spalte;
+    const char* datei;
+};
+
+// Loaded in this order; cells 3,1 to 3,4 (the later explosion frames) may be missing.
+constexpr Texturdatei kTexturdateien[] = {
+    {0, 0, "Bild1.bmp"},  {1, 0, "Bild4.bmp"},  {2, 0, "Bild10.bmp"}, {2, 1, "Bild11.bmp"},
+    {2, 2, "Bild12.bmp"}, {3, 0, "Bild20.bmp"}, {3, 1, "Bild23.bmp"}, {3, 2, "Bild30.bmp"},
+    {3, 3, "Bild45.bmp"}, {3, 4, "Bild48.bmp"}, {4, 0, "Bild18.bmp"}, {4, 1, "Bild14.bmp"},
+    {5, 0, "Bild16.bmp"}, {6, 0, "sun.bmp"},    {7, 0, "Bild64.bmp"}, {8, 0, "fireball.bmp"},
+};
+
+}  // namespace
+
+gfx::Texture* Textur_laden(const char* file_name) {
+    gfx::Texture* textur = nullptr;
+    gfx::texture_create_from_file(d3d_device, file_name, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,
+                                  gfx::kFmtUnknown, gfx::kPoolManaged, 0x70004, 0x70004,
+                                  0xFF000000, &textur);
+    return textur;
+}
+
+int Szene_init(gfx::Device* device) {
+    gfx::Viewport viewport{};
+    if (gfx::failed(device->get_viewport(&viewport))) {
+        log_printf("D3D_Init: TestSceneInit() GetViewport failed \n");
+        return 0;
+    }
+
+    const float aspect = float(viewport.height) / float(viewport.width);
+    D3DMATRIX projektion;
+    Identity_Matrix(projektion);  // stays so should the projection be refused
+    Projection_Matrix(projektion, 0.8f, aspect, 1.0f, 1000.0f);
+    device->set_transform(gfx::kTsProjection, &projektion);
+
+    gfx::Material material{};
+    material.ambient.r = 1.0f;
+    material.ambient.g = 1.0f;
+    material.emissive.r = 1.0f;
+    device->set_material(&material);
+
+    device->set_fvf(gfx::kFvfXyz | gfx::kFvfNormal | gfx::kFvfTex1);
+
+    for (const Texturdatei& t : kTexturdateien) {
+        gfx::Texture*& zelle = Texturen[t.zeile][t.spalte];
+        if (zelle != nullptr) zelle->release();  // a second set-up does not leak the first
+        zelle = Textur_laden(t.datei);
+    }
+
+    for (int zeile = 0; zeile < kTexturZeilen; ++zeile) {
+        if (Texturen[zeile][0] == nullptr) {
+            log_printf("Textur %d,0 konnte nicht geladen werden \n", zeile);
+            return 0;
+        }
+    }
+    if (Texturen[2][1] == nullptr) {
+        log_printf("Textur 2,1 konnte nicht geladen werden \n");
+        return 0;
+    }
+    if (Texturen[2][2] == nullptr) {
+        log_printf("Textur 2,2 konnte nicht geladen werden \n");
+        return 0;
+    }
+    if (Texturen[4][1] == nullptr) {
+        log_printf("Textur 4,1 konnte nicht geladen werden \n");
+        return 0;
+    }
+
+    log_printf("Szene_init: successful \n");
+    return 1;
+}
+
+void D3D_Release() {
+    if (text_surface != nullptr) {
+        text_surface->release();
+        text_surface = nullptr;
+    }
+    if (d3d_device != nullptr) {
+        d3d_device->release();
+        d3d_device = nullptr;
+    }
+    if (d3d_object != nullptr) {
+        gfx::graphics_release(d3d_object);
+        d3d_object = nullptr;
+    }
+    for (auto& zeile : Texturen)
+        for (gfx::Texture*& zelle : zeile)
+            if (zelle != nullptr) {
+                zelle->release();
+                zelle = nullptr;
+            }
+}

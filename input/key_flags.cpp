@@ -1,0 +1,53 @@
+#include "input/key_flags.h"
+
+#include "input/di_init.h"
+#include "platform/input/keys.h"
+
+int32_t key_flags[kKeyFlagAnzahl] = {};
+
+uint8_t keyboard_state[256] = {};
+int32_t mouse_left = 0;
+int32_t mouse_right = 0;
+int32_t joystick_x = 0;
+int32_t joystick_y = 0;
+int32_t joystick_buttons[4] = {};
+
+namespace {
+
+// A deflection counts beyond this, either way; 30 itself is centred.
+constexpr int32_t kJoySchwelle = 30;
+
+bool taste(uint8_t code) { return (keyboard_state[code] & inp::kKeyHeld) != 0; }
+
+}  // namespace
+
+void Key_Flags_setzen() {
+    // Without a joystick its fields may hold stale values: none of them count.
+    const bool joy = joystick_present == 1;
+    const bool rechts = joy && joystick_x > kJoySchwelle;
+    const bool links = joy && joystick_x < -kJoySchwelle;
+    const bool unten = joy && joystick_y > kJoySchwelle;
+    const bool oben = joy && joystick_y < -kJoySchwelle;
+    const bool knopf0 = joy && joystick_buttons[0] == 1;
+    // Button 1 shifts the X axis from the movement flags to flags 10 and 11.
+    const bool umschalt = joy && joystick_buttons[1] == 1;
+
+    key_flags[0] = taste(inp::kKeySpace) || knopf0;
+    key_flags[1] = taste(inp::kKeyReturn);
+    key_flags[2] = mouse_left != 0;
+    key_flags[3] = taste(inp::kKeyEscape) || mouse_right != 0;
+    key_flags[4] = taste(inp::kKeyDown) || unten;
+    key_flags[5] = taste(inp::kKeyUp) || oben;
+    key_flags[6] = taste(inp::kKeyRight) || (rechts && !umschalt);
+    key_flags[7] = taste(inp::kKeyLeft) || (links && !umschalt);
+    key_flags[8] = taste(inp::kKeyA);
+    key_flags[9] = taste(inp::kKeyZ);
+    key_flags[10] = taste(inp::kKeyW) || (rechts && umschalt);
+    key_flags[11] = taste(inp::kKeyQ) || (links && umschalt);
+    key_flags[12] = taste(inp::kKeyBack);
+    key_flags[13] = taste(inp::kKeyF1);
+    key_flags[14] = taste(inp::kKeyF3);  // F3 before F2
+    key_flags[15] = taste(inp::kKeyF2);
+    key_flags[16] = taste(inp::kKeyF4);
+    key_flags[17] = taste(inp::kKeyTab);
+}

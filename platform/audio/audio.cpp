@@ -1,0 +1,259 @@
+// The sound object and its static buffers, shared by both backends. Every
+// change to what the mixer sees happens between backend::lock and
+// backend::unlock, since the SDL2 backend mixes on its own thread.
+#include <algorithm>
+#include <new>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
+
+namespace snd {
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+namespace {
+
+Sound* g_sound = nullptr;  // the one sound object, while it exists
+
+// Counts a call down; true once its calls have run out.
+bool countdown_fails(int& remaining) {
+    if (remaining < 0) return false;
+    if (remaining == 0) return true;
+    --remaining;
+    return false;
+}
+
+struct MixLock {
+    MixLock() { backend::lock(); }
+    ~MixLock() { backend::unlock(); }
+    MixLock(const MixLock&) = delete;
+    MixLock& operator=(const MixLock&) = delete;
+};
+
+}  // namespace
+
+bool format_playable(const WaveFormat& f) {
+    if (f.format_tag != kFormatPcm) return false;
+    if (f.channels != 1 && f.channels != 2) return false;
+    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
+    if (f.samples_per_sec < kMinRate || f.samples_per_sec > kMaxRate) return false;
+    return f.block_align == f.channels * f.bits_per_sample / 8;
+}
+
+// ---- Buffer -----------------------------------------------------------------
+
+Buffer::Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes)
+    : owner_(owner), flags_(flags), format_(format), bytes_(bytes, 0), voice_(new Voice) {
+    // Until it is filled the buffer holds silence of its full length.
+    voice_->frames = static_cast<uint32_t>(mix_frames_for(format, bytes));
+    voice_->pcm.assign(size_t(voice_->frames) * 2, 0);
+    {
+        MixLock hold;
+        mixer().add(voice_.get());
+    }
+    owner_->add_ref();
+}
+
+Buffer::~Buffer() {
+    {
+        MixLock hold;
+        mixer().remove(voice_.get());
+    }
+    owner_->release();
+}
+
+uint32_t Buffer::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
+                    uint32_t* len2, uint32_t /*flags*/) {
+    if (ptr1 == nullptr || len1 == nullptr) return kErrInvalidParam;
+    *ptr1 = nullptr;
+    *len1 = 0;
+    if (ptr2 != nullptr) *ptr2 = nullptr;
+    if (len2 != nullptr) *len2 = 0;
+    const uint32_t total = size();
+    if (offset >= total || bytes == 0 || bytes > total) return kErrInvalidParam;
+    if (locked_) return kErrInvalidCall;
+    if (countdown_fails(faults().lock)) return kErrFail;
+    const uint32_t first = std::min(bytes, total - offset);
+    *ptr1 = bytes_.data() + offset;
+    *len1 = first;
+    lock_ptr1_ = *ptr1;
+    lock_ptr2_ = nullptr;
+    if (first < bytes && ptr2 != nullptr && len2 != nullptr) {
+        *ptr2 = bytes_.data();
+        *len2 = bytes - first;
+        lock_ptr2_ = *ptr2;
+    }
+    locked_ = true;
+    return kOk;
+}
+
+Result Buffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
+    if (!locked_) return kErrInvalidCall;
+    if (ptr1 != lock_ptr1_ || (ptr2 != nullptr && ptr2 != lock_ptr2_)) return kErrInvalidParam;
+    if (countdown_fails(faults().unlock)) return kErrFail;
+    locked_ = false;
+    std::vector<int16_t> pcm;
+    if (!convert_for_mix(format_, bytes_.data(), size(), &pcm)) return kErrOutOfMemory;
+    MixLock hold;
+    voice_->pcm.swap(pcm);
+    voice_->frames = static_cast<uint32_t>(voice_->pcm.size() / 2);
+    if (voice_->position >= voice_->frames) voice_->position = 0;
+    return kOk;
+}
+
+Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
+    if (reserved != 0 || priority != 0) return kErrInvalidParam;
+    MixLock hold;
+    voice_->playing = true;
+    voice_->looping = (flags & kPlayLooping) != 0;
+    return kOk;
+}
+
+Result Buffer::stop() {
+    MixLock hold;
+    voice_->playing = false;
+    return kOk;
+}
+
+Result Buffer::set_current_position(uint32_t position) {
+    if (position >= size()) return kErrInvalidParam;
+    const uint64_t source_frame = position / format_.block_align;
+    const uint64_t frame = source_frame * kMixRate / format_.samples_per_sec;
+    MixLock hold;
+    voice_->position = static_cast<uint32_t>(std::min<uint64_t>(frame, voice_->frames));
+    if (voice_->position >= voice_->frames) voice_->position = 0;
+    return kOk;
+}
+
+Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
+    uint32_t frame;
+    {
+        MixLock hold;
+        frame = voice_->position;
+    }
+    const uint64_t source_frame = uint64_t(frame) * format_.samples_per_sec / kMixRate;
+    const uint64_t bytes = std::min<uint64_t>(source_frame * format_.block_align, size() - 1);
+    const uint32_t at = static_cast<uint32_t>(bytes / format_.block_align * format_.block_align);
+    if (play != nullptr) *play = at;
+    if (write != nullptr) *write = at;
+    return kOk;
+}
+
+Result Buffer::get_status(uint32_t* status) {
+    if (status == nullptr) return kErrInvalidParam;
+    MixLock hold;
+    *status = (voice_->playing ? kStatusPlaying : 0) |
+              (voice_->playing && voice_->looping ? kStatusLooping : 0);
+    return kOk;
+}
+
+void Buffer::update_gains() {
+    const int32_t left = volume_ + std::min(0, -pan_);
+    const int32_t right = volume_ + std::min(0, pan_);
+    MixLock hold;
+    voice_->gain_left = gain_from_hundredths(left);
+    voice_->gain_right = gain_from_hundredths(right);
+}
+
+Result Buffer::set_pan(int32_t pan) {
+    if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
+    if (pan < kPanLeft || pan > kPanRight) return kErrInvalidParam;
+    pan_ = pan;
+    update_gains();
+    return kOk;
+}
+
+Result Buffer::get_pan(int32_t* pan) {
+    if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
+    if (pan == nullptr) return kErrInvalidParam;
+    *pan = pan_;
+    return kOk;
+}
+
+Result Buffer::set_volume(int32_t volume) {
+    if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
+    if (volume < kVolumeMin || volume > kVolumeMax) return kErrInvalidParam;
+    volume_ = volume;
+    update_gains();
+    return kOk;
+}
+
+Result Buffer::get_volume(int32_t* volume) {
+    if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
+    if (volume == nullptr) return kErrInvalidParam;
+    *volume = volume_;
+    return kOk;
+}
+
+// ---- Sound ------------------------------------------------------------------
+
+Sound::~Sound() {
+    backend::close();
+    g_sound = nullptr;
+}
+
+uint32_t Sound::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
+    if (level < kCoopNormal || level > kCoopWritePrimary) return kErrInvalidParam;
+    if (faults().cooperative_level) return kErrFail;
+    window_ = window;
+    level_ = level;
+    return kOk;
+}
+
+Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
+    if (out == nullptr) return kErrInvalidParam;
+    *out = nullptr;
+    if (outer != nullptr || desc == nullptr || desc->size != kBufferDescSize) return kErrInvalidParam;
+    if (level_ == 0) return kErrPrioLevelNeeded;
+    if ((desc->flags & kBufferPrimary) != 0 || desc->format == nullptr) return kErrInvalidParam;
+    const WaveFormat format = *desc->format;
+    if (!format_playable(format)) return kErrBadFormat;
+    if (desc->buffer_bytes < kMinBufferBytes || desc->buffer_bytes > kMaxBufferBytes)
+        return kErrInvalidParam;
+    // A little room for the converter's rounding.
+    if (mix_frames_for(format, desc->buffer_bytes) + 16 > kMaxMixFrames) return kErrOutOfMemory;
+    if (countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
+    Buffer* buffer = nullptr;
+    try {
+        buffer = new Buffer(this, desc->flags, format, desc->buffer_bytes);
+    } catch (const std::bad_alloc&) {
+        return kErrOutOfMemory;
+    }
+    *out = buffer;
+    return kOk;
+}
+
+Result sound_create(const void* device, Sound** out, void* outer) {
+    if (out == nullptr) return kErrInvalidParam;
+    *out = nullptr;
+    if (outer != nullptr) return kErrInvalidParam;
+    if (device != nullptr) return kErrNoDriver;
+    if (g_sound != nullptr) return kErrAllocated;
+    if (faults().create_sound) return kErrNoDriver;
+    if (!backend::open()) return kErrNoDriver;
+    try {
+        g_sound = new Sound;
+    } catch (const std::bad_alloc&) {
+        backend::close();
+        return kErrOutOfMemory;
+    }
+    *out = g_sound;
+    return kOk;
+}
+
+}  // namespace snd

@@ -1,0 +1,202 @@
+// Sound of the platform layer: a small DirectSound style interface.
+//
+// One sound object stands for the default output device. Static buffers are
+// made from a description with an 18-byte wave format, filled through
+// lock/unlock, and played once from their current position with a pan and a
+// volume in hundredths of a decibel. A mixer shared by both backends sums the
+// playing buffers into 16-bit stereo at 44100 Hz, clipping the sum; each
+// buffer's PCM is converted to that format once, when it is filled.
+//
+// The SDL2 backend plays the mix on an SDL audio device; the headless backend
+// mixes into memory in step with the virtual clock (see
+// platform/audio/headless/audio_capture.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/window/window.h"
+
+namespace snd {
+
+// ---- results ---------------------------------------------------------------
+using Result = int32_t;
+constexpr Result kOk = 0;
+constexpr Result kErrFail = int32_t(0x80004005u);
+constexpr Result kErrOutOfMemory = int32_t(0x8007000Eu);
+constexpr Result kErrInvalidParam = int32_t(0x80070057u);
+constexpr Result kErrNoDriver = int32_t(0x88780078u);
+constexpr Result kErrAllocated = int32_t(0x8878000Au);
+constexpr Result kErrBadFormat = int32_t(0x88780064u);
+constexpr Result kErrControlUnavail = int32_t(0x8878001Eu);
+constexpr Result kErrInvalidCall = int32_t(0x88780032u);
+constexpr Result kErrPrioLevelNeeded = int32_t(0x88780046u);
+constexpr bool failed(Result r) { return r < 0; }
+
+// ---- wave format -------------------------------------------------------------
+// The 18-byte format record of a WAV file's format chunk, field for field.
+#pragma pack(push, 2)
+struct WaveFormat {
+    uint16_t format_tag;         // 1 = PCM
+    uint16_t channels;
+    uint32_t samples_per_sec;
+    uint32_t avg_bytes_per_sec;
+    uint16_t block_align;        // bytes per sample frame, all channels
+    uint16_t bits_per_sample;
+    uint16_t extra_size;         // meaningless for PCM
+};
+#pragma pack(pop)
+static_assert(sizeof(WaveFormat) == 18);
+
+constexpr uint16_t kFormatPcm = 1;
+
+// ---- buffer description ------------------------------------------------------
+constexpr uint32_t kBufferPrimary = 0x1;  // not offered: creation fails
+constexpr uint32_t kBufferStatic = 0x2;
+constexpr uint32_t kBufferCtrlFrequency = 0x20;
+constexpr uint32_t kBufferCtrlPan = 0x40;
+constexpr uint32_t kBufferCtrlVolume = 0x80;
+
+// The value of BufferDesc::size that the layer accepts (the classic 32-bit
+// size of the description).
+constexpr uint32_t kBufferDescSize = 36;
+
+struct BufferDesc {
+    uint32_t size;  // kBufferDescSize
+    uint32_t flags;
+    uint32_t buffer_bytes;
+    uint32_t reserved;
+    const WaveFormat* format;
+    uint8_t algorithm_3d[16];  // ignored
+};
+
+// Accepted buffers: PCM, 1 or 2 channels, 8 or 16 bits, 100 to 200000 samples
+// per second, block alignment = channels * bits / 8, 4 bytes up to
+// kMaxBufferBytes, and at most kMaxMixFrames once converted to the mix rate.
+constexpr uint32_t kMinBufferBytes = 4;
+constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+constexpr uint32_t kMinRate = 100;
+constexpr uint32_t kMaxRate = 200000;
+constexpr uint32_t kMixRate = 44100;
+constexpr uint32_t kMaxMixFrames = uint32_t(1) << 22;  // 16 MiB of mix, about 95 seconds
+
+// Pan and volume, hundredths of a decibel. Volume is an attenuation from 0
+// (full) down to -10000 (silence); pan runs from -10000 (left only) to 10000
+// (right only) and attenuates the other channel by its amount.
+constexpr int32_t kVolumeMax = 0;
+constexpr int32_t kVolumeMin = -10000;
+constexpr int32_t kPanLeft = -10000;
+constexpr int32_t kPanCenter = 0;
+constexpr int32_t kPanRight = 10000;
+
+// Play flags and status bits.
+constexpr uint32_t kPlayLooping = 0x1;
+constexpr uint32_t kStatusPlaying = 0x1;
+constexpr uint32_t kStatusLooping = 0x4;
+
+// Cooperative levels.
+constexpr uint32_t kCoopNormal = 1;
+constexpr uint32_t kCoopPriority = 2;
+constexpr uint32_t kCoopExclusive = 3;
+constexpr uint32_t kCoopWritePrimary = 4;
+
+struct Voice;  // the mixer's view of a buffer
+class Sound;
+
+// A static sound buffer. Its bytes are in the format it was created with;
+// positions are byte offsets into them.
+class Buffer {
+public:
+    // Locks bytes from offset on (flags ignored). The part up to the end of
+    // the buffer comes back in the first pointer; what wraps around to the
+    // start in the second, when it is given. One lock at a time.
+    Result lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
+                uint32_t* len2, uint32_t flags);
+    // Takes the pointers lock gave; the buffer's new bytes are converted for
+    // the mixer here.
+    Result unlock(void* ptr1, uint32_t len1, void* ptr2, uint32_t len2);
+    // Plays from the current position to the end (or round and round with
+    // kPlayLooping); playing on when already playing. A buffer that plays to
+    // its end stops and stands at 0 again.
+    Result play(uint32_t reserved, uint32_t priority, uint32_t flags);
+    // Stops; the position stays where playing got to.
+    Result stop();
+    // Byte offset below the buffer's size, rounded down to a whole block.
+    Result set_current_position(uint32_t position);
+    Result get_current_position(uint32_t* play, uint32_t* write);
+    Result get_status(uint32_t* status);
+    Result set_pan(int32_t pan);
+    Result get_pan(int32_t* pan);
+    Result set_volume(int32_t volume);
+    Result get_volume(int32_t* volume);
+    // Drops one reference; the buffer stops and is freed with the last one.
+    uint32_t release();
+
+    // ---- layer internals ----
+    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
+    uint32_t add_ref() { return ++refs_; }
+    const WaveFormat& format() const { return format_; }
+    uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
+
+private:
+    ~Buffer();
+    void update_gains();
+    Sound* owner_;
+    uint32_t refs_ = 1;
+    uint32_t flags_;
+    WaveFormat format_;
+    std::vector<uint8_t> bytes_;
+    bool locked_ = false;
+    void* lock_ptr1_ = nullptr;
+    void* lock_ptr2_ = nullptr;
+    int32_t pan_ = kPanCenter;
+    int32_t volume_ = kVolumeMax;
+    std::unique_ptr<Voice> voice_;
+};
+
+// The sound object on the default output device. Only one exists at a time.
+class Sound {
+public:
+    // The window is recorded, nothing else depends on it; any of the four
+    // levels is accepted.
+    Result set_cooperative_level(plat::Window* window, uint32_t level);
+    // Fails with kErrPrioLevelNeeded before a cooperative level was set,
+    // kErrInvalidParam for a bad description, kErrBadFormat for a format the
+    // mixer cannot play. Each buffer holds a reference to the sound object.
+    Result create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer);
+    // Drops one reference; the device closes with the last one.
+    uint32_t release();
+
+    // ---- layer internals ----
+    Sound() = default;
+    uint32_t add_ref() { return ++refs_; }
+
+private:
+    ~Sound();
+    uint32_t refs_ = 1;
+    uint32_t level_ = 0;
+    plat::Window* window_ = nullptr;
+};
+
+// Creates the sound object on the default device (device must be null).
+// kErrNoDriver when the output cannot be opened, kErrAllocated while another
+// sound object exists.
+Result sound_create(const void* device, Sound** out, void* outer);
+
+// Whether a format can be played, by the rules above.
+bool format_playable(const WaveFormat& format);
+
+// Calls that tests and the headless backend can make fail on purpose. The
+// SDL2 backend never sets these.
+struct Faults {
+    bool create_sound = false;       // sound_create fails with kErrNoDriver
+    bool cooperative_level = false;  // set_cooperative_level fails with kErrFail
+    // How many more calls succeed before every later one fails; -1 never.
+    int create_buffer = -1;  // fails with kErrOutOfMemory
+    int lock = -1;           // fails with kErrFail
+    int unlock = -1;         // fails with kErrFail
+};
+Faults& faults();
+
+}  // namespace snd

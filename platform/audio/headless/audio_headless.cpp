@@ -1,0 +1,150 @@
+// Headless sound output: the shared mixer, driven by the virtual clock's
+// frame hook, mixing into memory.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/audio/headless/audio_capture.h"
+#include "platform/audio/mixer.h"
+#include "platform/window/headless/headless_window.h"
+
+namespace snd {
+
+namespace {
+
+struct Output {
+    bool open = false;
+    // Each opening registers a frame hook of its own; hooks of earlier
+    // openings that the window services still hold see a stale generation and
+    // do nothing.
+    uintptr_t generation = 0;
+    uint64_t ms_mixed = 0;      // since the output opened
+    uint64_t frames_mixed = 0;  // since the output opened
+    std::vector<int16_t> capture;
+};
+
+Output& output() {
+    static Output o;
+    return o;
+}
+
+void on_frame(uint32_t /*frame*/, void* context) {
+    const Output& o = output();
+    if (!o.open || reinterpret_cast<uintptr_t>(context) != o.generation) return;
+    headless::advance_ms(plat::headless::window_config().tick_step);
+}
+
+void put_u16(std::FILE* f, uint16_t v) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+void put_u32(std::FILE* f, uint32_t v) {
+    put_u16(f, static_cast<uint16_t>(v));
+    put_u16(f, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+namespace backend {
+
+bool open() {
+    Output& o = output();
+    o.open = true;
+    ++o.generation;
+    o.ms_mixed = 0;
+    o.frames_mixed = 0;
+    plat::headless::add_frame_hook(on_frame, reinterpret_cast<void*>(o.generation));
+    return true;
+}
+
+void close() { output().open = false; }
+
+void lock() {}
+void unlock() {}
+
+}  // namespace backend
+
+namespace headless {
+
+const std::vector<int16_t>& capture() { return output().capture; }
+
+void reset_capture() {
+    std::vector<int16_t>().swap(output().capture);
+}
+
+void advance_frames(uint32_t frames) {
+    Output& o = output();
+    if (!o.open) return;
+    o.frames_mixed += frames;
+    const size_t captured = o.capture.size() / 2;
+    const uint32_t record =
+        static_cast<uint32_t>(std::min<uint64_t>(frames, kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)));
+    if (record > 0) {
+        o.capture.resize(o.capture.size() + size_t(record) * 2);
+        mixer().mix(o.capture.data() + captured * 2, record);
+    }
+    int16_t scratch[512 * 2];
+    for (uint32_t rest = frames - record; rest > 0;) {
+        const uint32_t n = std::min<uint32_t>(rest, 512);
+        mixer().mix(scratch, n);
+        rest -= n;
+    }
+}
+
+void advance_ms(uint32_t ms) {
+    Output& o = output();
+    if (!o.open) return;
+    o.ms_mixed += ms;
+    // Whole frames up to the new time; the fractions carry over.
+    const uint64_t target = o.ms_mixed * kMixRate / 1000;
+    uint64_t due = target - o.frames_mixed;
+    while (due > 0) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due, 1u << 20));
+        const uint64_t before = o.frames_mixed;
+        advance_frames(n);
+        due -= o.frames_mixed - before;
+    }
+}
+
+bool output_open() { return output().open; }
+
+bool write_capture_wav(const char* path) {
+    if (path == nullptr) return false;
+    std::FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    const std::vector<int16_t>& pcm = output().capture;
+    const uint32_t data_bytes = static_cast<uint32_t>(pcm.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    put_u32(f, 36 + data_bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put_u32(f, 16);
+    put_u16(f, 1);                   // PCM
+    put_u16(f, 2);                   // stereo
+    put_u32(f, kMixRate);
+    put_u32(f, kMixRate * 4);
+    put_u16(f, 4);
+    put_u16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    put_u32(f, data_bytes);
+    unsigned char chunk[4096];
+    size_t used = 0;
+    for (int16_t s : pcm) {
+        chunk[used++] = static_cast<unsigned char>(uint16_t(s));
+        chunk[used++] = static_cast<unsigned char>(uint16_t(s) >> 8);
+        if (used == sizeof chunk) {
+            std::fwrite(chunk, 1, used, f);
+            used = 0;
+        }
+    }
+    std::fwrite(chunk, 1, used, f);
+    const bool ok = !std::ferror(f);
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace headless
+
+}  // namespace snd

@@ -1,0 +1,149 @@
+// The mixer both backends share, and the conversion of a buffer's PCM to the
+// mix format.
+#include "platform/audio/mixer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace snd {
+
+int32_t gain_from_hundredths(int32_t hundredths) {
+    if (hundredths <= kVolumeMin) return 0;
+    if (hundredths >= 0) return kUnityGain;
+    return static_cast<int32_t>(std::lround(kUnityGain * std::pow(10.0, hundredths / 2000.0)));
+}
+
+void Mixer::add(Voice* voice) { voices_.push_back(voice); }
+
+void Mixer::remove(Voice* voice) {
+    voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
+}
+
+namespace {
+
+// sample * gain in 16.16, rounded.
+inline int32_t scaled(int16_t sample, int32_t gain) {
+    return (int32_t(sample) * gain + 0x8000) >> 16;
+}
+
+inline int16_t clipped(int32_t sum) {
+    return static_cast<int16_t>(std::clamp<int32_t>(sum, -32768, 32767));
+}
+
+}  // namespace
+
+void Mixer::mix(int16_t* out, uint32_t frames) {
+    constexpr uint32_t kChunk = 256;
+    int32_t sum[kChunk * 2];
+    while (frames > 0) {
+        const uint32_t n = std::min(frames, kChunk);
+        std::fill(sum, sum + 2 * n, 0);
+        for (Voice* v : voices_) {
+            uint32_t done = 0;
+            while (v->playing && done < n) {
+                if (v->position >= v->frames) {
+                    if (v->looping && v->frames > 0) {
+                        v->position = 0;
+                    } else {
+                        v->playing = false;
+                        v->position = 0;
+                        break;
+                    }
+                }
+                const uint32_t take = std::min(n - done, v->frames - v->position);
+                const int16_t* src = v->pcm.data() + 2 * size_t(v->position);
+                int32_t* dst = sum + 2 * done;
+                for (uint32_t i = 0; i < take; ++i) {
+                    dst[2 * i] += scaled(src[2 * i], v->gain_left);
+                    dst[2 * i + 1] += scaled(src[2 * i + 1], v->gain_right);
+                }
+                done += take;
+                v->position += take;
+            }
+            // A one-shot that reached its end stops now, not a chunk later.
+            if (v->playing && !v->looping && v->position >= v->frames) {
+                v->playing = false;
+                v->position = 0;
+            }
+        }
+        for (uint32_t i = 0; i < 2 * n; ++i) out[i] = clipped(sum[i]);
+        out += 2 * n;
+        frames -= n;
+    }
+}
+
+Mixer& mixer() {
+    static Mixer m;
+    return m;
+}
+
+uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes) {
+    const uint64_t frames = bytes / format.block_align;
+    if (format.samples_per_sec == kMixRate) return frames;
+    return (frames * kMixRate + format.samples_per_sec - 1) / format.samples_per_sec;
+}
+
+namespace {
+
+// Source frames [first, first + count) as 16-bit stereo at the source rate.
+void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint32_t count,
+           int16_t* out) {
+    const uint8_t* p = bytes + size_t(first) * format.block_align;
+    for (uint32_t i = 0; i < count; ++i) {
+        int16_t left, right;
+        if (format.bits_per_sample == 8) {
+            left = static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
+            right = format.channels == 2 ? static_cast<int16_t>((int32_t(p[1]) - 128) * 256) : left;
+        } else {
+            left = static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
+            right = format.channels == 2 ? static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)))
+                                         : left;
+        }
+        out[2 * i] = left;
+        out[2 * i + 1] = right;
+        p += format.block_align;
+    }
+}
+
+// Rate conversion with SDL2's converter, on the already widened frames.
+bool resample(const WaveFormat& format, const uint8_t* bytes, uint32_t frames,
+              std::vector<int16_t>* out) {
+    if (frames == 0) return true;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, int(format.samples_per_sec), AUDIO_S16SYS, 2,
+                          int(kMixRate)) < 0)
+        return false;
+    cvt.len = int(frames * 4);
+    // The converter works in place and needs len_mult times the room.
+    std::vector<int16_t> work(size_t(frames) * 2 * size_t(cvt.len_mult));
+    widen(format, bytes, 0, frames, work.data());
+    cvt.buf = reinterpret_cast<Uint8*>(work.data());
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
+    const size_t samples = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
+    out->assign(work.begin(), work.begin() + long(std::min(samples, size_t(kMaxMixFrames) * 2)));
+    return true;
+}
+
+}  // namespace
+
+bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,
+                     std::vector<int16_t>* out) {
+    const uint32_t frames = size / format.block_align;
+    try {
+        out->clear();
+        if (format.samples_per_sec == kMixRate) {
+            out->resize(size_t(frames) * 2);
+            widen(format, bytes, 0, frames, out->data());
+            return true;
+        }
+        return resample(format, bytes, frames, out);
+    } catch (const std::bad_alloc&) {
+        out->clear();
+        return false;
+    }
+}
+
+}  // namespace snd

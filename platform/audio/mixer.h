@@ -1,0 +1,68 @@
+// Inside the sound layer: the mixer both backends share, and what each
+// backend supplies to it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+namespace snd {
+
+// Gains are 16.16 fixed point: kUnityGain leaves a sample as it is.
+constexpr int32_t kUnityGain = 65536;
+
+// Amplitude factor of an attenuation in hundredths of a decibel,
+// 10^(hundredths / 2000), as a gain; 0 at -10000 and below.
+int32_t gain_from_hundredths(int32_t hundredths);
+
+// A buffer as the mixer sees it: its samples converted to 16-bit stereo at
+// kMixRate, where it stands and how loud each side is.
+struct Voice {
+    std::vector<int16_t> pcm;  // interleaved left, right
+    uint32_t frames = 0;       // pcm.size() / 2
+    uint32_t position = 0;     // next frame to mix
+    bool playing = false;
+    bool looping = false;
+    int32_t gain_left = kUnityGain;
+    int32_t gain_right = kUnityGain;
+};
+
+// Sums the playing voices into 16-bit stereo at kMixRate.
+class Mixer {
+public:
+    void add(Voice* voice);
+    void remove(Voice* voice);
+    // Writes frames frames (interleaved left, right) of the sum, clipped to
+    // 16 bits, and moves every playing voice on. Allocates nothing.
+    void mix(int16_t* out, uint32_t frames);
+
+private:
+    std::vector<Voice*> voices_;  // in order of creation
+};
+
+// The one mixer of the output device.
+Mixer& mixer();
+
+// Mix frames a buffer of bytes in this (playable) format becomes.
+uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes);
+
+// Converts whole sample frames of bytes (in a playable format) to 16-bit
+// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly;
+// other rates are resampled with SDL2's converter. False when out of memory
+// or the converter fails.
+bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,
+                     std::vector<int16_t>* out);
+
+}  // namespace snd
+
+// What each backend supplies: the output that pulls from mixer().
+namespace snd::backend {
+// Opens the default output and starts pulling from the mixer. False when
+// there is no usable device.
+bool open();
+void close();
+// Held around every change of the mixer's voices made outside mixing.
+void lock();
+void unlock();
+}  // namespace snd::backend

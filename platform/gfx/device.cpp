@@ -1,0 +1,277 @@
+// The software device: surfaces, textures' reference counts, device state,
+// clear and present. The drawing itself lives in raster.cpp.
+#include "platform/gfx/device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/gfx/pixel.h"
+
+namespace gfx {
+
+Faults& faults() {
+    static Faults f;
+    return f;
+}
+
+namespace {
+
+bool size_acceptable(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
+           uint64_t(width) * height <= kMaxSurfacePixels;
+}
+
+Mat4 identity() {
+    Mat4 m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+    return m;
+}
+
+}  // namespace
+
+// ---- Surface -----------------------------------------------------------------
+
+Surface::Surface(uint32_t width, uint32_t height, Pool pool)
+    : width_(width), height_(height), pool_(pool),
+      pixels_(new uint16_t[size_t(width) * height]()) {}
+
+Result Surface::get_desc(SurfaceDesc* out) {
+    if (faults().surface_get_desc) return kErrFail;
+    if (out == nullptr) return kErrInvalidCall;
+    *out = SurfaceDesc{kFmtR5G6B5, pool_, width_, height_};
+    return kOk;
+}
+
+Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
+    if (faults().surface_lock) return kErrFail;
+    if (out == nullptr || rect != nullptr || locked_) return kErrInvalidCall;
+    locked_ = true;
+    out->pitch = int32_t(width_ * sizeof(uint16_t));
+    out->bits = pixels_.get();
+    return kOk;
+}
+
+Result Surface::unlock_rect() {
+    if (!locked_) return kErrInvalidCall;
+    locked_ = false;
+    return kOk;
+}
+
+uint32_t Surface::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+// ---- Texture -----------------------------------------------------------------
+
+Texture::Texture(uint32_t width, uint32_t height)
+    : width_(width), height_(height),
+      argb_(new uint32_t[size_t(width) * height]()),
+      rgb565_(new uint16_t[size_t(width) * height]()) {}
+
+void Texture::finish() {
+    const size_t n = size_t(width_) * height_;
+    binary_alpha_ = true;
+    for (size_t i = 0; i < n; ++i) {
+        rgb565_[i] = pixel::pack_argb(argb_[i]);
+        const uint32_t a = argb_[i] >> 24;
+        if (a != 0 && a != 255) binary_alpha_ = false;
+    }
+}
+
+uint32_t Texture::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+// ---- Device ------------------------------------------------------------------
+
+Result device_create(const PresentParams& params, Device** out) {
+    if (out == nullptr) return kErrInvalidCall;
+    *out = nullptr;
+    if (faults().create_device) return kErrNotAvailable;
+    if (params.back_buffer_format != kFmtR5G6B5 && params.back_buffer_format != kFmtUnknown)
+        return kErrNotAvailable;
+    if (!size_acceptable(params.back_buffer_width, params.back_buffer_height))
+        return kErrInvalidCall;
+    Surface* back = new (std::nothrow)
+        Surface(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
+    if (back == nullptr) return kErrOutOfMemory;
+    *out = new Device(back);
+    return kOk;
+}
+
+Device::Device(Surface* back_buffer)
+    : back_buffer_(back_buffer),
+      depth_(new uint16_t[size_t(back_buffer->width()) * back_buffer->height()]),
+      width_(back_buffer->width()),
+      height_(back_buffer->height()) {
+    viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
+    state_.world = state_.view = state_.projection = identity();
+    state_.material = Material{};
+    std::fill_n(depth_.get(), size_t(width_) * height_, uint16_t(0xFFFF));
+}
+
+Device::~Device() {
+    if (texture_ != nullptr) texture_->release();
+    back_buffer_->release();
+}
+
+uint32_t Device::release() {
+    const uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                     float z, uint32_t /*stencil*/) {
+    if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
+    if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
+
+    const uint16_t pixel_value = pixel::pack_argb(color);
+    if (!(z >= 0.0f)) z = 0.0f;  // NaN and below zero
+    if (z > 1.0f) z = 1.0f;
+    const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
+
+    auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        uint16_t* pixels = back_buffer_->pixels();
+        for (uint32_t y = y0; y < y1; ++y) {
+            const size_t row = size_t(y) * width_;
+            if (flags & kClearTarget) std::fill(pixels + row + x0, pixels + row + x1, pixel_value);
+            if (flags & kClearZBuffer)
+                std::fill(depth_.get() + row + x0, depth_.get() + row + x1, depth_value);
+        }
+    };
+
+    if (rect_count == 0) {
+        fill(0, 0, width_, height_);
+        return kOk;
+    }
+    // Rectangles as left, top, right, bottom (right and bottom exclusive),
+    // clipped to the viewport.
+    const int32_t* r = static_cast<const int32_t*>(rects);
+    for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
+        const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
+        const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
+        const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
+        const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
+        if (x0 < x1 && y0 < y1) fill(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1));
+    }
+    return kOk;
+}
+
+Result Device::present(const void*, const void*, plat::Window*, const void*) {
+    if (in_scene_) return kErrInvalidCall;
+    backend::present_frame(back_buffer_->pixels(), width_, height_, back_buffer_->pitch_pixels());
+    return kOk;
+}
+
+Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
+                               Surface** out) {
+    if (out == nullptr) return kErrInvalidCall;
+    *out = nullptr;
+    if (swap_chain != 0 || index != 0) return kErrInvalidCall;
+    back_buffer_->add_ref();
+    *out = back_buffer_;
+    return kOk;
+}
+
+Result Device::get_viewport(Viewport* out) {
+    if (faults().get_viewport) return kErrFail;
+    if (out == nullptr) return kErrInvalidCall;
+    *out = viewport_;
+    return kOk;
+}
+
+Result Device::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
+    if (out == nullptr || swap_chain != 0) return kErrInvalidCall;
+    *out = DisplayMode{width_, height_, 0, kFmtR5G6B5};
+    return kOk;
+}
+
+Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
+                                              Pool pool, Surface** out, void* /*shared*/) {
+    if (out == nullptr) return kErrInvalidCall;
+    *out = nullptr;
+    if (failed(faults().create_surface)) return faults().create_surface;
+    if (format != kFmtR5G6B5) return kErrInvalidCall;
+    if (width == 0 || height == 0) return kErrInvalidCall;
+    if (!size_acceptable(width, height)) return kErrOutOfMemory;
+    Surface* surface = new (std::nothrow) Surface(width, height, pool);
+    if (surface == nullptr) return kErrOutOfMemory;
+    *out = surface;
+    return kOk;
+}
+
+Result Device::set_transform(TransformState which, const Mat4* matrix) {
+    if (matrix == nullptr) return kErrInvalidCall;
+    switch (which) {
+        case kTsWorld: state_.world = *matrix; break;
+        case kTsView: state_.view = *matrix; break;
+        case kTsProjection: state_.projection = *matrix; break;
+        default: return kErrInvalidCall;
+    }
+    transform_dirty_ = true;
+    return kOk;
+}
+
+Result Device::set_material(const Material* material) {
+    if (material == nullptr) return kErrInvalidCall;
+    state_.material = *material;
+    return kOk;
+}
+
+Result Device::set_fvf(uint32_t fvf) {
+    state_.fvf = fvf;
+    return kOk;
+}
+
+Result Device::set_render_state(RenderState which, uint32_t value) {
+    switch (which) {
+        case kRsZEnable: state_.z_enable = value; break;
+        case kRsSrcBlend: state_.src_blend = value; break;
+        case kRsDestBlend: state_.dest_blend = value; break;
+        case kRsCullMode: state_.cull_mode = value; break;
+        case kRsAlphaBlendEnable: state_.alpha_blend = value; break;
+        case kRsLighting: state_.lighting = value; break;
+        case kRsAmbient: state_.ambient = value; break;
+        default: return kErrInvalidCall;
+    }
+    return kOk;
+}
+
+Result Device::set_texture(uint32_t stage, Texture* texture) {
+    if (stage != 0) return kErrInvalidCall;
+    if (texture != nullptr) texture->add_ref();
+    if (texture_ != nullptr) texture_->release();
+    texture_ = texture;
+    return kOk;
+}
+
+Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, uint32_t value) {
+    if (stage != 0) return kErrInvalidCall;
+    switch (which) {
+        case kTssColorOp: state_.color_op = value; break;
+        case kTssAlphaOp: state_.alpha_op = value; break;
+        default: return kErrInvalidCall;
+    }
+    return kOk;
+}
+
+Result Device::begin_scene() {
+    if (in_scene_) return kErrInvalidCall;
+    in_scene_ = true;
+    return kOk;
+}
+
+Result Device::end_scene() {
+    if (!in_scene_) return kErrInvalidCall;
+    in_scene_ = false;
+    return kOk;
+}
+
+}  // namespace gfx

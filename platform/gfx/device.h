@@ -1,0 +1,191 @@
+// The software device shared by both backends: fixed-function transform and
+// lighting as the game uses it, a rasterizer for triangle lists and point
+// lists, a lockable R5G6B5 back buffer and a 16-bit depth buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/gfx/gfx.h"
+
+namespace gfx {
+
+// A 16-bit R5G6B5 pixel surface: the back buffer or an offscreen plain surface.
+class Surface {
+public:
+    Result get_desc(SurfaceDesc* out);
+    // Locks the whole surface (rect must be null); flags are ignored.
+    Result lock_rect(LockedRect* out, const void* rect, uint32_t flags);
+    Result unlock_rect();
+    // Drops one reference; the surface is freed with the last one.
+    uint32_t release();
+
+    // ---- layer internals (filled in by the rasterizer) ----
+    Surface(uint32_t width, uint32_t height, Pool pool);
+    uint32_t add_ref() { return ++refs_; }
+    uint16_t* pixels() { return pixels_.get(); }
+    const uint16_t* pixels() const { return pixels_.get(); }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    uint32_t pitch_pixels() const { return width_; }
+    bool locked() const { return locked_; }
+
+private:
+    ~Surface() = default;
+    uint32_t width_;
+    uint32_t height_;
+    Pool pool_;
+    uint32_t refs_ = 1;
+    bool locked_ = false;
+    std::unique_ptr<uint16_t[]> pixels_;
+};
+
+// A texture made from an image file; black texels are transparent.
+class Texture {
+public:
+    uint32_t release();
+
+    // ---- layer internals (filled in by the rasterizer) ----
+    // Texels are kept twice, row by row from the top: as 0xAARRGGBB for
+    // blending and modulation, and already packed to R5G6B5 for the common
+    // case of an unmodulated, opaque texel.
+    Texture(uint32_t width, uint32_t height);
+    uint32_t add_ref() { return ++refs_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    uint32_t* argb() { return argb_.get(); }
+    const uint32_t* argb() const { return argb_.get(); }
+    uint16_t* rgb565() { return rgb565_.get(); }
+    const uint16_t* rgb565() const { return rgb565_.get(); }
+    // Fills rgb565 from argb; call after writing the texels.
+    void finish();
+    // True when every texel is either fully transparent or fully opaque, as
+    // colour-keyed images are.
+    bool binary_alpha() const { return binary_alpha_; }
+
+private:
+    ~Texture() = default;
+    uint32_t width_;
+    uint32_t height_;
+    uint32_t refs_ = 1;
+    bool binary_alpha_ = true;
+    std::unique_ptr<uint32_t[]> argb_;
+    std::unique_ptr<uint16_t[]> rgb565_;
+};
+
+// Largest surface or texture side the layer accepts, and the largest pixel
+// count; bigger requests are refused instead of allocated.
+constexpr uint32_t kMaxSurfaceSide = 16384;
+constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
+
+namespace raster {
+struct Vertex;
+struct Shade;
+}  // namespace raster
+
+class Device {
+public:
+    Result clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil);
+    Result present(const void* source_rect, const void* dest_rect, plat::Window* override_window,
+                   const void* dirty_region);
+    // Adds a reference to the back buffer; the caller releases it.
+    Result get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
+    Result get_viewport(Viewport* out);
+    Result get_display_mode(uint32_t swap_chain, DisplayMode* out);
+    Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
+                                          Pool pool, Surface** out, void* shared_handle);
+
+    Result set_transform(TransformState state, const Mat4* matrix);
+    Result set_material(const Material* material);
+    Result set_fvf(uint32_t fvf);
+    Result set_render_state(RenderState state, uint32_t value);
+    Result set_texture(uint32_t stage, Texture* texture);
+    Result set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value);
+    Result begin_scene();
+    Result end_scene();
+    // Vertices in the 32-byte position/normal/texture-coordinate layout (fvf 0x112).
+    Result draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                             uint32_t stride);
+
+    uint32_t release();
+
+    // ---- layer internals (filled in by the rasterizer) ----
+    explicit Device(Surface* back_buffer);
+    uint32_t add_ref() { return ++refs_; }
+    Surface* back_buffer() { return back_buffer_; }
+    const uint16_t* depth_buffer() const { return depth_.get(); }
+    bool in_scene() const { return in_scene_; }
+
+    // The fixed-function state, as the setters leave it.
+    struct State {
+        Mat4 world, view, projection;
+        Material material;
+        uint32_t fvf = 0;
+        uint32_t z_enable = kZTrue;
+        uint32_t src_blend = kBlendOne;
+        uint32_t dest_blend = kBlendZero;
+        uint32_t cull_mode = kCullCcw;
+        uint32_t alpha_blend = 0;
+        uint32_t lighting = 1;
+        uint32_t ambient = 0;
+        uint32_t color_op = kTopModulate;
+        uint32_t alpha_op = kTopSelectArg1;
+    };
+    const State& state() const { return state_; }
+
+private:
+    ~Device();
+    using Vertex = raster::Vertex;
+    using Shade = raster::Shade;
+    void update_transform();
+    Shade make_shade() const;
+    void draw_triangle(const Vertex* in, const Shade& shade);
+    void draw_point(const Vertex& v, const Shade& shade);
+    void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
+
+    uint32_t refs_ = 1;
+    Surface* back_buffer_;
+    std::unique_ptr<uint16_t[]> depth_;
+    uint32_t width_;
+    uint32_t height_;
+    Viewport viewport_;
+    State state_;
+    Texture* texture_ = nullptr;
+    bool in_scene_ = false;
+    bool transform_dirty_ = true;
+    Mat4 world_view_projection_;
+};
+
+// The image loader: a BMP file becomes a texture of the file's size in which
+// texels equal to color_key (0xFF000000: opaque black) are fully transparent
+// and every other texel is opaque. Width, height, mip levels, usage, format,
+// pool and filters are accepted as the game passes them. Fails (no texture)
+// for a missing or unreadable file.
+Result texture_create_from_file(Device* device, const char* file_name, uint32_t width,
+                                uint32_t height, uint32_t mip_levels, uint32_t usage,
+                                Format format, Pool pool, uint32_t filter, uint32_t mip_filter,
+                                uint32_t color_key, Texture** out);
+
+// Makes the shared device for a backend's graphics_create_device.
+Result device_create(const PresentParams& params, Device** out);
+
+// Calls that tests and the headless backend can make fail on purpose. The
+// SDL2 backend never sets these.
+struct Faults {
+    bool create_device = false;
+    bool get_viewport = false;
+    bool draw_primitive = false;
+    bool surface_get_desc = false;
+    bool surface_lock = false;
+    Result create_surface = kOk;  // a failure code makes surface creation fail with it
+};
+Faults& faults();
+
+}  // namespace gfx
+
+// What each backend supplies to the shared device: showing a finished frame.
+namespace gfx::backend {
+void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
+                   uint32_t pitch_pixels);
+}

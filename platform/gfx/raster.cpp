@@ -1,0 +1,626 @@
+// The software rasterizer: fixed-function transform and lighting as the game
+// uses it, clipping, and the triangle and point rasterization into the R5G6B5
+// back buffer and the 16-bit depth buffer.
+//
+// Rules the picture follows:
+// - p' = p * World * View * Projection; triangles are clipped against the
+//   near plane (z >= 0), the far plane (z <= w) and a guard band of twice the
+//   viewport on x and y before the divide; points outside the view volume,
+//   or on its near plane, are dropped.
+// - Screen x = (x/w + 1)/2 * W, y = (1 - y/w)/2 * H, depth = z/w.
+// - Vertices are snapped to 1/256 pixel. A pixel is drawn when its centre
+//   (integer + 0.5) lies inside the triangle; a centre exactly on an edge
+//   belongs to the triangle only for a top or left edge, so triangles sharing
+//   an edge never leave a gap and never both draw a pixel.
+// - Culling looks at the winding on screen: kCullCcw removes triangles that
+//   run counter-clockwise as seen on the screen, kCullCw clockwise ones.
+// - Texture coordinates are interpolated perspective-correctly; sampling is
+//   point sampling with wrap: texel = floor(u * width) mod width.
+// - The depth test is less-or-equal; with z enabled every drawn pixel writes
+//   its depth, transparent texels too; with z disabled there is neither test
+//   nor write.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/pixel.h"
+
+namespace gfx {
+
+namespace raster {
+struct Vertex {
+    float x, y, z, w;  // clip space
+    float u, v;
+};
+struct Shade;
+}  // namespace raster
+
+using raster::Shade;
+using raster::Vertex;
+
+namespace {
+
+enum Source { kSrcTexture, kSrcDiffuse, kSrcModulate };
+
+constexpr int kSubBits = 8;  // sub-pixel precision of snapped vertices
+constexpr int64_t kSub = int64_t(1) << kSubBits;
+constexpr float kGuardBand = 2.0f;  // clip x and y to +-2w (beyond the screen)
+constexpr float kMinW = 1e-5f;
+constexpr uint32_t kMaxPrimitives = 1u << 20;
+// Far beyond the guard band of the largest surface, and small enough that the
+// edge functions stay well inside 64 bits.
+constexpr double kMaxScreen = 1.0e6;
+
+int64_t floor_div(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b != 0) && (a > 0)) ++q;
+    return q;
+}
+
+uint32_t to_byte(float c) {
+    if (!(c > 0.0f)) return 0;
+    if (c >= 1.0f) return 255;
+    return uint32_t(c * 255.0f + 0.5f);
+}
+
+// Converts to an integer without overflow: out-of-range values are clamped
+// and NaN becomes 0. Texture coordinates that large have lost all precision
+// anyway.
+int64_t to_int(double v) {
+    constexpr double kLimit = 4.0e18;
+    if (!(v == v)) return 0;
+    if (v > kLimit) return int64_t(kLimit);
+    if (v < -kLimit) return -int64_t(kLimit);
+    return int64_t(v);
+}
+
+uint32_t wrap(int64_t t, uint32_t size) {
+    int64_t m = t % int64_t(size);
+    if (m < 0) m += size;
+    return uint32_t(m);
+}
+
+}  // namespace
+
+struct raster::Shade {
+    const Texture* texture = nullptr;
+    uint32_t tex_w = 0, tex_h = 0;
+    bool tex_pow2 = false;
+    const uint32_t* argb = nullptr;
+    const uint16_t* rgb565 = nullptr;
+
+    uint32_t r = 255, g = 255, b = 255, a = 255;  // vertex colour
+    Source color = kSrcDiffuse;
+    Source alpha = kSrcDiffuse;
+
+    bool blend = false;
+    uint32_t src_blend = kBlendOne, dest_blend = kBlendZero;
+    bool depth = true;
+
+    // The common sprite case: colour-keyed texture, white vertex colour,
+    // alpha = texel alpha times a constant, source-alpha blending or none.
+    bool sprite = false;
+    uint32_t sprite_alpha = 255;
+};
+
+void Device::update_transform() {
+    if (!transform_dirty_) return;
+    auto mul = [](const Mat4& a, const Mat4& b) {
+        Mat4 r{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                float s = 0.0f;
+                for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+                r.m[i][j] = s;
+            }
+        return r;
+    };
+    world_view_projection_ = mul(mul(state_.world, state_.view), state_.projection);
+    transform_dirty_ = false;
+}
+
+Shade Device::make_shade() const {
+    Shade s;
+    if (state_.lighting) {
+        // No lights are ever enabled: emissive plus material ambient times the
+        // ambient light, alpha from the material's diffuse alpha.
+        const Material& m = state_.material;
+        const float ar = float((state_.ambient >> 16) & 0xFF) / 255.0f;
+        const float ag = float((state_.ambient >> 8) & 0xFF) / 255.0f;
+        const float ab = float(state_.ambient & 0xFF) / 255.0f;
+        s.r = to_byte(m.emissive.r + m.ambient.r * ar);
+        s.g = to_byte(m.emissive.g + m.ambient.g * ag);
+        s.b = to_byte(m.emissive.b + m.ambient.b * ab);
+        s.a = to_byte(m.diffuse.a);
+    }
+
+    const Texture* t = texture_;
+    auto source = [t](uint32_t op) {
+        switch (op) {
+            case kTopSelectArg1: return t ? kSrcTexture : kSrcDiffuse;
+            case kTopModulate: return t ? kSrcModulate : kSrcDiffuse;
+            default: return kSrcDiffuse;  // disable, select arg 2 (diffuse)
+        }
+    };
+    if (state_.color_op == kTopDisable) {
+        s.color = s.alpha = kSrcDiffuse;
+    } else {
+        s.color = source(state_.color_op);
+        s.alpha = source(state_.alpha_op);
+    }
+    if (s.color != kSrcDiffuse || s.alpha != kSrcDiffuse) {
+        s.texture = t;
+        s.tex_w = t->width();
+        s.tex_h = t->height();
+        s.tex_pow2 = (s.tex_w & (s.tex_w - 1)) == 0 && (s.tex_h & (s.tex_h - 1)) == 0;
+        s.argb = t->argb();
+        s.rgb565 = t->rgb565();
+    }
+
+    s.blend = state_.alpha_blend != 0 &&
+              !(state_.src_blend == kBlendOne && state_.dest_blend == kBlendZero);
+    s.src_blend = state_.src_blend;
+    s.dest_blend = state_.dest_blend;
+    s.depth = state_.z_enable != kZFalse;
+
+    const bool white = s.r == 255 && s.g == 255 && s.b == 255;
+    const bool plain_colour =
+        s.color == kSrcTexture || (s.color == kSrcModulate && white);
+    const bool standard_blend =
+        !s.blend || (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha);
+    if (s.texture && s.tex_pow2 && t->binary_alpha() && plain_colour && standard_blend &&
+        s.alpha != kSrcDiffuse) {
+        s.sprite = true;
+        s.sprite_alpha = s.alpha == kSrcModulate ? s.a : 255;
+    }
+    return s;
+}
+
+namespace {
+
+// One horizontal run of pixels and the attributes at its first pixel centre.
+struct Span {
+    uint16_t* color;
+    uint16_t* depth;
+    int count;
+    int64_t z, dz;  // depth in 1/65536 of a depth step
+    // affine texturing: texel coordinates in 1/65536 texel
+    int64_t tu, dtu, tv, dtv;
+    // perspective texturing: u/w, v/w, 1/w
+    float uw, duw, vw, dvw, iw, diw;
+};
+
+inline uint16_t depth_value(int64_t z) {
+    int64_t d = z >> 16;
+    return uint16_t(std::clamp<int64_t>(d, 0, 65535));
+}
+
+inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint16_t dst) {
+    using pixel::kTables;
+    const uint32_t dr = kTables.wide5[dst >> 11];
+    const uint32_t dg = kTables.wide6[(dst >> 5) & 63];
+    const uint32_t db = kTables.wide5[dst & 31];
+    const uint32_t ia = 255 - a;
+    const uint32_t r = pixel::div255_round(sr * a + dr * ia);
+    const uint32_t g = pixel::div255_round(sg * a + dg * ia);
+    const uint32_t b = pixel::div255_round(sb * a + db * ia);
+    return uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
+}
+
+// Colour-keyed sprite texels, white vertex colour, affine coordinates on a
+// power-of-two texture. kBlend: 0 none, 1 source alpha.
+template <bool kDepth, int kBlend>
+void sprite_span(const Shade& s, Span sp) {
+    const uint32_t wmask = s.tex_w - 1, hmask = s.tex_h - 1;
+    const uint32_t alpha = s.sprite_alpha;
+    for (int i = 0; i < sp.count; ++i) {
+        const uint16_t d = depth_value(sp.z);
+        if (!kDepth || d <= sp.depth[i]) {
+            const uint32_t tx = uint32_t(sp.tu >> 16) & wmask;
+            const uint32_t ty = uint32_t(sp.tv >> 16) & hmask;
+            const size_t idx = size_t(ty) * s.tex_w + tx;
+            if (kBlend == 0) {
+                sp.color[i] = s.rgb565[idx];
+            } else {
+                const uint32_t texel = s.argb[idx];
+                if (texel >> 24) {
+                    if (alpha == 255) {
+                        sp.color[i] = s.rgb565[idx];
+                    } else if (alpha != 0) {
+                        sp.color[i] = blend_pixel((texel >> 16) & 0xFF, (texel >> 8) & 0xFF,
+                                                  texel & 0xFF, alpha, sp.color[i]);
+                    }
+                }
+            }
+            if (kDepth) sp.depth[i] = d;
+        }
+        sp.z += sp.dz;
+        sp.tu += sp.dtu;
+        sp.tv += sp.dtv;
+    }
+}
+
+uint32_t blend_factor(uint32_t factor, uint32_t a) {
+    switch (factor) {
+        case kBlendZero: return 0;
+        case kBlendSrcAlpha: return a;
+        case kBlendInvSrcAlpha: return 255 - a;
+        default: return 255;  // one, and factors the game never uses
+    }
+}
+
+// Everything else: any texture, vertex colour, operation and blend.
+template <bool kPerspective>
+void generic_span(const Shade& s, Span sp) {
+    using pixel::kTables;
+    for (int i = 0; i < sp.count; ++i) {
+        const uint16_t d = depth_value(sp.z);
+        if (!s.depth || d <= sp.depth[i]) {
+            uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
+            if (s.texture) {
+                int64_t tu, tv;
+                if (kPerspective) {
+                    const float w = 1.0f / sp.iw;
+                    tu = to_int(std::floor(double(sp.uw * w) * s.tex_w));
+                    tv = to_int(std::floor(double(sp.vw * w) * s.tex_h));
+                } else {
+                    tu = sp.tu >> 16;
+                    tv = sp.tv >> 16;
+                }
+                const uint32_t texel =
+                    s.argb[size_t(wrap(tv, s.tex_h)) * s.tex_w + wrap(tu, s.tex_w)];
+                ta = texel >> 24;
+                tr = (texel >> 16) & 0xFF;
+                tg = (texel >> 8) & 0xFF;
+                tb = texel & 0xFF;
+            }
+            uint32_t r, g, b, a;
+            switch (s.color) {
+                case kSrcTexture: r = tr, g = tg, b = tb; break;
+                case kSrcModulate:
+                    r = pixel::div255_round(tr * s.r);
+                    g = pixel::div255_round(tg * s.g);
+                    b = pixel::div255_round(tb * s.b);
+                    break;
+                default: r = s.r, g = s.g, b = s.b; break;
+            }
+            switch (s.alpha) {
+                case kSrcTexture: a = ta; break;
+                case kSrcModulate: a = pixel::div255_round(ta * s.a); break;
+                default: a = s.a; break;
+            }
+            if (!s.blend) {
+                sp.color[i] = uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
+            } else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha) {
+                sp.color[i] = blend_pixel(r, g, b, a, sp.color[i]);
+            } else {
+                const uint16_t dst = sp.color[i];
+                const uint32_t fs = blend_factor(s.src_blend, a);
+                const uint32_t fd = blend_factor(s.dest_blend, a);
+                auto mix = [&](uint32_t sc, uint32_t dc) {
+                    return std::min<uint32_t>(255, (sc * fs + dc * fd + 127) / 255);
+                };
+                const uint32_t nr = mix(r, kTables.wide5[dst >> 11]);
+                const uint32_t ng = mix(g, kTables.wide6[(dst >> 5) & 63]);
+                const uint32_t nb = mix(b, kTables.wide5[dst & 31]);
+                sp.color[i] = uint16_t(kTables.red[nr] | kTables.green[ng] | kTables.blue[nb]);
+            }
+            if (s.depth) sp.depth[i] = d;
+        }
+        sp.z += sp.dz;
+        if (kPerspective) {
+            sp.uw += sp.duw;
+            sp.vw += sp.dvw;
+            sp.iw += sp.diw;
+        } else {
+            sp.tu += sp.dtu;
+            sp.tv += sp.dtv;
+        }
+    }
+}
+
+using SpanFn = void (*)(const Shade&, Span);
+
+SpanFn choose_span(const Shade& s, bool perspective) {
+    if (s.texture && !perspective && s.sprite) {
+        if (s.blend) return s.depth ? sprite_span<true, 1> : sprite_span<false, 1>;
+        return s.depth ? sprite_span<true, 0> : sprite_span<false, 0>;
+    }
+    return perspective ? generic_span<true> : generic_span<false>;
+}
+
+// A linear function of screen position: value = c + dx * x + dy * y.
+struct Plane {
+    double c, dx, dy;
+    double at(double x, double y) const { return c + dx * x + dy * y; }
+};
+
+}  // namespace
+
+void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                             const Shade& shade) {
+    // Screen positions, snapped to the sub-pixel grid.
+    const Vertex* in[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    double sx[3], sy[3], zq[3], iw[3];
+    for (int i = 0; i < 3; ++i) {
+        const double w = in[i]->w;
+        iw[i] = 1.0 / w;
+        const double px = viewport_.x + (in[i]->x * iw[i] + 1.0) * 0.5 * viewport_.width;
+        const double py = viewport_.y + (1.0 - in[i]->y * iw[i]) * 0.5 * viewport_.height;
+        // Clipping keeps positions within the guard band; anything else (NaN,
+        // infinities from a broken matrix) is not drawn.
+        if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return;
+        X[i] = std::llround(px * kSub);
+        Y[i] = std::llround(py * kSub);
+        sx[i] = double(X[i]) / kSub;
+        sy[i] = double(Y[i]) / kSub;
+        zq[i] = viewport_.min_z + in[i]->z * iw[i] * (viewport_.max_z - viewport_.min_z);
+    }
+
+    // Winding on screen (y down): positive area runs clockwise.
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    if (state_.cull_mode == kCullCcw && area < 0) return;
+    if (state_.cull_mode == kCullCw && area > 0) return;
+    int i0 = 0, i1 = 1, i2 = 2;
+    if (area < 0) {
+        std::swap(i1, i2);
+        area = -area;
+    }
+    const int idx[3] = {i0, i1, i2};
+
+    // Edge functions at pixel centres, in units of kSub^2; inside is >= 0
+    // after the bias that keeps right and bottom edges out.
+    struct Edge {
+        int64_t a, b, c;  // value at pixel (px, py) = a*px + b*py + c
+    } e[3];
+    for (int k = 0; k < 3; ++k) {
+        const int p = idx[k], q = idx[(k + 1) % 3];
+        const int64_t ex = X[q] - X[p], ey = Y[q] - Y[p];
+        const bool top_left = (ey < 0) || (ey == 0 && ex > 0);
+        e[k].a = -ey * kSub;
+        e[k].b = ex * kSub;
+        e[k].c = ex * (kSub / 2 - Y[p]) - ey * (kSub / 2 - X[p]) - (top_left ? 0 : 1);
+    }
+
+    // Bounding rows and columns, limited to the viewport.
+    const int64_t min_x = std::min({X[0], X[1], X[2]}), max_x = std::max({X[0], X[1], X[2]});
+    const int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
+    const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
+    const int64_t vx1 = int64_t(viewport_.x) + viewport_.width - 1;
+    const int64_t vy1 = int64_t(viewport_.y) + viewport_.height - 1;
+    const int64_t col0 = std::max(vx0, ceil_div(min_x - kSub / 2, kSub));
+    const int64_t col1 = std::min(vx1, floor_div(max_x - kSub / 2, kSub));
+    const int64_t row0 = std::max(vy0, ceil_div(min_y - kSub / 2, kSub));
+    const int64_t row1 = std::min(vy1, floor_div(max_y - kSub / 2, kSub));
+    if (col0 > col1 || row0 > row1) return;
+
+    // Attribute planes over the screen.
+    const double fx1 = sx[i1] - sx[i0], fy1 = sy[i1] - sy[i0];
+    const double fx2 = sx[i2] - sx[i0], fy2 = sy[i2] - sy[i0];
+    const double inv_area = 1.0 / (fx1 * fy2 - fx2 * fy1);
+    auto plane = [&](const double* val) {
+        const double d1 = val[i1] - val[i0], d2 = val[i2] - val[i0];
+        Plane p;
+        p.dx = (d1 * fy2 - d2 * fy1) * inv_area;
+        p.dy = (d2 * fx1 - d1 * fx2) * inv_area;
+        p.c = val[i0] - p.dx * sx[i0] - p.dy * sy[i0];
+        return p;
+    };
+    const Plane pz = plane(zq);
+
+    const bool textured = shade.texture != nullptr;
+    const double w_ref = in[0]->w;
+    const bool perspective =
+        textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
+                     std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
+    Plane pu{}, pv{}, puw{}, pvw{}, piw{};
+    if (textured) {
+        double u[3], v[3];
+        for (int i = 0; i < 3; ++i) {
+            u[i] = in[i]->u;
+            v[i] = in[i]->v;
+        }
+        if (perspective) {
+            double uw[3], vw[3];
+            for (int i = 0; i < 3; ++i) {
+                uw[i] = u[i] * iw[i];
+                vw[i] = v[i] * iw[i];
+            }
+            puw = plane(uw);
+            pvw = plane(vw);
+            piw = plane(iw);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                u[i] *= shade.tex_w;
+                v[i] *= shade.tex_h;
+            }
+            pu = plane(u);
+            pv = plane(v);
+        }
+    }
+    const SpanFn span_fn = choose_span(shade, perspective);
+    constexpr double kFix = 65536.0;
+
+    uint16_t* color = back_buffer_->pixels();
+    uint16_t* depth = depth_.get();
+    const size_t pitch = back_buffer_->pitch_pixels();
+    for (int64_t py = row0; py <= row1; ++py) {
+        int64_t left = col0, right = col1;
+        for (const Edge& ed : e) {
+            const int64_t r = ed.b * py + ed.c;
+            if (ed.a > 0) {
+                left = std::max(left, ceil_div(-r, ed.a));
+            } else if (ed.a < 0) {
+                right = std::min(right, floor_div(r, -ed.a));
+            } else if (r < 0) {
+                right = left - 1;
+            }
+        }
+        if (left > right) continue;
+
+        const double cx = double(left) + 0.5, cy = double(py) + 0.5;
+        Span sp{};
+        sp.color = color + size_t(py) * pitch + size_t(left);
+        sp.depth = depth + size_t(py) * width_ + size_t(left);
+        sp.count = int(right - left + 1);
+        sp.z = to_int(pz.at(cx, cy) * 65535.0 * kFix + 0.5 * kFix);
+        sp.dz = to_int(pz.dx * 65535.0 * kFix);
+        if (textured) {
+            if (perspective) {
+                sp.uw = float(puw.at(cx, cy));
+                sp.vw = float(pvw.at(cx, cy));
+                sp.iw = float(piw.at(cx, cy));
+                sp.duw = float(puw.dx);
+                sp.dvw = float(pvw.dx);
+                sp.diw = float(piw.dx);
+            } else {
+                sp.tu = to_int(std::floor(pu.at(cx, cy) * kFix));
+                sp.tv = to_int(std::floor(pv.at(cx, cy) * kFix));
+                sp.dtu = to_int(std::nearbyint(pu.dx * kFix));
+                sp.dtv = to_int(std::nearbyint(pv.dx * kFix));
+            }
+        }
+        span_fn(shade, sp);
+    }
+}
+
+void Device::draw_triangle(const Vertex* tri, const Shade& shade) {
+    // Outcodes against the clip planes: near, far, the guard band and w > 0.
+    auto dist = [](const Vertex& v, int plane) -> float {
+        switch (plane) {
+            case 0: return v.z;             // near
+            case 1: return v.w - v.z;       // far
+            case 2: return kGuardBand * v.w - v.x;
+            case 3: return kGuardBand * v.w + v.x;
+            case 4: return kGuardBand * v.w - v.y;
+            case 5: return kGuardBand * v.w + v.y;
+            default: return v.w - kMinW;
+        }
+    };
+    constexpr int kPlanes = 7;
+    uint32_t out_all = ~0u, out_any = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint32_t code = 0;
+        for (int p = 0; p < kPlanes; ++p)
+            if (!(dist(tri[i], p) >= 0.0f)) code |= 1u << p;  // NaN counts as outside
+        out_all &= code;
+        out_any |= code;
+    }
+    if (out_all != 0) return;
+    if (out_any == 0) {
+        raster_triangle(tri[0], tri[1], tri[2], shade);
+        return;
+    }
+
+    // Sutherland-Hodgman against each plane a vertex lies outside of.
+    Vertex buf_a[3 + kPlanes], buf_b[3 + kPlanes];
+    Vertex* poly = buf_a;
+    Vertex* next = buf_b;
+    int n = 3;
+    std::copy(tri, tri + 3, poly);
+    for (int p = 0; p < kPlanes && n >= 3; ++p) {
+        if (!(out_any & (1u << p))) continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vertex& a = poly[i];
+            const Vertex& b = poly[(i + 1) % n];
+            const float da = dist(a, p), db = dist(b, p);
+            const bool ina = da >= 0.0f, inb = db >= 0.0f;
+            if (ina) next[m++] = a;
+            if (ina != inb) {
+                const float t = da / (da - db);
+                Vertex c;
+                c.x = a.x + (b.x - a.x) * t;
+                c.y = a.y + (b.y - a.y) * t;
+                c.z = a.z + (b.z - a.z) * t;
+                c.w = a.w + (b.w - a.w) * t;
+                c.u = a.u + (b.u - a.u) * t;
+                c.v = a.v + (b.v - a.v) * t;
+                if (p == 0) c.z = 0.0f;  // exactly on the plane
+                if (p == 1) c.z = c.w;
+                next[m++] = c;
+            }
+        }
+        std::swap(poly, next);
+        n = m;
+    }
+    for (int i = 1; i + 1 < n; ++i) raster_triangle(poly[0], poly[i], poly[i + 1], shade);
+}
+
+void Device::draw_point(const Vertex& v, const Shade& shade) {
+    // A point on the near plane or behind it is not seen.
+    if (!(v.w > kMinW) || !(v.z > 0.0f) || !(v.z <= v.w)) return;
+    if (!(v.x >= -v.w && v.x <= v.w && v.y >= -v.w && v.y <= v.w)) return;
+    const double iw = 1.0 / v.w;
+    const double px = viewport_.x + (v.x * iw + 1.0) * 0.5 * viewport_.width;
+    const double py = viewport_.y + (1.0 - v.y * iw) * 0.5 * viewport_.height;
+    const int64_t ix = int64_t(std::floor(px)), iy = int64_t(std::floor(py));
+    if (ix < int64_t(viewport_.x) || iy < int64_t(viewport_.y) ||
+        ix >= int64_t(viewport_.x) + viewport_.width ||
+        iy >= int64_t(viewport_.y) + viewport_.height)
+        return;
+    const double zq = viewport_.min_z + v.z * iw * (viewport_.max_z - viewport_.min_z);
+
+    Span sp{};
+    sp.color = back_buffer_->pixels() + size_t(iy) * back_buffer_->pitch_pixels() + size_t(ix);
+    sp.depth = depth_.get() + size_t(iy) * width_ + size_t(ix);
+    sp.count = 1;
+    sp.z = to_int(zq * 65535.0 * 65536.0 + 0.5 * 65536.0);
+    if (shade.texture) {
+        sp.tu = to_int(std::floor(double(v.u) * shade.tex_w * 65536.0));
+        sp.tv = to_int(std::floor(double(v.v) * shade.tex_h * 65536.0));
+    }
+    generic_span<false>(shade, sp);
+}
+
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
+                                 const void* vertices, uint32_t stride) {
+    if (faults().draw_primitive) return kErrFail;
+    if (!in_scene_) return kErrInvalidCall;
+    if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;
+    if (type != kPtTriangleList && type != kPtPointList) return kErrInvalidCall;
+    if (!(state_.fvf & kFvfXyz)) return kErrInvalidCall;
+    const uint32_t uv_offset = (state_.fvf & kFvfNormal) ? 24 : 12;
+    const bool has_uv = (state_.fvf & kFvfTex1) != 0;
+    if (stride < uv_offset + (has_uv ? 8 : 0)) return kErrInvalidCall;
+    if (primitive_count == 0) return kOk;
+
+    update_transform();
+    const Shade shade = make_shade();
+    const Mat4& m = world_view_projection_;
+    const auto* bytes = static_cast<const unsigned char*>(vertices);
+    auto fetch = [&](uint32_t i) {
+        float p[3], uv[2] = {0.0f, 0.0f};
+        std::memcpy(p, bytes + size_t(i) * stride, sizeof p);
+        if (has_uv) std::memcpy(uv, bytes + size_t(i) * stride + uv_offset, sizeof uv);
+        Vertex v;
+        v.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
+        v.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
+        v.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
+        v.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+        v.u = uv[0];
+        v.v = uv[1];
+        return v;
+    };
+
+    if (type == kPtPointList) {
+        for (uint32_t i = 0; i < primitive_count; ++i) draw_point(fetch(i), shade);
+    } else {
+        for (uint32_t t = 0; t < primitive_count; ++t) {
+            const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
+            draw_triangle(tri, shade);
+        }
+    }
+    return kOk;
+}
+
+}  // namespace gfx

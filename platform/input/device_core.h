@@ -1,0 +1,60 @@
+// The bookkeeping every input device shares, whatever backend reads it: data
+// format, cooperative level, axis ranges and acquisition, with the rules of
+// which call is allowed when. Both backends keep one DeviceCore per device
+// and ask it before they touch their own input source.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/input/input.h"
+
+namespace inp::core {
+
+enum class Kind : uint8_t { Keyboard, Mouse, Joystick };
+
+constexpr int kAxisCount = 6;  // x, y, z, rx, ry, rz
+
+struct AxisRange {
+    int32_t min = kDefaultAxisMin;
+    int32_t max = kDefaultAxisMax;
+};
+
+struct DeviceCore {
+    Kind kind = Kind::Keyboard;
+    DataFormat format = kFormatNone;
+    uint32_t coop_flags = 0;
+    AxisRange ranges[kAxisCount];
+    bool acquired = false;
+    // The acquisition was taken away; the next call says so once.
+    bool lost = false;
+};
+
+// The state size of a data format, 0 for none.
+uint32_t format_size(DataFormat format);
+
+Result set_data_format(DeviceCore& device, DataFormat format);
+Result set_cooperative_level(DeviceCore& device, uint32_t flags);
+Result set_property(DeviceCore& device, Property property, const PropHeader* header);
+
+// Takes the acquisition away: the focus went or the device was unplugged.
+void lose(DeviceCore& device);
+
+// Drops the acquisition of a foreground device whose window no longer has
+// the focus. Backends call it before every poll and read.
+void check_focus(DeviceCore& device, bool window_has_focus);
+
+// available: the device can deliver input at all (a controller still plugged in).
+Result acquire(DeviceCore& device, bool window_has_focus, bool available = true);
+Result unacquire(DeviceCore& device);
+
+// Whether a poll or read may go ahead: kOk, or the failure to answer with.
+// A lost device answers kErrInputLost once, then kErrNotAcquired.
+Result check_acquired(DeviceCore& device);
+
+// Whether a read of size bytes into data may go ahead (includes check_acquired).
+Result check_read(DeviceCore& device, uint32_t size, const void* data);
+
+// Scales value from lo..hi to the range, rounding to the nearest step.
+int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi);
+
+}  // namespace inp::core

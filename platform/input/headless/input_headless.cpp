@@ -1,0 +1,337 @@
+// Headless input devices: the state comes from held_input(), the focus from
+// the headless window, failures from the injection list. Objects live until
+// input_reset so that a call through a released handle is counted rather
+// than undefined.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/input/device_core.h"
+#include "platform/input/headless/headless_input.h"
+#include "platform/input/input.h"
+#include "platform/window/headless/headless_window.h"
+
+namespace inp {
+
+struct Input {
+    bool released = false;
+};
+
+struct Device {
+    plat::headless::InputTarget target;
+    core::DeviceCore core;
+    uint32_t controller = 0;  // index, for a joystick
+    bool released = false;
+};
+
+}  // namespace inp
+
+namespace plat::headless {
+
+namespace {
+
+constexpr int kTargets = 4;
+constexpr int kCalls = 10;
+
+struct Injected {
+    InputFailure failure;
+    uint32_t seen = 0;
+};
+
+struct State {
+    HeldInput held;
+    uint32_t controllers = 0;
+    std::vector<Injected> failures;
+    uint32_t calls[kTargets][kCalls] = {};
+    std::vector<std::unique_ptr<inp::Input>> inputs;
+    std::vector<std::unique_ptr<inp::Device>> devices;
+    uint32_t live = 0;
+    uint32_t stale = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Counts the call and answers the injected code, or kOk to go ahead.
+inp::Result enter(InputTarget target, InputCall call) {
+    State& s = state();
+    ++s.calls[int(target)][int(call)];
+    // Every matching entry counts the call; the first one due answers it.
+    inp::Result answer = inp::kOk;
+    bool answered = false;
+    for (Injected& injected : s.failures) {
+        const InputFailure& f = injected.failure;
+        if (f.target != target || f.call != call) continue;
+        const uint32_t n = injected.seen++;
+        if (!answered && n >= f.skip && n - f.skip < f.times) {
+            answer = f.code;
+            answered = true;
+        }
+    }
+    return answer;
+}
+
+bool dead(const inp::Device* device) {
+    if (device == nullptr) return true;
+    if (device->released) {
+        ++state().stale;
+        return true;
+    }
+    return false;
+}
+
+InputTarget target_of(inp::core::Kind kind) {
+    switch (kind) {
+        case inp::core::Kind::Keyboard: return InputTarget::Keyboard;
+        case inp::core::Kind::Mouse: return InputTarget::Mouse;
+        default: return InputTarget::Joystick;
+    }
+}
+
+void fill_joystick(const inp::Device& device, inp::JoyState* out) {
+    const HeldInput& held = state().held;
+    std::memset(out, 0, sizeof(*out));
+    const auto& r = device.core.ranges;
+    out->x = inp::core::scale_axis(r[0], held.joy_x, -1000, 1000);
+    out->y = inp::core::scale_axis(r[1], held.joy_y, -1000, 1000);
+    out->z = inp::core::scale_axis(r[2], 0, -1000, 1000);
+    out->rx = inp::core::scale_axis(r[3], 0, -1000, 1000);
+    out->ry = inp::core::scale_axis(r[4], 0, -1000, 1000);
+    out->rz = inp::core::scale_axis(r[5], 0, -1000, 1000);
+    for (uint32_t& pov : out->pov) pov = 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) out->buttons[i] = held.joy_buttons[i] ? 0x80 : 0;
+}
+
+}  // namespace
+
+HeldInput& held_input() { return state().held; }
+
+void set_controllers(uint32_t count) { state().controllers = count; }
+
+inp::Guid controller_guid(uint32_t index) {
+    return {0x4A4F5900u + index, 0x0002, 0x0001, {'H', 'E', 'A', 'D', 'L', 'E', 'S', 'S'}};
+}
+
+void add_input_failure(const InputFailure& failure) { state().failures.push_back({failure, 0}); }
+
+uint32_t input_calls(InputTarget target, InputCall call) {
+    return state().calls[int(target)][int(call)];
+}
+
+uint32_t live_input_objects() { return state().live; }
+
+uint32_t stale_input_calls() { return state().stale; }
+
+uint32_t cooperative_flags(InputTarget target) {
+    for (const auto& device : state().devices) {
+        if (!device->released && device->target == target) return device->core.coop_flags;
+    }
+    return 0;
+}
+
+void input_reset() { state() = State{}; }
+
+}  // namespace plat::headless
+
+namespace inp {
+
+using plat::headless::InputCall;
+using plat::headless::InputTarget;
+using plat::headless::enter;
+using plat::headless::state;
+
+Result input_create(void* /*instance*/, uint32_t version, Input** out) {
+    if (out == nullptr) return kErrPointer;
+    *out = nullptr;
+    if (Result r = enter(InputTarget::Object, InputCall::Create); r != kOk) return r;
+    if (version < kVersion) return kErrOldVersion;
+    if (version > kVersion) return kErrBetaVersion;
+    auto& s = state();
+    s.inputs.push_back(std::make_unique<Input>());
+    ++s.live;
+    *out = s.inputs.back().get();
+    return kOk;
+}
+
+uint32_t input_release(Input* input) {
+    if (input == nullptr) return 0;
+    if (input->released) {
+        ++state().stale;
+        return 0;
+    }
+    input->released = true;
+    --state().live;
+    return 0;
+}
+
+Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
+                          void* reference, uint32_t flags) {
+    if (input == nullptr) return kErrPointer;
+    if (input->released) {
+        ++state().stale;
+        return kErrPointer;
+    }
+    if (Result r = enter(InputTarget::Object, InputCall::EnumDevices); r != kOk) return r;
+    if (callback == nullptr || (flags & ~kEnumAttachedOnly) != 0) return kErrInvalidParam;
+
+    DeviceInstance instance{};
+    auto report = [&](const Guid& guid, uint32_t type, const char* name) {
+        instance = {};
+        instance.guid_instance = guid;
+        instance.guid_product = guid;
+        instance.dev_type = type;
+        std::snprintf(instance.instance_name, sizeof instance.instance_name, "%s", name);
+        std::snprintf(instance.product_name, sizeof instance.product_name, "%s", name);
+        return callback(&instance, reference) != kEnumStop;
+    };
+    switch (device_class) {
+        case kDevClassAll:
+            if (!report(kGuidSysMouse, kDevTypeMouse, "Headless Mouse")) return kOk;
+            if (!report(kGuidSysKeyboard, kDevTypeKeyboard, "Headless Keyboard")) return kOk;
+            break;
+        case kDevClassPointer:
+            report(kGuidSysMouse, kDevTypeMouse, "Headless Mouse");
+            return kOk;
+        case kDevClassKeyboard:
+            report(kGuidSysKeyboard, kDevTypeKeyboard, "Headless Keyboard");
+            return kOk;
+        case kDevClassGameCtrl: break;
+        default: return kErrInvalidParam;
+    }
+    const uint32_t count = state().controllers;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!report(plat::headless::controller_guid(i), kDevTypeGamepad, "Headless Gamepad"))
+            break;
+    }
+    return kOk;
+}
+
+Result input_create_device(Input* input, const Guid& guid, Device** out) {
+    if (out == nullptr) return kErrPointer;
+    *out = nullptr;
+    if (input == nullptr) return kErrPointer;
+    if (input->released) {
+        ++state().stale;
+        return kErrPointer;
+    }
+    Device device{};
+    if (guid == kGuidSysKeyboard) {
+        device.core.kind = core::Kind::Keyboard;
+    } else if (guid == kGuidSysMouse) {
+        device.core.kind = core::Kind::Mouse;
+    } else {
+        device.core.kind = core::Kind::Joystick;
+        bool found = false;
+        for (uint32_t i = 0; i < state().controllers && !found; ++i) {
+            if (plat::headless::controller_guid(i) == guid) {
+                device.controller = i;
+                found = true;
+            }
+        }
+        if (!found) return kErrDeviceNotRegistered;
+    }
+    device.target = plat::headless::target_of(device.core.kind);
+    if (Result r = enter(device.target, InputCall::CreateDevice); r != kOk) return r;
+    auto& s = state();
+    s.devices.push_back(std::make_unique<Device>(device));
+    ++s.live;
+    *out = s.devices.back().get();
+    return kOk;
+}
+
+Result device_set_data_format(Device* device, DataFormat format) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = enter(device->target, InputCall::SetDataFormat); r != kOk) return r;
+    return core::set_data_format(device->core, format);
+}
+
+Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = enter(device->target, InputCall::SetCooperativeLevel); r != kOk) return r;
+    return core::set_cooperative_level(device->core, flags);
+}
+
+Result device_set_property(Device* device, Property property, const PropHeader* header) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = enter(device->target, InputCall::SetProperty); r != kOk) return r;
+    return core::set_property(device->core, property, header);
+}
+
+Result device_acquire(Device* device) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = enter(device->target, InputCall::Acquire); r != kOk) return r;
+    const bool attached = device->core.kind != core::Kind::Joystick ||
+                          device->controller < state().controllers;
+    return core::acquire(device->core, plat::headless::has_focus(), attached);
+}
+
+Result device_unacquire(Device* device) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = enter(device->target, InputCall::Unacquire); r != kOk) return r;
+    return core::unacquire(device->core);
+}
+
+uint32_t device_release(Device* device) {
+    if (plat::headless::dead(device)) return 0;
+    device->core.acquired = false;
+    device->released = true;
+    --state().live;
+    return 0;
+}
+
+namespace {
+
+// The device's own answer to a poll or read before any state is copied:
+// focus, an unplugged controller, or an injected failure.
+Result prepare(Device* device, InputCall call) {
+    core::check_focus(device->core, plat::headless::has_focus());
+    if (device->core.kind == core::Kind::Joystick && device->controller >= state().controllers)
+        core::lose(device->core);
+    Result r = enter(device->target, call);
+    if (r == kErrInputLost) {
+        core::lose(device->core);
+        device->core.lost = false;  // this answer already reports it
+    }
+    return r;
+}
+
+}  // namespace
+
+Result device_poll(Device* device) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = prepare(device, InputCall::Poll); r != kOk) return r;
+    if (Result r = core::check_acquired(device->core); r != kOk) return r;
+    return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
+}
+
+Result device_get_state(Device* device, uint32_t size, void* data) {
+    if (plat::headless::dead(device)) return kErrPointer;
+    if (Result r = prepare(device, InputCall::GetState); r != kOk) return r;
+    if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
+
+    const plat::headless::HeldInput& held = state().held;
+    switch (device->core.kind) {
+        case core::Kind::Keyboard:
+            std::memcpy(data, held.keys, kKeyboardStateSize);
+            break;
+        case core::Kind::Mouse: {
+            MouseState mouse{};
+            mouse.buttons[0] = held.mouse_left ? 0x80 : 0;
+            mouse.buttons[1] = held.mouse_right ? 0x80 : 0;
+            std::memcpy(data, &mouse, sizeof mouse);
+            break;
+        }
+        case core::Kind::Joystick: {
+            JoyState joy;
+            plat::headless::fill_joystick(*device, &joy);
+            std::memcpy(data, &joy, sizeof joy);
+            break;
+        }
+    }
+    return kOk;
+}
+
+}  // namespace inp

@@ -1,0 +1,171 @@
+// The WAV reader: plain file access, walking the RIFF chunks the way the
+// multimedia file functions' descend does (first the RIFF chunk of form WAVE
+// among the top-level chunks, then the wanted subchunk inside it).
+#include "sound/wave.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/frame_state.h"
+
+namespace {
+
+void Fehler(const char* text) { plat::message_box(game_window, text, "XXX"); }
+
+struct Chunk {
+    char id[4];
+    uint32_t size;        // the declared size of the chunk's data
+    uint64_t data_start;  // file offset of the data (for RIFF: of the form type)
+};
+
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+bool seek_to(std::FILE* file, uint64_t offset) {
+    if (offset > uint64_t(LONG_MAX)) return false;
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+uint64_t position(std::FILE* file) {
+    const long at = std::ftell(file);
+    return at < 0 ? 0 : uint64_t(at);
+}
+
+// Reads the 8-byte chunk header at offset.
+bool read_header(std::FILE* file, uint64_t offset, Chunk* out) {
+    unsigned char header[8];
+    if (!seek_to(file, offset) || std::fread(header, 1, 8, file) != 8) return false;
+    std::memcpy(out->id, header, 4);
+    out->size = le32(header + 4);
+    out->data_start = offset + 8;
+    return true;
+}
+
+// The chunk after the one at offset: data padded to an even length.
+uint64_t next_chunk(const Chunk& chunk) { return chunk.data_start + chunk.size + (chunk.size & 1); }
+
+// From the current position, the first top-level "RIFF" chunk whose form
+// type is "WAVE"; the file then stands after the form type.
+bool find_riff_wave(std::FILE* file, Chunk* out) {
+    uint64_t at = position(file);
+    for (;;) {
+        if (!read_header(file, at, out)) return false;
+        if (std::memcmp(out->id, "RIFF", 4) == 0) {
+            char form[4];
+            if (std::fread(form, 1, 4, file) != 4) return false;
+            if (std::memcmp(form, "WAVE", 4) == 0) return true;
+        }
+        at = next_chunk(*out);
+    }
+}
+
+// From the current position, the first subchunk of parent named id; the file
+// then stands at its data. The search ends where the parent's declared size
+// ends.
+bool find_subchunk(std::FILE* file, const Chunk& parent, const char* id, Chunk* out) {
+    const uint64_t end = parent.data_start + parent.size;
+    uint64_t at = position(file);
+    for (;;) {
+        if (at >= end || !read_header(file, at, out)) return false;
+        if (std::memcmp(out->id, id, 4) == 0) return true;
+        at = next_chunk(*out);
+    }
+}
+
+// Seek to the start, find the RIFF WAVE form and in it the chunk named id,
+// showing the descend failures.
+bool descend_to(std::FILE* file, const char* id, Chunk* inner) {
+    Chunk outer{};
+    *inner = Chunk{};
+    std::fseek(file, 0, SEEK_SET);
+    if (!find_riff_wave(file, &outer)) {
+        Fehler("DSound Fehler: mmioDescend() RIFF");
+        return false;
+    }
+    if (!find_subchunk(file, outer, id, inner)) {
+        Fehler("DSound Fehler: mmioDescend() CHUNK");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
+    Chunk chunk;
+    if (!descend_to(file, "fmt ", &chunk)) return 0;
+    // Always 18 bytes, whatever the chunk declares: after a 16-byte chunk the
+    // extra size is the next two bytes of the file. Past the end of the file
+    // the bytes read as 0.
+    unsigned char raw[18] = {};
+    std::fread(raw, 1, sizeof raw, file);
+    if (std::ferror(file)) {
+        Fehler("DSound Fehler: mmioRead() WAVEFORMATEX");
+        return 0;
+    }
+    format->format_tag = le16(raw);
+    format->channels = le16(raw + 2);
+    format->samples_per_sec = le32(raw + 4);
+    format->avg_bytes_per_sec = le32(raw + 8);
+    format->block_align = le16(raw + 12);
+    format->bits_per_sample = le16(raw + 14);
+    format->extra_size = le16(raw + 16);
+    return 1;
+}
+
+int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
+    Chunk chunk;
+    if (!descend_to(file, "data", &chunk)) return 0;
+    const uint32_t declared = chunk.size;
+
+    // What the file can supply from the data on. A claim beyond that is read
+    // as silence for a modest shortfall and refused beyond it.
+    uint64_t available = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const uint64_t end = position(file);
+        if (end > chunk.data_start) available = end - chunk.data_start;
+    }
+    if (declared > kWaveMaxDataBytes || declared > available + kWaveMaxMissingBytes) {
+        Fehler("DSound Fehler: malloc()");
+        return 0;
+    }
+    uint8_t* block = static_cast<uint8_t*>(std::calloc(declared ? declared : 1, 1));
+    if (block == nullptr) {
+        Fehler("DSound Fehler: malloc()");
+        return 0;
+    }
+    if (seek_to(file, chunk.data_start)) std::fread(block, 1, declared, file);
+    if (std::ferror(file)) {
+        std::free(block);
+        Fehler("DSound Fehler: mmioRead() DATA");
+        return 0;
+    }
+    *size = declared;
+    *samples = block;
+    return 1;
+}
+
+int DSound_Wave_laden(const char* file_name, snd::WaveFormat* format, uint32_t* size,
+                      uint8_t** samples) {
+    std::FILE* file = file_name ? std::fopen(file_name, "rb") : nullptr;
+    if (file == nullptr) {
+        Fehler("DSound Fehler: mmioOpen()");
+        return 0;
+    }
+    if (!DSound_Wave_Format(file, format)) {
+        Fehler("DSound Fehler: xxxDSound_Wave_Format()");
+        std::fclose(file);
+        return 0;
+    }
+    if (!DSound_Wave_Daten(file, size, samples)) {
+        Fehler("DSound Fehler: xxxDSound_Wave_Daten()");
+        std::fclose(file);
+        return 0;
+    }
+    std::fclose(file);
+    return 1;
+}

@@ -1,0 +1,320 @@
+// Pixel-exact drawing on a 32 x 24 back buffer.
+#include <cmath>
+
+#include "gfx_fixture.h"
+#include "platform/gfx/pixel.h"
+
+using namespace gfx_test;
+
+namespace {
+
+constexpr uint16_t kHalfWhite = 0x8410;  // white at alpha 0.5 over black, once
+constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0;
+
+bool in_rect(uint32_t x, uint32_t y, float x0, float y0, float x1, float y1) {
+    const float cx = x + 0.5f, cy = y + 0.5f;
+    return cx >= x0 && cx < x1 && cy >= y0 && cy < y1;
+}
+
+}  // namespace
+
+TEST(Pixel, RoundedDivisionBy255IsExact) {
+    for (uint32_t x = 0; x <= 255 * 255; ++x)
+        ASSERT_EQ(gfx::pixel::div255_round(x), (x + 127) / 255) << x;
+    for (uint32_t c = 0; c < 32; ++c) EXPECT_EQ(gfx::pixel::narrow5(gfx::pixel::widen5(c)), c);
+    for (uint32_t c = 0; c < 64; ++c) EXPECT_EQ(gfx::pixel::narrow6(gfx::pixel::widen6(c)), c);
+}
+
+// Every pixel whose centre lies inside is drawn exactly once: a 50% blend
+// applied twice would show. Edges run through pixel centres, so the top-left
+// rule decides, and the quads' diagonals cross centres too.
+TEST_F(DeviceTest, QuadsSharingEdgesCoverEachPixelOnce) {
+    white_material(0.5f);
+    blend_on();
+    struct Rect {
+        float x0, y0, x1, y1;
+    };
+    const Rect rects[] = {{2.5f, 1.5f, 10.5f, 9.5f},   // left
+                          {10.5f, 1.5f, 18.5f, 9.5f},  // shares its left edge
+                          {2.5f, 9.5f, 18.5f, 17.25f}, // shares the bottom of both
+                          {20.3f, 3.7f, 29.9f, 22.1f}};
+    for (const Rect& r : rects) ASSERT_EQ(draw(quad(r.x0, r.y0, r.x1, r.y1)), gfx::kOk);
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            bool inside = false;
+            for (const Rect& r : rects) inside |= in_rect(x, y, r.x0, r.y0, r.x1, r.y1);
+            ASSERT_EQ(px(x, y), inside ? kHalfWhite : 0) << x << "," << y;
+        }
+}
+
+TEST_F(DeviceTest, TriangleFanCoversItsRectangleOnce) {
+    white_material(0.5f);
+    blend_on();
+    dev->set_render_state(gfx::kRsCullMode, gfx::kCullNone);
+    // Eight triangles around an off-centre point; the ring is the rectangle
+    // (3, 2)-(27, 21) with extra vertices on its sides.
+    const float cx = 13.37f, cy = 9.81f;
+    const float ring[][2] = {{3, 2}, {11.5f, 2}, {27, 2}, {27, 13.25f},
+                             {27, 21}, {16.5f, 21}, {3, 21}, {3, 7.5f}};
+    std::vector<V> tris;
+    for (int i = 0; i < 8; ++i) {
+        const auto* a = ring[i];
+        const auto* b = ring[(i + 1) % 8];
+        tris.push_back(at(cx, cy));
+        tris.push_back(at(a[0], a[1]));
+        tris.push_back(at(b[0], b[1]));
+    }
+    ASSERT_EQ(draw(tris), gfx::kOk);
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            ASSERT_EQ(px(x, y), in_rect(x, y, 3, 2, 27, 21) ? kHalfWhite : 0) << x << "," << y;
+}
+
+TEST_F(DeviceTest, CullingFollowsTheScreenWinding) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    const V tl = at(4, 4), tr = at(12, 4), bl = at(4, 12);
+    const std::vector<V> clockwise = {tl, tr, bl}, counter = {tl, bl, tr};
+
+    struct Case {
+        uint32_t cull;
+        bool cw_drawn, ccw_drawn;
+    } cases[] = {{gfx::kCullCcw, true, false},
+                 {gfx::kCullCw, false, true},
+                 {gfx::kCullNone, true, true}};
+    for (const Case& c : cases) {
+        dev->set_render_state(gfx::kRsCullMode, c.cull);
+        fill(0);
+        draw(clockwise);
+        EXPECT_EQ(px(5, 5) != 0, c.cw_drawn) << "cull " << c.cull;
+        fill(0);
+        dev->clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+        draw(counter);
+        EXPECT_EQ(px(5, 5) != 0, c.ccw_drawn) << "cull " << c.cull;
+    }
+}
+
+// A perspective camera at the origin looking along +z: w = view z, near 1.
+class PerspectiveTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        gfx::Mat4 p{};
+        const float q = 100.0f / 99.0f;
+        p.m[0][0] = 1;
+        p.m[1][1] = 1;
+        p.m[2][2] = q;
+        p.m[2][3] = 1;
+        p.m[3][2] = -q;  // near 1, far 100
+        dev->set_transform(gfx::kTsProjection, &p);
+        dev->set_render_state(gfx::kRsLighting, 0);
+        dev->set_render_state(gfx::kRsCullMode, gfx::kCullNone);
+    }
+    static V world(float x, float y, float z, float u = 0, float v = 0) {
+        return V{x, y, z, 0, 0, -1, u, v};
+    }
+    int lit_rows(uint32_t from, uint32_t to) {
+        int n = 0;
+        for (uint32_t y = from; y < to; ++y)
+            for (uint32_t x = 0; x < W; ++x) n += px(x, y) != 0;
+        return n;
+    }
+};
+
+TEST_F(PerspectiveTest, NearPlaneClipsInsteadOfWrapping) {
+    // A floor triangle below the eye reaching behind the camera: only its
+    // part beyond the near plane shows, in the lower half of the screen.
+    // Unclipped, the vertex behind the camera would project into the upper half.
+    ASSERT_EQ(draw({world(-1, -0.5f, 2), world(1, -0.5f, 2), world(0, -0.5f, -2)}), gfx::kOk);
+    EXPECT_EQ(lit_rows(0, H / 2), 0);
+    EXPECT_GT(lit_rows(H * 5 / 8 + 1, H * 3 / 4 - 1), 0);
+    EXPECT_EQ(lit_rows(H * 3 / 4 + 1, H), 0);  // y/w = -0.5 at z = 1 is the lowest part
+
+    // Entirely behind the camera: nothing, for points too.
+    fill(0);
+    draw({world(-1, -1, -2), world(1, -1, -2), world(0, 1, -2)});
+    draw({world(0, 0, -5), world(0, 0, 0.5f)}, gfx::kPtPointList);  // behind, and before the near plane
+    EXPECT_EQ(lit_rows(0, H), 0);
+}
+
+TEST_F(PerspectiveTest, TextureCoordinatesArePerspectiveCorrect) {
+    gfx::Texture* t = make_texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    dev->set_texture(0, t);
+    t->release();
+    // A wall receding to the right: left edge at depth 1, right edge at 3.
+    // Its middle (u = 0.5) projects to screen x 16, not halfway (10.7).
+    const V a = world(-1, -0.5f, 1, 0, 0), b = world(1, -0.5f, 3, 1, 0);
+    const V c = world(-1, 0.5f, 1, 0, 1), d = world(1, 0.5f, 3, 1, 1);
+    ASSERT_EQ(draw({a, b, c, b, d, c}), gfx::kOk);
+    const uint32_t row = H / 2;
+    EXPECT_EQ(px(2, row), kRed);
+    EXPECT_EQ(px(13, row), kRed);
+    EXPECT_EQ(px(15, row), kRed);
+    EXPECT_EQ(px(16, row), kGreen);
+    EXPECT_EQ(px(20, row), kGreen);
+}
+
+TEST_F(DeviceTest, TexturesWrap) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    gfx::Texture* t = make_texture(2, 1, {0xFFFF0000, 0xFF00FF00});
+    dev->set_texture(0, t);
+    t->release();
+    // u from -1 to 1 over 16 pixels: red, green, red, green in quarters.
+    const V tl = at(0, 0, 0.5f, -1, 0), tr = at(16, 0, 0.5f, 1, 0);
+    const V bl = at(0, 4, 0.5f, -1, 1), br = at(16, 4, 0.5f, 1, 1);
+    ASSERT_EQ(draw({tl, tr, bl, tr, br, bl}), gfx::kOk);
+    const uint16_t expected[16] = {kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen,
+                                   kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen};
+    for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(px(x, 2), expected[x]) << x;
+}
+
+TEST_F(DeviceTest, DepthTestIsLessOrEqualAndTransparentTexelsWriteDepth) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    blend_on();
+    gfx::Texture* clear_tex = make_texture(1, 1, {0x00000000});
+    gfx::Texture* red = make_texture(1, 1, {0xFFFF0000});
+    gfx::Texture* green = make_texture(1, 1, {0xFF00FF00});
+
+    dev->set_texture(0, clear_tex);
+    draw(quad(0, 0, 8, 8, 0.25f));  // invisible, but nearer
+    dev->set_texture(0, red);
+    draw(quad(0, 0, 16, 16, 0.5f));
+    EXPECT_EQ(px(4, 4), 0);     // hidden behind the transparent quad
+    EXPECT_EQ(px(12, 12), kRed);
+    EXPECT_EQ(depth(4, 4), uint16_t(std::lround(0.25 * 65535)));
+    EXPECT_EQ(depth(12, 12), uint16_t(std::lround(0.5 * 65535)));
+
+    dev->set_texture(0, green);
+    draw(quad(8, 8, 24, 24, 0.5f));  // the same depth passes
+    EXPECT_EQ(px(12, 12), kGreen);
+    dev->set_texture(0, red);
+    draw(quad(8, 8, 24, 24, 0.75f));  // farther fails
+    EXPECT_EQ(px(12, 12), kGreen);
+
+    // With z disabled there is neither test nor write.
+    dev->set_render_state(gfx::kRsZEnable, gfx::kZFalse);
+    draw(quad(0, 0, 4, 4, 0.9f));
+    EXPECT_EQ(px(1, 1), kRed);
+    EXPECT_EQ(depth(1, 1), uint16_t(std::lround(0.25 * 65535)));
+
+    dev->set_texture(0, nullptr);
+    clear_tex->release();
+    red->release();
+    green->release();
+}
+
+TEST_F(DeviceTest, BlendingArithmeticInR5G6B5) {
+    dev->set_texture_stage_state(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+    blend_on();
+    struct Case {
+        uint32_t src;  // texel, opaque
+        float alpha;   // vertex alpha
+        uint16_t dest, expected;
+    } cases[] = {
+        {0xFFFFFFFF, 0.5f, 0x0000, 0x8410},
+        {0xFFFFFFFF, 0.5f, 0x8410, 0xC618},  // a second layer
+        {0xFF000000, 0.25f, 0xFFFF, 0xBDF7},
+        {0xFFC86432, 0.75f, 0x1234, 0x9AEA},  // alpha 0.75 -> 191
+        {0xFFFF0000, 0.5f, 0x001F, 0x800F},
+        {0xFFFF0000, 1.0f, 0x1234, 0xF800},
+        {0xFFFF0000, 0.0f, 0x1234, 0x1234},
+    };
+    for (const Case& c : cases) {
+        gfx::Texture* t = make_texture(1, 1, {c.src});
+        dev->set_texture(0, t);
+        t->release();
+        white_material(c.alpha);
+        fill(c.dest);
+        dev->clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+        draw(quad(0, 0, 4, 4));
+        EXPECT_EQ(px(1, 1), c.expected) << std::hex << c.src << " a " << c.alpha << " over "
+                                        << c.dest;
+    }
+    // Blending off writes the colour as it is, whatever the alpha.
+    dev->set_render_state(gfx::kRsAlphaBlendEnable, 0);
+    fill(0x1234);
+    draw(quad(0, 0, 4, 4));
+    EXPECT_EQ(px(1, 1), 0xF800);
+    dev->set_texture(0, nullptr);
+}
+
+// The particle look: opacity = texel alpha x material alpha once the alpha
+// operation is modulate; before that the texel alpha alone.
+TEST_F(DeviceTest, ParticleAlphaIsTextureTimesFade) {
+    gfx::Texture* t = make_texture(2, 1, {0x00000000, 0xFFFFFFFF});  // keyed | white
+    dev->set_texture(0, t);
+    t->release();
+    blend_on();
+    white_material(0.5f);
+
+    const uint16_t bg = 0x0000;
+    fill(bg);
+    draw(quad(0, 0, 8, 4));
+    EXPECT_EQ(px(1, 1), bg);      // transparent texel
+    EXPECT_EQ(px(6, 1), 0xFFFF);  // select texture alpha: the fade is ignored
+
+    dev->set_texture_stage_state(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+    fill(bg);
+    dev->clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+    draw(quad(0, 0, 8, 4));
+    EXPECT_EQ(px(1, 1), bg);
+    EXPECT_EQ(px(6, 1), kHalfWhite);
+
+    white_material(0.0f);  // fade 0: drawn, invisible
+    fill(bg);
+    dev->clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+    draw(quad(0, 0, 8, 4));
+    EXPECT_EQ(px(6, 1), bg);
+    dev->set_texture(0, nullptr);
+}
+
+TEST_F(DeviceTest, LightingGivesEmissivePlusAmbientColour) {
+    gfx::Material m{};
+    m.emissive = {1, 0, 0, 0};
+    m.ambient = {0, 1, 0, 0};
+    dev->set_material(&m);
+    dev->set_render_state(gfx::kRsAmbient, 0xFF808080);  // half ambient light
+    draw(quad(0, 0, 4, 4));
+    EXPECT_EQ(px(1, 1), 0xF800 | (32 << 5));  // red + half green
+    dev->set_render_state(gfx::kRsLighting, 0);
+    draw(quad(0, 0, 4, 4));
+    EXPECT_EQ(px(1, 1), 0xFFFF);  // lighting off: white
+}
+
+TEST_F(DeviceTest, PointsDrawOnePixelAtTheFloorOfTheirPosition) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    ASSERT_EQ(draw({at(3.9f, 5.1f, 0.5f), at(31.99f, 23.99f, 0.5f), at(32.0f, 1.0f, 0.5f)},
+                   gfx::kPtPointList),
+              gfx::kOk);
+    int lit = 0;
+    for (uint32_t i = 0; i < W * H; ++i) lit += dev->back_buffer()->pixels()[i] != 0;
+    EXPECT_EQ(lit, 2);
+    EXPECT_EQ(px(3, 5), 0xFFFF);
+    EXPECT_EQ(px(31, 23), 0xFFFF);
+    EXPECT_EQ(depth(3, 5), uint16_t(std::lround(0.5 * 65535)));
+
+    // With z off: drawn behind a nearer depth, and the depth is kept.
+    dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0, 0.0f, 0);
+    dev->set_render_state(gfx::kRsZEnable, gfx::kZFalse);
+    draw({at(7.5f, 7.5f, 0.5f)}, gfx::kPtPointList);
+    EXPECT_EQ(px(7, 7), 0xFFFF);
+    EXPECT_EQ(depth(7, 7), 0);
+    dev->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
+    draw({at(9.5f, 9.5f, 0.5f)}, gfx::kPtPointList);
+    EXPECT_EQ(px(9, 9), 0);
+}
+
+TEST_F(DeviceTest, BrokenGeometryDrawsNothingAndDoesNotCrash) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    const float inf = INFINITY, nan = NAN;
+    std::vector<V> tris = {at(0, 0), V{nan, 0, 0.5f, 0, 0, 0, 0, 0}, at(0, 8),
+                           V{inf, inf, 0.5f, 0, 0, 0, 0, 0}, at(8, 0), at(0, 8),
+                           V{1e30f, -1e30f, 0.5f, 0, 0, 0, 0, 0}, at(8, 0), at(0, 8)};
+    EXPECT_EQ(draw(tris), gfx::kOk);
+    gfx::Texture* t = make_texture(1, 1, {0xFFFFFFFF});
+    dev->set_texture(0, t);
+    t->release();
+    // Huge texture coordinates.
+    V a = at(0, 0, 0.5f, 1e30f, -1e30f), b = at(8, 0, 0.5f, nan, 0), c = at(0, 8, 0.5f, 0, inf);
+    EXPECT_EQ(draw({a, b, c}), gfx::kOk);
+    dev->set_texture(0, nullptr);
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "../world/spielzustand.h"
+#include "sim/treffer.h"
+
+namespace {
+
+using TrefferTest = SpielTest;
+
+Laserschuss Schuss_bei(float x, float z, int damage, int owner, int kind = 0) {
+    return Laserschuss{kind, damage, 20, owner, {x, 0, z}, {0, 0, -0.1f}};
+}
+
+TEST_F(TrefferTest, DestroyingHitBurstsFromTheCentreInDrawOrder) {
+    Tisch_leeren();
+    Setze(0, player, 0, 8, 100);
+    Objekt& h = Setze(3, hunter, 2, -4, 10);
+    h.pos.y = 1.5f;
+    h.vel = {0.05f, 0, 0.05f};
+    h.timer = 17;
+    Partikelfeld[0].active = 1;  // the burst fills the free slots after it
+
+    ASSERT_EQ(Treffer_pruefen(Schuss_bei(2.5f, -3.5f, 10, 0)), 1);
+    EXPECT_EQ(h.kind, explosion);
+    EXPECT_EQ(h.health, 1);
+    EXPECT_EQ(h.tex_row, 3);
+    EXPECT_EQ(h.timer, 0);
+    EXPECT_EQ(h.vel.x, 0.0f);
+    EXPECT_EQ(h.pos.x, 2.0f);  // stays where it was
+    EXPECT_EQ(Aktive_Partikel(), 51);
+
+    rng::reset();
+    for (int i = 1; i <= 50; ++i) {
+        const Partikel& p = Partikelfeld[i];
+        const int r1 = rng::rand();
+        const int r2 = rng::rand();
+        const int r3 = rng::rand();
+        const int r4 = rng::rand();
+        EXPECT_FLOAT_EQ(p.vel.x, static_cast<float>(6 - r3 % 12) / 100.0f);
+        EXPECT_FLOAT_EQ(p.vel.y, static_cast<float>(6 - r2 % 12) / 100.0f);
+        EXPECT_FLOAT_EQ(p.vel.z, static_cast<float>(6 - r1 % 12) / 100.0f);
+        EXPECT_EQ(p.lifetime, 25 - r4 % 8);
+        EXPECT_EQ(p.pos.x, 2.5f);
+        EXPECT_EQ(p.pos.y, 1.5f);
+        EXPECT_EQ(p.pos.z, -3.5f);
+    }
+    EXPECT_EQ(Log(), "");  // no object was made
+}
+
+TEST_F(TrefferTest, DamageByShotAndTarget) {
+    struct Fall {
+        const char* name;
+        int kind;
+        int health;
+        int damage;
+        int shot_kind;
+        int kind_danach;
+        int health_danach;
+        bool einschlag;  // a 1 by 1 explosion object at the impact point
+    };
+    const Fall faelle[] = {
+        {"Feindlaser", hunter, 10, 5, 0, hunter, 5, false},
+        {"genau null", hunter, 10, 10, 0, explosion, 1, false},
+        {"Rakete zerstoert", drifter, 100, 100, 1, explosion, 1, false},
+        {"Rakete gegen Boss", boss, 300, 100, 1, boss, 200, true},
+        {"Boss-Rakete gegen Spieler", player, 100, 25, 1, player, 75, true},
+        {"Schuetze", gunner, 10, 10, 0, explosion, 1, false},
+        {"Gesundheit am Rand", hunter, INT_MIN + 3, 10, 0, explosion, 1, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Spielzustand_zuruecksetzen();
+        Tisch_leeren();
+        Setze(1, f.kind, 0, 0, f.health);
+        ASSERT_EQ(Treffer_pruefen(Schuss_bei(0.2f, 0.3f, f.damage, 9, f.shot_kind)), 1);
+        EXPECT_EQ(Objekte[1].kind, f.kind_danach);
+        EXPECT_EQ(Objekte[1].health, f.health_danach);
+        EXPECT_EQ(Aktive_Partikel(), f.kind_danach == explosion ? 50 : 0);
+        if (f.einschlag) {
+            const Objekt& e = Objekte[0];
+            EXPECT_EQ(e.kind, explosion);
+            EXPECT_EQ(e.pos.x, 0.2f);  // its corner, not its centre
+            EXPECT_EQ(e.pos.z, 0.3f);
+            EXPECT_EQ(e.size_x, 1.0f);
+            EXPECT_EQ(e.tex_row, 3);
+            EXPECT_EQ(e.health, 0);
+        } else {
+            EXPECT_EQ(Objekte[0].kind, kind_free);
+        }
+    }
+}
+
+TEST_F(TrefferTest, TwoStrictTestPoints) {
+    struct Fall {
+        float x, z;
+        bool trifft;
+    };
+    const Fall faelle[] = {
+        {0.5f, 0.5f, true},   {0.0f, 0.5f, true},    // first point on the left edge, second inside
+        {-0.4f, 0.5f, false}, {-0.39f, 0.5f, true},  // second point on / past the left edge
+        {0.5f, 1.0f, false},  {0.5f, -0.4f, false},  {0.99f, 0.99f, true}, {1.0f, 0.5f, false},
+        {-0.3f, -0.3f, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(testing::Message() << f.x << "," << f.z);
+        Spielzustand_zuruecksetzen();
+        Tisch_leeren();
+        Setze(1, hunter, 0, 0, 100);
+        EXPECT_EQ(Treffer_pruefen(Schuss_bei(f.x, f.z, 5, 0)), f.trifft ? 1 : 0);
+        EXPECT_EQ(Objekte[1].health, f.trifft ? 95 : 100);
+    }
+}
+
+TEST_F(TrefferTest, FirstHittableSlotTakesTheHitOwnerNeverHit) {
+    Tisch_leeren();
+    Setze(0, player, 0, 0, 100);
+    Setze(1, explosion, 0, 0, 1);
+    Setze(2, medipack, 0, 0, 50);
+    Setze(4, gunner, 0, 0, 10);
+    Setze(6, hunter, 0.3f, 0.3f, 10);
+
+    // The player's shot passes the player, the explosion and the medipack.
+    EXPECT_EQ(Treffer_pruefen(Schuss_bei(0.5f, 0.5f, 5, 0)), 1);
+    EXPECT_EQ(Objekte[0].health, 100);
+    EXPECT_EQ(Objekte[1].health, 1);
+    EXPECT_EQ(Objekte[2].health, 50);
+    EXPECT_EQ(Objekte[4].health, 5);
+    EXPECT_EQ(Objekte[6].health, 10);
+
+    // The gunner's own shot hits the player; the hunter's hits the player too.
+    EXPECT_EQ(Treffer_pruefen(Schuss_bei(0.5f, 0.5f, 5, 4)), 1);
+    EXPECT_EQ(Objekte[0].health, 95);
+    Objekte[0].kind = kind_free;
+    EXPECT_EQ(Treffer_pruefen(Schuss_bei(0.5f, 0.5f, 5, 6)), 1);  // another enemy
+    EXPECT_EQ(Objekte[4].kind, explosion);
+    // Beyond the field an object is hit all the same.
+    Setze(8, drifter, 0, 30, 10).out_of_field = 1;
+    EXPECT_EQ(Treffer_pruefen(Schuss_bei(0.5f, 30.5f, 5, 0)), 1);
+    EXPECT_EQ(Objekte[8].health, 5);
+}
+
+TEST_F(TrefferTest, RocketImpactWithFullTableStillCountsAsHit) {
+    for (int i = 0; i < kObjektAnzahl; ++i) Setze(i, drifter, 20, 0, 10);
+    Setze(5, boss, 0, 0, 500);
+    EXPECT_EQ(Treffer_pruefen(Schuss_bei(1, 1, 100, 0, 1)), 1);
+    EXPECT_EQ(Objekte[5].health, 400);
+    for (int i = 0; i < kObjektAnzahl; ++i) EXPECT_NE(Objekte[i].kind, explosion);
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+// The playback layer over the headless output: buffer rules, conversion,
+// volume and pan arithmetic, clipping, play/stop/position, virtual time and
+// the capture file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/audio/headless/audio_capture.h"
+#include "platform/window/headless/headless_window.h"
+#include "platform/window/window.h"
+#include "sound/wave.h"
+#include "tests/sound/wav_fixture.h"
+
+using namespace wavfix;
+
+namespace {
+
+snd::WaveFormat pcm_format(uint16_t channels, uint32_t rate, uint16_t bits) {
+    const uint16_t align = uint16_t(channels * bits / 8);
+    return {1, channels, rate, rate * align, align, bits, 0};
+}
+
+constexpr uint32_t kAllControls = snd::kBufferStatic | snd::kBufferCtrlFrequency |
+                                  snd::kBufferCtrlPan | snd::kBufferCtrlVolume;
+
+class Mixer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::headless::reset();
+        snd::faults() = {};
+        snd::headless::reset_capture();
+        ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
+        ASSERT_EQ(sound->set_cooperative_level(nullptr, snd::kCoopNormal), snd::kOk);
+    }
+    void TearDown() override {
+        for (snd::Buffer* b : buffers) b->release();
+        if (sound) {
+            EXPECT_EQ(sound->release(), 0u);
+        }
+        snd::faults() = {};
+        snd::headless::reset_capture();
+    }
+
+    snd::Result create(const snd::WaveFormat& format, uint32_t bytes, snd::Buffer** out,
+                       uint32_t flags = kAllControls) {
+        snd::BufferDesc desc{};
+        desc.size = snd::kBufferDescSize;
+        desc.flags = flags;
+        desc.buffer_bytes = bytes;
+        desc.format = &format;
+        const snd::Result r = sound->create_sound_buffer(&desc, out, nullptr);
+        if (!snd::failed(r)) buffers.push_back(*out);
+        return r;
+    }
+
+    // A filled buffer.
+    snd::Buffer* make(const snd::WaveFormat& format, const Bytes& bytes) {
+        snd::Buffer* b = nullptr;
+        EXPECT_EQ(create(format, uint32_t(bytes.size()), &b), snd::kOk);
+        if (b == nullptr) return nullptr;
+        void* p = nullptr;
+        uint32_t n = 0;
+        EXPECT_EQ(b->lock(0, uint32_t(bytes.size()), &p, &n, nullptr, nullptr, 0), snd::kOk);
+        EXPECT_EQ(n, bytes.size());
+        std::memcpy(p, bytes.data(), n);
+        EXPECT_EQ(b->unlock(p, n, nullptr, 0), snd::kOk);
+        return b;
+    }
+
+    // Stereo 16-bit at the mix rate: frames of (left, right).
+    snd::Buffer* make_constant(int16_t left, int16_t right, uint32_t frames) {
+        std::vector<int16_t> s;
+        for (uint32_t i = 0; i < frames; ++i) s.insert(s.end(), {left, right});
+        return make(pcm_format(2, 44100, 16), pcm16(s));
+    }
+
+    // Mono 16-bit at the mix rate: sample i is ramp(i).
+    static int16_t ramp(uint32_t i) { return int16_t(100 + 7 * i); }
+    snd::Buffer* make_ramp(uint32_t frames) {
+        std::vector<int16_t> s;
+        for (uint32_t i = 0; i < frames; ++i) s.push_back(ramp(i));
+        return make(pcm_format(1, 44100, 16), pcm16(s));
+    }
+
+    // Mixes frames more and returns them (interleaved).
+    std::vector<int16_t> mix(uint32_t frames) {
+        const size_t before = snd::headless::capture().size();
+        snd::headless::advance_frames(frames);
+        const auto& c = snd::headless::capture();
+        return std::vector<int16_t>(c.begin() + long(before), c.end());
+    }
+
+    snd::Sound* sound = nullptr;
+    std::vector<snd::Buffer*> buffers;
+};
+
+TEST_F(Mixer, RefusesBuffersItCannotPlay) {
+    auto with = [](auto change) {
+        snd::WaveFormat f = pcm_format(2, 22050, 16);
+        change(f);
+        return f;
+    };
+    const struct {
+        const char* name;
+        snd::WaveFormat format;
+        uint32_t bytes;
+        snd::Result expected;
+    } cases[] = {
+        {"not PCM", with([](auto& f) { f.format_tag = 3; }), 64, snd::kErrBadFormat},
+        {"no channels", with([](auto& f) { f.channels = 0; f.block_align = 0; }), 64, snd::kErrBadFormat},
+        {"three channels", with([](auto& f) { f.channels = 3; f.block_align = 6; }), 64, snd::kErrBadFormat},
+        {"rate 0", with([](auto& f) { f.samples_per_sec = 0; }), 64, snd::kErrBadFormat},
+        {"rate too high", with([](auto& f) { f.samples_per_sec = 400000; }), 64, snd::kErrBadFormat},
+        {"12 bits", with([](auto& f) { f.bits_per_sample = 12; }), 64, snd::kErrBadFormat},
+        {"block alignment 0", with([](auto& f) { f.block_align = 0; }), 64, snd::kErrBadFormat},
+        {"block alignment too big", with([](auto& f) { f.block_align = 8; }), 64, snd::kErrBadFormat},
+        {"too few bytes", pcm_format(1, 8000, 8), 3, snd::kErrInvalidParam},
+        {"too many bytes", pcm_format(2, 44100, 16), 0x10000000u, snd::kErrInvalidParam},
+        {"too long once converted", pcm_format(1, 8000, 8), 0x0FFFFFFFu, snd::kErrOutOfMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        snd::Buffer* b = reinterpret_cast<snd::Buffer*>(1);
+        EXPECT_EQ(create(c.format, c.bytes, &b), c.expected);
+        EXPECT_EQ(b, nullptr);
+    }
+    // The extra size means nothing for PCM: a 16-byte format chunk's leftover.
+    snd::Buffer* b = nullptr;
+    EXPECT_EQ(create(with([](auto& f) { f.extra_size = 0x6164; }), 64, &b), snd::kOk);
+}
+
+TEST_F(Mixer, DescriptionAndOrderRules) {
+    const snd::WaveFormat f = pcm_format(1, 44100, 16);
+    snd::BufferDesc desc{};
+    desc.size = snd::kBufferDescSize;
+    desc.flags = kAllControls;
+    desc.buffer_bytes = 64;
+    desc.format = &f;
+    snd::Buffer* b = nullptr;
+
+    snd::BufferDesc wrong_size = desc;
+    wrong_size.size = 40;
+    EXPECT_EQ(sound->create_sound_buffer(&wrong_size, &b, nullptr), snd::kErrInvalidParam);
+    snd::BufferDesc primary = desc;
+    primary.flags |= snd::kBufferPrimary;
+    EXPECT_EQ(sound->create_sound_buffer(&primary, &b, nullptr), snd::kErrInvalidParam);
+    snd::BufferDesc no_format = desc;
+    no_format.format = nullptr;
+    EXPECT_EQ(sound->create_sound_buffer(&no_format, &b, nullptr), snd::kErrInvalidParam);
+
+    // One sound object at a time; a second is refused until the first is gone.
+    snd::Sound* second = nullptr;
+    EXPECT_EQ(snd::sound_create(nullptr, &second, nullptr), snd::kErrAllocated);
+    EXPECT_EQ(second, nullptr);
+
+    // Without a cooperative level no buffers.
+    EXPECT_EQ(sound->release(), 0u);
+    sound = nullptr;
+    ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
+    EXPECT_EQ(sound->create_sound_buffer(&desc, &b, nullptr), snd::kErrPrioLevelNeeded);
+}
+
+TEST_F(Mixer, BuffersKeepTheSoundObjectAlive) {
+    snd::Buffer* b = make_constant(1000, 1000, 100);
+    EXPECT_EQ(sound->release(), 1u);  // the buffer's reference remains
+    sound = nullptr;
+    EXPECT_TRUE(snd::headless::output_open());
+    EXPECT_EQ(b->play(0, 0, 0), snd::kOk);
+    EXPECT_EQ(mix(1)[0], 1000);
+    buffers.clear();
+    EXPECT_EQ(b->release(), 0u);
+    EXPECT_FALSE(snd::headless::output_open());
+}
+
+TEST_F(Mixer, ConvertsEachFormatToStereo16) {
+    // 8-bit: 0x80 is silence, 0xFF the loudest positive sample.
+    snd::Buffer* u8_mono = make(pcm_format(1, 44100, 8), {0xFF, 0x00, 0x80, 0x81});
+    ASSERT_NE(u8_mono, nullptr);
+    u8_mono->play(0, 0, 0);
+    EXPECT_EQ(mix(4), (std::vector<int16_t>{32512, 32512, -32768, -32768, 0, 0, 256, 256}));
+
+    snd::Buffer* u8_stereo = make(pcm_format(2, 44100, 8), {0xC0, 0x40, 0x40, 0xC0});
+    u8_stereo->play(0, 0, 0);
+    EXPECT_EQ(mix(2), (std::vector<int16_t>{16384, -16384, -16384, 16384}));
+
+    snd::Buffer* s16_mono = make(pcm_format(1, 44100, 16), pcm16({-12345, 54, 32767}));
+    s16_mono->play(0, 0, 0);
+    EXPECT_EQ(mix(3), (std::vector<int16_t>{-12345, -12345, 54, 54, 32767, 32767}));
+}
+
+TEST_F(Mixer, ResamplesOtherRates) {
+    for (uint32_t rate : {11025u, 22050u, 48000u}) {
+        SCOPED_TRACE(rate);
+        snd::headless::reset_capture();
+        const uint32_t frames = rate / 10;  // 100 ms
+        std::vector<int16_t> s(frames, 8000);
+        snd::Buffer* b = make(pcm_format(1, rate, 16), pcm16(s));
+        ASSERT_NE(b, nullptr);
+        b->play(0, 0, 0);
+        const std::vector<int16_t> out = mix(44100 / 5);
+        size_t sounding = 0;
+        while (sounding < out.size() / 2 && out[2 * sounding] != 0) ++sounding;
+        EXPECT_NEAR(double(sounding), 4410.0, 30.0);  // 100 ms at the mix rate
+        EXPECT_NEAR(out[2 * 2000], 8000, 80);         // the middle keeps its level
+        EXPECT_EQ(out[2 * 2000], out[2 * 2000 + 1]);
+        uint32_t status = 1;
+        b->get_status(&status);
+        EXPECT_EQ(status, 0u);
+    }
+}
+
+TEST_F(Mixer, VolumeAndPanAttenuate) {
+    const int16_t s = 20000;
+    auto expect = [&](int32_t hundredths) {
+        return hundredths <= -10000 ? 0 : int(std::lround(s * std::pow(10.0, hundredths / 2000.0)));
+    };
+    const struct {
+        int32_t volume, pan;
+        int left, right;
+    } cases[] = {
+        {0, 0, s, s},
+        {-1200, 0, expect(-1200), expect(-1200)},  // the laser: about a quarter
+        {-500, 0, expect(-500), expect(-500)},
+        {-10000, 0, 0, 0},
+        {0, 10000, 0, s},    // right only
+        {0, -10000, s, 0},   // left only
+        {0, 2000, expect(-2000), s},
+        {-600, -1000, expect(-600), expect(-1600)},
+    };
+    snd::Buffer* b = make_constant(s, s, 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
+        ASSERT_EQ(b->set_volume(c.volume), snd::kOk);
+        ASSERT_EQ(b->set_pan(c.pan), snd::kOk);
+        b->set_current_position(0);
+        b->play(0, 0, 0);
+        const std::vector<int16_t> out = mix(1);
+        EXPECT_NEAR(out[0], c.left, 1);
+        EXPECT_NEAR(out[1], c.right, 1);
+        b->stop();
+    }
+    // Out of range or without the control: refused, nothing changes.
+    int32_t v = 1;
+    EXPECT_EQ(b->set_volume(1), snd::kErrInvalidParam);
+    EXPECT_EQ(b->set_volume(-10001), snd::kErrInvalidParam);
+    EXPECT_EQ(b->set_pan(10001), snd::kErrInvalidParam);
+    EXPECT_EQ(b->get_volume(&v), snd::kOk);
+    EXPECT_EQ(v, -600);
+    snd::Buffer* plain = nullptr;
+    ASSERT_EQ(create(pcm_format(1, 44100, 16), 64, &plain, snd::kBufferStatic), snd::kOk);
+    EXPECT_EQ(plain->set_volume(-100), snd::kErrControlUnavail);
+    EXPECT_EQ(plain->set_pan(100), snd::kErrControlUnavail);
+}
+
+TEST_F(Mixer, SumsAndClips) {
+    snd::Buffer* a = make_constant(30000, -30000, 10);
+    snd::Buffer* b = make_constant(30000, -30000, 10);
+    snd::Buffer* c = make_constant(-1000, 500, 10);
+    a->play(0, 0, 0);
+    c->play(0, 0, 0);
+    EXPECT_EQ(mix(1), (std::vector<int16_t>{29000, -29500}));
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(1), (std::vector<int16_t>{32767, -32768}));
+    // Quieter voices sum without clipping.
+    a->set_volume(-602);  // about a half
+    b->set_volume(-602);
+    EXPECT_NEAR(mix(1)[0], 30000 - 1000, 10);
+}
+
+TEST_F(Mixer, StopRewindRestart) {
+    snd::Buffer* b = make_ramp(1000);
+    uint32_t status = 0, pos = 0;
+
+    b->play(0, 0, 0);
+    EXPECT_EQ(b->get_status(&status), snd::kOk);
+    EXPECT_EQ(status, snd::kStatusPlaying);
+    std::vector<int16_t> out = mix(300);
+    EXPECT_EQ(out[0], ramp(0));
+    EXPECT_EQ(out[2 * 299], ramp(299));
+
+    // Stop holds the position; playing again goes on from there.
+    b->stop();
+    b->get_current_position(&pos, nullptr);
+    EXPECT_EQ(pos, 300u * 2);
+    EXPECT_EQ(mix(10), std::vector<int16_t>(20, 0));
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(1)[0], ramp(300));
+
+    // Play while playing changes nothing.
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(1)[0], ramp(301));
+
+    // Stop and rewind: the next play starts from the beginning.
+    b->stop();
+    EXPECT_EQ(b->set_current_position(0), snd::kOk);
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(1)[0], ramp(0));
+
+    // Positions are bytes, rounded down to a block; beyond the end refused.
+    EXPECT_EQ(b->set_current_position(2 * 500 + 1), snd::kOk);
+    EXPECT_EQ(mix(1)[0], ramp(500));
+    EXPECT_EQ(b->set_current_position(2000), snd::kErrInvalidParam);
+
+    // Played to its end: silence after the last sample, stopped, back at 0.
+    out = mix(600);
+    EXPECT_EQ(out[2 * 498], ramp(999));
+    EXPECT_EQ(out[2 * 499], 0);
+    b->get_status(&status);
+    b->get_current_position(&pos, nullptr);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(pos, 0u);
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(1)[0], ramp(0));
+}
+
+TEST_F(Mixer, LoopingWrapsAround) {
+    snd::Buffer* b = make_ramp(100);
+    b->play(0, 0, snd::kPlayLooping);
+    uint32_t status = 0;
+    b->get_status(&status);
+    EXPECT_EQ(status, snd::kStatusPlaying | snd::kStatusLooping);
+    const std::vector<int16_t> out = mix(250);
+    EXPECT_EQ(out[2 * 99], ramp(99));
+    EXPECT_EQ(out[2 * 100], ramp(0));
+    EXPECT_EQ(out[2 * 249], ramp(49));
+}
+
+TEST_F(Mixer, LockRules) {
+    snd::Buffer* b = nullptr;
+    ASSERT_EQ(create(pcm_format(1, 44100, 16), 100, &b), snd::kOk);
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    // A lock that wraps: the tail, then the start.
+    ASSERT_EQ(b->lock(80, 40, &p1, &n1, &p2, &n2, 0), snd::kOk);
+    EXPECT_EQ(n1, 20u);
+    EXPECT_EQ(n2, 20u);
+    EXPECT_EQ(static_cast<uint8_t*>(p1) - static_cast<uint8_t*>(p2), 80);
+    void* q = nullptr;
+    uint32_t m = 0;
+    EXPECT_EQ(b->lock(0, 10, &q, &m, nullptr, nullptr, 0), snd::kErrInvalidCall);
+    EXPECT_EQ(b->unlock(q, 0, nullptr, 0), snd::kErrInvalidParam);  // not what lock gave
+    EXPECT_EQ(b->unlock(p1, n1, p2, n2), snd::kOk);
+    EXPECT_EQ(b->unlock(p1, n1, p2, n2), snd::kErrInvalidCall);
+    EXPECT_EQ(b->lock(100, 1, &p1, &n1, nullptr, nullptr, 0), snd::kErrInvalidParam);
+    EXPECT_EQ(b->lock(0, 101, &p1, &n1, nullptr, nullptr, 0), snd::kErrInvalidParam);
+    EXPECT_EQ(b->lock(0, 0, &p1, &n1, nullptr, nullptr, 0), snd::kErrInvalidParam);
+    // An unfilled buffer plays silence.
+    b->play(0, 0, 0);
+    EXPECT_EQ(mix(2), std::vector<int16_t>(4, 0));
+}
+
+TEST_F(Mixer, FaultsFailTheirCalls) {
+    snd::faults().lock = 1;      // the second lock fails, and every later one
+    snd::faults().unlock = 0;
+    snd::Buffer* b = nullptr;
+    ASSERT_EQ(create(pcm_format(1, 44100, 16), 8, &b), snd::kOk);
+    void* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(b->lock(0, 8, &p, &n, nullptr, nullptr, 0), snd::kOk);
+    EXPECT_EQ(b->unlock(p, n, nullptr, 0), snd::kErrFail);
+    snd::faults().unlock = -1;
+    EXPECT_EQ(b->unlock(p, n, nullptr, 0), snd::kOk);
+    EXPECT_EQ(b->lock(0, 8, &p, &n, nullptr, nullptr, 0), snd::kErrFail);
+    EXPECT_EQ(b->lock(0, 8, &p, &n, nullptr, nullptr, 0), snd::kErrFail);
+
+    snd::faults().create_buffer = 0;
+    snd::Buffer* c = nullptr;
+    EXPECT_EQ(create(pcm_format(1, 44100, 16), 8, &c), snd::kErrOutOfMemory);
+
+    snd::faults().cooperative_level = true;
+    EXPECT_EQ(sound->set_cooperative_level(nullptr, snd::kCoopNormal), snd::kErrFail);
+
+    for (snd::Buffer* x : buffers) x->release();
+    buffers.clear();
+    EXPECT_EQ(sound->release(), 0u);
+    sound = nullptr;
+    snd::faults().create_sound = true;
+    snd::Sound* s = reinterpret_cast<snd::Sound*>(1);
+    EXPECT_EQ(snd::sound_create(nullptr, &s, nullptr), snd::kErrNoDriver);
+    EXPECT_EQ(s, nullptr);
+}
+
+TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
+    // 20 ms a frame is 882 mix frames; 15 ms is 661.5, the half carried over.
+    const struct {
+        uint32_t tick_step;
+        uint32_t frames;
+        size_t expected;
+    } cases[] = {{20, 3, 3 * 882}, {15, 2, 1323}, {15, 3, 1984}, {0, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick_step);
+        // A fresh output: the hook belongs to the sound object's opening.
+        sound->release();
+        plat::headless::reset();
+        snd::headless::reset_capture();
+        plat::headless::window_config().tick_step = c.tick_step;
+        ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
+        for (uint32_t f = 0; f < c.frames; ++f) {
+            plat::Message m;
+            while (plat::message_peek(&m)) {
+            }
+        }
+        EXPECT_EQ(snd::headless::capture().size(), c.expected * 2);
+    }
+}
+
+TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {
+    snd::Buffer* b = make_constant(1234, -4321, 100);
+    b->play(0, 0, 0);
+    snd::headless::advance_ms(10);  // 441 frames: 100 sounding, then silence
+    TempDir dir;
+    const std::string path = dir.file("capture.wav");
+    ASSERT_TRUE(snd::headless::write_capture_wav(path.c_str()));
+
+    // Read back with the game's own reader.
+    snd::WaveFormat f{};
+    uint32_t size = 0;
+    uint8_t* block = nullptr;
+    ASSERT_EQ(DSound_Wave_laden(path.c_str(), &f, &size, &block), 1);
+    EXPECT_EQ(f.format_tag, 1);
+    EXPECT_EQ(f.channels, 2);
+    EXPECT_EQ(f.samples_per_sec, 44100u);
+    EXPECT_EQ(f.avg_bytes_per_sec, 44100u * 4);
+    EXPECT_EQ(f.block_align, 4);
+    EXPECT_EQ(f.bits_per_sample, 16);
+    ASSERT_EQ(size, 441u * 4);
+    std::vector<int16_t> pcm(size / 2);
+    std::memcpy(pcm.data(), block, size);
+    std::free(block);
+    EXPECT_EQ(pcm, snd::headless::capture());
+    EXPECT_EQ(pcm[2 * 99], 1234);
+    EXPECT_EQ(pcm[2 * 99 + 1], -4321);
+    EXPECT_EQ(pcm[2 * 100], 0);
+
+    EXPECT_FALSE(snd::headless::write_capture_wav(dir.file("no/such/folder.wav").c_str()));
+}
+
+}  // namespace

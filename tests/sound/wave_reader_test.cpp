@@ -1,0 +1,231 @@
+// The WAV reader: chunk walking, the format record, the sample block and the
+// message boxes of every failure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/window/headless/headless_window.h"
+#include "sound/wave.h"
+#include "tests/sound/wav_fixture.h"
+
+using namespace wavfix;
+
+namespace {
+
+struct Loaded {
+    int result = 0;
+    snd::WaveFormat format{};
+    Bytes samples;
+    std::vector<std::string> boxes;
+};
+
+class WaveReader : public ::testing::Test {
+protected:
+    void SetUp() override { plat::headless::reset(); }
+
+    Loaded load(const Bytes& file) {
+        const std::string path = dir.file("test.wav");
+        write_file(path, file);
+        return load_path(path);
+    }
+
+    Loaded load_path(const std::string& path) {
+        Loaded out;
+        uint32_t size = 0xDEADBEEF;
+        uint8_t* block = nullptr;
+        out.result = DSound_Wave_laden(path.c_str(), &out.format, &size, &block);
+        if (out.result == 1) {
+            out.samples.assign(block, block + size);
+            std::free(block);
+        }
+        out.boxes = plat::headless::message_boxes();
+        plat::headless::reset();
+        return out;
+    }
+
+    TempDir dir;
+};
+
+const Bytes kFmt = fmt_data(2, 22050, 16);
+const Bytes kData = {1, 2, 3, 4, 5, 6, 7, 8};
+
+TEST_F(WaveReader, ChunkLayoutsThatReadTheSame) {
+    Bytes fmt_first = chunk("fmt ", kFmt);
+    append(fmt_first, chunk("data", kData));
+    Bytes data_first = chunk("data", kData);
+    append(data_first, chunk("fmt ", kFmt));
+    // Odd-sized chunks are padded: a 3-byte chunk, then the format.
+    Bytes odd_before = chunk("LIST", {'a', 'b', 'c'});
+    append(odd_before, chunk("data", kData));
+    append(odd_before, chunk("junk", {9}));
+    append(odd_before, chunk("fmt ", kFmt));
+    // Another RIFF form before the WAVE form is skipped whole.
+    Bytes other_form = riff(chunk("fmt ", fmt_data(1, 8000, 8)), "AVI ");
+    append(other_form, riff(fmt_first));
+    // A top-level chunk that is not RIFF, before the form.
+    Bytes stray_first = chunk("abcd", {1, 2, 3});
+    append(stray_first, riff(fmt_first));
+    // An 18-byte format chunk with a nonzero extra size and trailing bytes.
+    Bytes big_fmt_data = kFmt;
+    big_fmt_data[16] = 0;
+    big_fmt_data.insert(big_fmt_data.end(), {0xAA, 0xBB});
+    Bytes big_fmt = chunk("fmt ", big_fmt_data);
+    append(big_fmt, chunk("data", kData));
+
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"fmt then data", riff(fmt_first)},
+        {"data then fmt", riff(data_first)},
+        {"odd chunks padded", riff(odd_before)},
+        {"other RIFF form first", other_form},
+        {"stray chunk first", stray_first},
+        {"format chunk longer than 18", riff(big_fmt)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded r = load(c.file);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.format.format_tag, 1);
+        EXPECT_EQ(r.format.channels, 2);
+        EXPECT_EQ(r.format.samples_per_sec, 22050u);
+        EXPECT_EQ(r.format.avg_bytes_per_sec, 22050u * 4);
+        EXPECT_EQ(r.format.block_align, 4);
+        EXPECT_EQ(r.format.bits_per_sample, 16);
+        EXPECT_EQ(r.format.extra_size, 0);
+        EXPECT_EQ(r.samples, kData);
+        EXPECT_TRUE(r.boxes.empty());
+    }
+}
+
+TEST_F(WaveReader, SixteenByteFormatChunkTakesNextTwoBytesAsExtraSize) {
+    Bytes c = chunk("fmt ", fmt_data(1, 44100, 16, /*with_extra=*/false));
+    append(c, chunk("data", kData));
+    const Loaded r = load(riff(c));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.format.channels, 1);
+    EXPECT_EQ(r.format.bits_per_sample, 16);
+    EXPECT_EQ(r.format.extra_size, 'd' | 'a' << 8);  // "da" of the next chunk's identifier
+    EXPECT_EQ(r.samples, kData);
+}
+
+TEST_F(WaveReader, FormatCutShortByEndOfFileReadsZeros) {
+    Bytes c = chunk("data", kData);
+    Bytes fmt = chunk("fmt ", kFmt);
+    fmt.resize(8 + 5);  // identifier, size and the first five bytes only
+    append(c, fmt);
+    const Loaded r = load(riff(c, "WAVE", 4 + c.size()));
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(r.format.channels, 2);
+    EXPECT_EQ(r.format.samples_per_sec, 22050u & 0xFF);  // one of its four bytes is there
+    EXPECT_EQ(r.format.avg_bytes_per_sec, 0u);
+    EXPECT_EQ(r.format.block_align, 0);
+}
+
+TEST_F(WaveReader, DataRunningPastEndOfFileIsZeroFilled) {
+    Bytes c = chunk("fmt ", kFmt);
+    append(c, chunk("data", kData, /*declared=*/100));
+    const Loaded r = load(riff(c));
+    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.samples.size(), 100u);
+    EXPECT_TRUE(std::equal(kData.begin(), kData.end(), r.samples.begin()));
+    for (size_t i = kData.size(); i < 100; ++i) ASSERT_EQ(r.samples[i], 0) << i;
+    EXPECT_TRUE(r.boxes.empty());
+}
+
+TEST_F(WaveReader, EmptyDataChunkReadsAsEmptyBlock) {
+    Bytes c = chunk("fmt ", kFmt);
+    append(c, chunk("data", {}));
+    const Loaded r = load(riff(c));
+    EXPECT_EQ(r.result, 1);
+    EXPECT_TRUE(r.samples.empty());
+}
+
+TEST_F(WaveReader, OverrunBoundRefusesAbsurdSizes) {
+    const std::vector<std::string> refused = {"XXX: DSound Fehler: malloc()",
+                                              "XXX: DSound Fehler: xxxDSound_Wave_Daten()"};
+    const struct {
+        const char* name;
+        uint64_t declared;
+        bool accepted;
+    } cases[] = {
+        {"at the bound", kData.size() + kWaveMaxMissingBytes, true},
+        {"one past the bound", kData.size() + kWaveMaxMissingBytes + 1, false},
+        {"4 GiB", 0xFFFFFFFFu, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes chunks = chunk("fmt ", kFmt);
+        append(chunks, chunk("data", kData, int64_t(c.declared)));
+        const Loaded r = load(riff(chunks));
+        EXPECT_EQ(r.result, c.accepted ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_EQ(r.samples.size(), c.declared);
+            EXPECT_TRUE(r.boxes.empty());
+        } else {
+            EXPECT_EQ(r.boxes, refused);
+        }
+    }
+}
+
+TEST_F(WaveReader, MissingFile) {
+    const Loaded r = load_path(dir.file("nope.wav"));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.boxes, std::vector<std::string>{"XXX: DSound Fehler: mmioOpen()"});
+}
+
+TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
+    const std::string riff_fmt = "XXX: DSound Fehler: mmioDescend() RIFF";
+    const std::string chunk_fmt = "XXX: DSound Fehler: mmioDescend() CHUNK";
+    const std::string in_format = "XXX: DSound Fehler: xxxDSound_Wave_Format()";
+    const std::string in_data = "XXX: DSound Fehler: xxxDSound_Wave_Daten()";
+
+    Bytes fmt_only = chunk("fmt ", kFmt);
+    Bytes data_only = chunk("data", kData);
+    Bytes both = chunk("fmt ", kFmt);
+    append(both, chunk("data", kData));
+    // The form's declared size ends before its data chunk.
+    Bytes short_form = riff(both, "WAVE", 4 + fmt_only.size());
+    // A chunk size that jumps past the end of the file.
+    Bytes leap = chunk("LIST", {1, 2}, 0xFFFFFFF0u);
+    append(leap, both);
+    // The form declares room for a chunk header, the file ends 3 bytes in.
+    Bytes fmt_and_part = fmt_only;
+    fmt_and_part.insert(fmt_and_part.end(), {'d', 'a', 't'});
+    Bytes truncated_header = riff(fmt_and_part, "WAVE", 4 + fmt_only.size() + 8);
+
+    const struct {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"empty file", {}, {riff_fmt, in_format}},
+        {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, {riff_fmt, in_format}},
+        {"not a WAVE form", riff(both, "AVI "), {riff_fmt, in_format}},
+        {"text file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, {riff_fmt, in_format}},
+        {"no format chunk", riff(data_only), {chunk_fmt, in_format}},
+        {"no data chunk", riff(fmt_only), {chunk_fmt, in_data}},
+        {"form too short for its data", short_form, {chunk_fmt, in_data}},
+        {"chunk size past end of file", riff(leap), {chunk_fmt, in_format}},
+        {"data header cut short", truncated_header, {chunk_fmt, in_data}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded r = load(c.file);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.boxes, c.boxes);
+    }
+}
+
+TEST_F(WaveReader, DirectoryInsteadOfFile) {
+    const Loaded r = load_path(dir.path().string());
+    EXPECT_EQ(r.result, 0);
+    ASSERT_FALSE(r.boxes.empty());
+    EXPECT_EQ(r.boxes.back(), "XXX: DSound Fehler: xxxDSound_Wave_Format()");
+}
+
+}  // namespace
