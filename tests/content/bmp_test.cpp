@@ -31,15 +31,15 @@ struct BmpCase {
 const BmpCase kCases[] = {
     {"Bild1.bmp", 32, 32, 2, 30},    // player
     {"Bild4.bmp", 32, 32, 2, 30},    // hunter
-    {"Bild10.bmp", 32, 32, 2, 30},   // drifter frames
-    {"Bild11.bmp", 32, 32, 2, 30},   //
-    {"Bild12.bmp", 32, 32, 2, 30},   //
+    {"Bild10.bmp", 32, 32, 9, 30},   // drifter frames: a spinning three-spiked mine,
+    {"Bild11.bmp", 32, 32, 9, 30},   // round, so some sides keep a wider margin
+    {"Bild12.bmp", 32, 32, 9, 30},   //
     {"Bild20.bmp", 32, 32, -1, 5},   // explosion frames: a fireball that grows,
     {"Bild23.bmp", 32, 32, -1, 15},  // brightens
     {"Bild30.bmp", 32, 32, -1, 25},  //
     {"Bild45.bmp", 32, 32, -1, 20},  // and breaks up
     {"Bild48.bmp", 32, 32, -1, 3},   //
-    {"Bild18.bmp", 16, 24, 3, 20},   // laser (0.4 x 0.6 units)
+    {"Bild18.bmp", 16, 24, 5, 15},   // laser (0.4 x 0.6 units), a slim bolt
     {"Bild14.bmp", 16, 24, 3, 25},   // rocket
     {"Bild16.bmp", 192, 128, 2, 50}, // boss (6 x 4 units)
     {"sun.bmp", 32, 32, 2, 50},      // medipack

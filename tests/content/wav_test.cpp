@@ -77,10 +77,10 @@ TEST_P(WavFile, StartsAndEndsSilentAndStaysBelowFullScale) {
   EXPECT_GT(peak, 8000) << "too quiet to hear";
   EXPECT_LE(std::abs(s.front()), 64) << "click at the start";
   EXPECT_LE(std::abs(s.back()), 64) << "click at the end";
-  // a fade: the first and last 32 samples stay small
-  for (int i = 0; i < 32; ++i) {
-    EXPECT_LE(std::abs(s[i]), 4000) << "sample " << i;
-    EXPECT_LE(std::abs(s[s.size() - 1 - i]), 4000) << "sample " << s.size() - 1 - i;
+  // a fade: the first and last 8 samples stay small
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_LE(std::abs(s[i]), 1000) << "sample " << i;
+    EXPECT_LE(std::abs(s[s.size() - 1 - i]), 1000) << "sample " << s.size() - 1 - i;
   }
   // no large DC offset
   EXPECT_LT(std::abs(sum / s.size()), 0.05 * std::sqrt(sum2 / s.size()) + 50.0);

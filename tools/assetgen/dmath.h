@@ -9,6 +9,16 @@
 
 #include <cstdint>
 
+// No fused multiply-add: a contracted a * b + c rounds differently, and the
+// output would depend on the target CPU (g++ contracts by default when -march
+// allows FMA). Every source file of the generator includes this header
+// before any arithmetic.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace assetgen {
 
 constexpr double kPi = 3.14159265358979323846;
