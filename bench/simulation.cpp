@@ -2,10 +2,11 @@
 // 200 shots in flight, a full particle table. Measured: the player's keys,
 // behaviour, movement and contact of every object, the particle step and the
 // shot update with its hit tests and trails. The scene is put back between
-// iterations, outside the measured time, so every iteration runs the same frame.
+// iterations, so every iteration runs the same frame; the cost of putting it
+// back is measured alone and taken off:
+//   frame = BM_Szene_und_Simulationsframe - BM_Szene_herstellen (medians, CPU).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -49,7 +50,8 @@ Szene Szene_bauen() {
     for (int i = 0; i < 48; ++i) {
         const float x = -13.0f + static_cast<float>(i % 12) * 2.2f;
         const float z = -8.0f + static_cast<float>(i / 12) * 2.5f;
-        s.objekte[2 + i] = Objekt_bei(kinds[i % 6], x, z, 30, 0.03f, i * 2 % 40);
+        // Every third one falls to a single laser.
+        s.objekte[2 + i] = Objekt_bei(kinds[i % 6], x, z, i % 3 == 0 ? 10 : 30, 0.03f, i * 2 % 40);
     }
     // Half the table of particles mid-life, half near its end.
     for (int i = 0; i < kPartikelAnzahl; ++i) {
@@ -107,7 +109,7 @@ void Simulationsschritt() {
     Schuesse_bewegen();
 }
 
-void BM_Simulationsframe(benchmark::State& state) {
+void Vorbereiten() {
     Objekte_initialisieren();
     Level_zuruecksetzen();
     Spieler_zuruecksetzen();
@@ -115,23 +117,57 @@ void BM_Simulationsframe(benchmark::State& state) {
     std::memset(key_flags, 0, sizeof key_flags);
     key_flags[0] = 1;  // laser held
     key_flags[6] = 1;  // moving right
-    strcpy(level_name, "level1.txt");
+    std::strcpy(level_name, "level1.txt");
+}
 
+void Aufraeumen() {
+    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
+    shot_count = 0;
+}
+
+// Putting the scene back, alone: to be taken off the next figure.
+void BM_Szene_herstellen(benchmark::State& state) {
+    Vorbereiten();
     const Szene szene = Szene_bauen();
     for (auto _ : state) {
         Szene_herstellen(szene);
         rng::reset();
-        const auto start = std::chrono::steady_clock::now();
-        Simulationsschritt();
-        const auto ende = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(ende - start).count());
         benchmark::DoNotOptimize(shot_count);
     }
-    state.counters["shots_after"] = shot_count;
-    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
-    shot_count = 0;
+    Aufraeumen();
 }
-BENCHMARK(BM_Simulationsframe)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(10);
+
+// Putting the scene back, then one frame.
+void BM_Szene_und_Simulationsframe(benchmark::State& state) {
+    Vorbereiten();
+    const Szene szene = Szene_bauen();
+    for (auto _ : state) {
+        Szene_herstellen(szene);
+        rng::reset();
+        Simulationsschritt();
+        benchmark::DoNotOptimize(shot_count);
+    }
+    // What one frame does in this scene.
+    Szene_herstellen(szene);
+    rng::reset();
+    Simulationsschritt();
+    int partikel = 0;
+    for (const Partikel& p : Partikelfeld) partikel += p.active;
+    int objekte = 0;
+    int explosionen = 0;
+    for (const Objekt& o : Objekte) {
+        objekte += o.kind != kind_free;
+        explosionen += o.kind == explosion;
+    }
+    state.counters["explosions_after"] = explosionen;
+    state.counters["shots_after"] = shot_count;
+    state.counters["particles_after"] = partikel;
+    state.counters["objects_after"] = objekte;
+    Aufraeumen();
+}
+
+BENCHMARK(BM_Szene_herstellen)->Unit(benchmark::kMicrosecond)->Repetitions(10);
+BENCHMARK(BM_Szene_und_Simulationsframe)->Unit(benchmark::kMicrosecond)->Repetitions(10);
 
 }  // namespace
 

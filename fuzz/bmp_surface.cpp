@@ -27,11 +27,16 @@ void einrichten() {
     if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
     // The log lines are formatted for real, then thrown away.
     log_file = std::fopen("/dev/null", "w");
-    char muster[] = "/tmp/sternhatz-fuzz-bmp-XXXXXX";
-    const int fd = mkstemp(muster);
-    if (fd < 0) std::abort();
-    close(fd);
-    datei_pfad = muster;
+    // In memory where there is a tmpfs: the file is rewritten for every input.
+    for (const char* ordner : {"/dev/shm", "/tmp"}) {
+        std::string muster = std::string(ordner) + "/sternhatz-fuzz-bmp-XXXXXX";
+        const int fd = mkstemp(muster.data());
+        if (fd < 0) continue;
+        close(fd);
+        datei_pfad = muster;
+        break;
+    }
+    if (datei_pfad.empty()) std::abort();
     std::atexit([] { std::remove(datei_pfad.c_str()); });
 }
 

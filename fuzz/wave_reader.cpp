@@ -31,17 +31,27 @@ std::string& fuzz_path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = fuzz_path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
     plat::headless::reset();
     snd::WaveFormat format{};
     uint32_t block_size = 0;
     uint8_t* block = nullptr;
-    if (DSound_Wave_laden(path.c_str(), &format, &block_size, &block) == 1) {
+    int result;
+    if (size % 8 == 7) {
+        // Now and then the whole way through the file system.
+        const std::string& path = fuzz_path();
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr) std::abort();
+        if (size > 0) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        result = DSound_Wave_laden(path.c_str(), &format, &block_size, &block);
+    } else {
+        // Mostly from memory, as DSound_Wave_laden would after opening.
+        std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+        if (f == nullptr) return 0;  // fmemopen refuses an empty buffer
+        result = DSound_Wave_Format(f, &format) && DSound_Wave_Daten(f, &block_size, &block);
+        std::fclose(f);
+    }
+    if (result == 1) {
         if (block == nullptr || block_size > size + kWaveMaxMissingBytes) std::abort();
         // Touch both ends of the block.
         volatile uint8_t sink = block_size ? block[0] ^ block[block_size - 1] : 0;

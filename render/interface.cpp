@@ -20,11 +20,8 @@ Quad_Vertex raketen_icon[6];
 // past the right edge of any surface anyway.
 constexpr double kMaxBalken = 1.0e9;
 
-}  // namespace
-
-int Interface_zeichnen(gfx::Device* device) {
-    M_R(0, 718, 1023, 767, 50, 50, 50, text_surface, 1);
-
+// The icons, one per rocket held, through the scene with the world's camera.
+void raketen_icons_zeichnen(gfx::Device* device) {
     device->set_fvf(gfx::kFvfXyz | gfx::kFvfNormal | gfx::kFvfTex1);
     D3DMATRIX welt;
     Identity_Matrix(welt);
@@ -56,6 +53,14 @@ int Interface_zeichnen(gfx::Device* device) {
             log_printf("Fehler Interface-Raketen zeichnen\n");
     }
     device->end_scene();
+}
+
+}  // namespace
+
+int Interface_zeichnen(gfx::Device* device) {
+    M_R(0, 718, 1023, 767, 50, 50, 50, text_surface, 1);
+
+    if (device != nullptr) raketen_icons_zeichnen(device);
 
     // Red up to 25, orange up to 50, yellow up to 75, green above.
     const int h = Objekte[0].health;

@@ -20,6 +20,12 @@ constexpr int32_t kHoechstalter = 100;
 constexpr float kObererRand = -10.0f;
 constexpr int kSpurPartikel = 8;
 
+// The last node appended to a list, so that appending need not walk the
+// whole list each time. Unlinking the node moves it back to its
+// predecessor; it is only used while it is still the last node.
+Schuss_Knoten** g_ende_liste = nullptr;
+Schuss_Knoten* g_ende = nullptr;
+
 // Unlinks node (whose predecessor is prev, or null at the head) and frees
 // the node and its record.
 void aushaengen(Schuss_Knoten** list, Schuss_Knoten* prev, Schuss_Knoten* node) {
@@ -27,6 +33,7 @@ void aushaengen(Schuss_Knoten** list, Schuss_Knoten* prev, Schuss_Knoten* node) 
         *list = node->next;
     else
         prev->next = node->next;
+    if (list == g_ende_liste && node == g_ende) g_ende = prev;
     delete node->schuss;
     delete node;
 }
@@ -49,8 +56,12 @@ int32_t Liste_anhaengen(Schuss_Knoten** list, Laserschuss* schuss) {
     Schuss_Knoten* node = new (std::nothrow) Schuss_Knoten{schuss, nullptr};
     if (node == nullptr) return 1;
     Schuss_Knoten** ende = list;
+    if (list == g_ende_liste && g_ende != nullptr && *list != nullptr && g_ende->next == nullptr)
+        ende = &g_ende->next;
     while (*ende != nullptr) ende = &(*ende)->next;
     *ende = node;
+    g_ende_liste = list;
+    g_ende = node;
     return 0;
 }
 
@@ -102,12 +113,14 @@ int32_t Schuesse_bewegen() {
     // No particle is freed during this pass, so all its particles (bursts
     // and trails) are spawned in one row.
     int32_t partikel_start = 0;
+    Trefferraster raster;
+    raster.aufbauen();
     Schuss_Knoten* node = shot_list;
     while (node != nullptr) {
         Schuss_Knoten* const next = node->next;
         Laserschuss& s = *node->schuss;
 
-        const int32_t hit = Treffer_pruefen(s, &partikel_start);
+        const int32_t hit = raster.pruefen(s, &partikel_start);
         if (s.age > kHoechstalter || hit == 1 || s.pos.z < kObererRand) {
             --shot_count;
             aushaengen(&shot_list, prev, node);

@@ -19,7 +19,9 @@ struct Schuss_Knoten {
     Schuss_Knoten* next;
 };
 
-extern Schuss_Knoten* shot_list;  // oldest shot first
+// Oldest shot first. Nodes are linked and unlinked only through the two list
+// operations below, which keep track of the last node.
+extern Schuss_Knoten* shot_list;
 extern int32_t shot_count;
 
 // Test hook: while nonzero, Liste_anhaengen fails as if memory were exhausted.

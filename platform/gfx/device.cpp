@@ -23,6 +23,14 @@ bool size_acceptable(uint32_t width, uint32_t height) {
            uint64_t(width) * height <= kMaxSurfacePixels;
 }
 
+void fill16(uint16_t* p, size_t count, uint16_t value) {
+    if ((value & 0xFF) == (value >> 8)) {
+        std::memset(p, value & 0xFF, count * sizeof(uint16_t));
+        return;
+    }
+    std::fill_n(p, count, value);
+}
+
 Mat4 identity() {
     Mat4 m{};
     m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
@@ -139,11 +147,14 @@ Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uin
 
     auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         uint16_t* pixels = back_buffer_->pixels();
+        const bool whole_rows = x0 == 0 && x1 == width_;
         for (uint32_t y = y0; y < y1; ++y) {
             const size_t row = size_t(y) * width_;
-            if (flags & kClearTarget) std::fill(pixels + row + x0, pixels + row + x1, pixel_value);
-            if (flags & kClearZBuffer)
-                std::fill(depth_.get() + row + x0, depth_.get() + row + x1, depth_value);
+            // Whole rows are contiguous: one fill does the rest of the rectangle.
+            const size_t count = whole_rows ? size_t(y1 - y) * width_ : size_t(x1 - x0);
+            if (flags & kClearTarget) fill16(pixels + row + x0, count, pixel_value);
+            if (flags & kClearZBuffer) fill16(depth_.get() + row + x0, count, depth_value);
+            if (whole_rows) break;
         }
     };
 

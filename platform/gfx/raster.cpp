@@ -92,7 +92,6 @@ uint32_t wrap(int64_t t, uint32_t size) {
 struct raster::Shade {
     const Texture* texture = nullptr;
     uint32_t tex_w = 0, tex_h = 0;
-    bool tex_pow2 = false;
     const uint32_t* argb = nullptr;
     const uint16_t* rgb565 = nullptr;
 
@@ -159,7 +158,6 @@ Shade Device::make_shade() const {
         s.texture = t;
         s.tex_w = t->width();
         s.tex_h = t->height();
-        s.tex_pow2 = (s.tex_w & (s.tex_w - 1)) == 0 && (s.tex_h & (s.tex_h - 1)) == 0;
         s.argb = t->argb();
         s.rgb565 = t->rgb565();
     }
@@ -175,7 +173,7 @@ Shade Device::make_shade() const {
         s.color == kSrcTexture || (s.color == kSrcModulate && white);
     const bool standard_blend =
         !s.blend || (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha);
-    if (s.texture && s.tex_pow2 && t->binary_alpha() && plain_colour && standard_blend &&
+    if (s.texture && t->binary_alpha() && plain_colour && standard_blend &&
         s.alpha != kSrcDiffuse) {
         s.sprite = true;
         s.sprite_alpha = s.alpha == kSrcModulate ? s.a : 255;
@@ -214,25 +212,41 @@ inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, u
     return uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
 }
 
-// Colour-keyed sprite texels, white vertex colour, affine coordinates on a
-// power-of-two texture. kBlend: 0 none, 1 source alpha.
-template <bool kDepth, int kBlend>
-void sprite_span(const Shade& s, Span sp) {
-    const uint32_t wmask = s.tex_w - 1, hmask = s.tex_h - 1;
+// Colour-keyed sprite texels, white vertex colour, affine coordinates.
+// kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
+// span; kRow: so is the texture row. Both hold for every quad that faces the
+// camera, which is every quad of the game.
+template <bool kDepth, int kBlend, bool kFlat, bool kRow>
+void sprite_span_for(const Shade& s, Span sp) {
     const uint32_t alpha = s.sprite_alpha;
+    const uint16_t flat_depth = depth_value(sp.z);
+    const uint32_t* argb = s.argb;
+    const uint16_t* rgb565 = s.rgb565;
+    if (kRow) {
+        uint32_t ty = uint32_t(sp.tv >> 16);
+        if (ty >= s.tex_h) ty = wrap(sp.tv >> 16, s.tex_h);
+        argb += size_t(ty) * s.tex_w;
+        rgb565 += size_t(ty) * s.tex_w;
+    }
     for (int i = 0; i < sp.count; ++i) {
-        const uint16_t d = depth_value(sp.z);
+        const uint16_t d = kFlat ? flat_depth : depth_value(sp.z);
         if (!kDepth || d <= sp.depth[i]) {
-            const uint32_t tx = uint32_t(sp.tu >> 16) & wmask;
-            const uint32_t ty = uint32_t(sp.tv >> 16) & hmask;
-            const size_t idx = size_t(ty) * s.tex_w + tx;
+            // Inside the texture nearly always; wrapping is the rare case.
+            uint32_t tx = uint32_t(sp.tu >> 16);
+            if (tx >= s.tex_w) tx = wrap(sp.tu >> 16, s.tex_w);
+            size_t idx = tx;
+            if (!kRow) {
+                uint32_t ty = uint32_t(sp.tv >> 16);
+                if (ty >= s.tex_h) ty = wrap(sp.tv >> 16, s.tex_h);
+                idx += size_t(ty) * s.tex_w;
+            }
             if (kBlend == 0) {
-                sp.color[i] = s.rgb565[idx];
+                sp.color[i] = rgb565[idx];
             } else {
-                const uint32_t texel = s.argb[idx];
+                const uint32_t texel = argb[idx];
                 if (texel >> 24) {
                     if (alpha == 255) {
-                        sp.color[i] = s.rgb565[idx];
+                        sp.color[i] = rgb565[idx];
                     } else if (alpha != 0) {
                         sp.color[i] = blend_pixel((texel >> 16) & 0xFF, (texel >> 8) & 0xFF,
                                                   texel & 0xFF, alpha, sp.color[i]);
@@ -241,10 +255,19 @@ void sprite_span(const Shade& s, Span sp) {
             }
             if (kDepth) sp.depth[i] = d;
         }
-        sp.z += sp.dz;
+        if (!kFlat) sp.z += sp.dz;
         sp.tu += sp.dtu;
-        sp.tv += sp.dtv;
+        if (!kRow) sp.tv += sp.dtv;
     }
+}
+
+template <bool kDepth, int kBlend>
+void sprite_span(const Shade& s, Span sp) {
+    const bool flat = sp.dz == 0, row = sp.dtv == 0;
+    if (flat && row) return sprite_span_for<kDepth, kBlend, true, true>(s, sp);
+    if (flat) return sprite_span_for<kDepth, kBlend, true, false>(s, sp);
+    if (row) return sprite_span_for<kDepth, kBlend, false, true>(s, sp);
+    return sprite_span_for<kDepth, kBlend, false, false>(s, sp);
 }
 
 uint32_t blend_factor(uint32_t factor, uint32_t a) {
@@ -453,16 +476,49 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     uint16_t* color = back_buffer_->pixels();
     uint16_t* depth = depth_.get();
     const size_t pitch = back_buffer_->pitch_pixels();
+    // Each edge bounds the run of a row from one side: a > 0 from the left at
+    // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
+    // is the edge at column 0. The bound is stepped from row to row as a
+    // quotient and remainder, so a row costs no division.
+    struct Bound {
+        bool left;
+        int64_t q, rem, div, dq, drem;
+    } bounds[3];
+    int nbounds = 0;
+    bool empty = false;
+    for (const Edge& ed : e) {
+        const int64_t r0 = ed.b * row0 + ed.c;
+        if (ed.a == 0) {
+            // Parallel to the rows: all or nothing, the same for every row.
+            if (r0 < 0) empty = true;
+            continue;
+        }
+        Bound& bd = bounds[nbounds++];
+        bd.left = ed.a > 0;
+        bd.div = bd.left ? ed.a : -ed.a;
+        // Numerator n with bound = floor(n / div), stepping by dn each row.
+        const int64_t n = bd.left ? -r0 + bd.div - 1 : r0;
+        const int64_t dn = bd.left ? -ed.b : ed.b;
+        bd.q = floor_div(n, bd.div);
+        bd.rem = n - bd.q * bd.div;
+        bd.dq = floor_div(dn, bd.div);
+        bd.drem = dn - bd.dq * bd.div;
+    }
+    if (empty) return;
+
     for (int64_t py = row0; py <= row1; ++py) {
         int64_t left = col0, right = col1;
-        for (const Edge& ed : e) {
-            const int64_t r = ed.b * py + ed.c;
-            if (ed.a > 0) {
-                left = std::max(left, ceil_div(-r, ed.a));
-            } else if (ed.a < 0) {
-                right = std::min(right, floor_div(r, -ed.a));
-            } else if (r < 0) {
-                right = left - 1;
+        for (int k = 0; k < nbounds; ++k) {
+            Bound& bd = bounds[k];
+            if (bd.left)
+                left = std::max(left, bd.q);
+            else
+                right = std::min(right, bd.q);
+            bd.q += bd.dq;
+            bd.rem += bd.drem;
+            if (bd.rem >= bd.div) {
+                bd.rem -= bd.div;
+                ++bd.q;
             }
         }
         if (left > right) continue;

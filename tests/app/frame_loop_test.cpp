@@ -33,7 +33,7 @@ TEST(FrameLoop, NormalRunLogsStartUpAndShutDownInOrder) {
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
         at = found;
     }
-    EXPECT_EQ(log.substr(log.size() - 26), "Spiel deinitialisiert \n \n");
+    EXPECT_TRUE(log.ends_with("Spiel deinitialisiert \n \n"));
 }
 
 struct PacingCase {

@@ -4,11 +4,11 @@
 // every kind of enemy, y = 0, start positions above the view, arrival times
 // and a difficulty that rises from level to level.
 //
-// NOTE: the game's own loader, Level_laden (world/level.cpp), is written by
-// another engineer. Once it exists, these files should also be loaded
-// through it (and the table compared with what this parser reads); until
-// then this parser stands in for it. It is stricter than the format: it
-// wants exactly the layout that the generator writes.
+// The strict parser here is stricter than the format (it wants exactly the
+// layout that the generator writes) and does not depend on the game. The
+// last test also loads each file through the game's own loader, Level_laden
+// (world/level.cpp, Part 2.2), and compares the object table with what the
+// parser read.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "app/log.h"
 #include "tests/content/content_files.h"
+#include "world/level.h"
+#include "world/objekte.h"
+#include "world/spieler.h"
 
 namespace {
 
@@ -243,6 +247,39 @@ TEST(Levels, DifficultyRisesFromLevelOneToThree) {
     EXPECT_GT(enemy_health[k], enemy_health[k - 1]) << "level " << k + 1;
     EXPECT_GT(boss[k], boss[k - 1]) << "level " << k + 1;
   }
+}
+
+TEST_P(Level, LoadsThroughTheGamesLoaderAsParsed) {
+  const int n = GetParam();
+  LevelFile lf = load(n);
+  std::FILE* saved_log = log_file;
+  log_file = nullptr;  // the loader's lines are not looked at here
+  Objekte_initialisieren();
+  Level_zuruecksetzen();
+  const std::string path = data_dir() + "/level" + std::to_string(n) + ".txt";
+  ASSERT_EQ(Level_laden(path.c_str()), 1) << path;
+  log_file = saved_log;
+  EXPECT_EQ(raketen, lf.rockets);
+  EXPECT_EQ(weapon_mode, lf.mode);
+  for (int i = 0; i < kObjektAnzahl; ++i) {
+    if (i >= static_cast<int>(lf.records.size())) {
+      EXPECT_EQ(Objekte[i].kind, kind_free) << "slot " << i;
+      continue;
+    }
+    const Record& r = lf.records[i];
+    const Objekt& o = Objekte[i];
+    EXPECT_EQ(o.kind, r.kind) << "slot " << i;
+    EXPECT_EQ(o.pos.x, static_cast<float>(r.x)) << "slot " << i;
+    EXPECT_EQ(o.pos.y, static_cast<float>(r.y)) << "slot " << i;
+    EXPECT_EQ(o.pos.z, static_cast<float>(r.z)) << "slot " << i;
+    EXPECT_EQ(o.health, r.health) << "slot " << i;
+    EXPECT_EQ(o.speed, static_cast<float>(r.speed)) << "slot " << i;
+    if (r.kind == kBoss) {
+      EXPECT_EQ(boss_slot, i);
+    }
+  }
+  Objekte_initialisieren();
+  Level_zuruecksetzen();
 }
 
 TEST(LevelParser, RejectsASpaceBeforeAComma) {

@@ -76,7 +76,7 @@ protected:
         std::FILE* f = std::fopen(pfad_.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
-            std::fwrite(inhalt.data(), 1, inhalt.size(), f);
+            if (!inhalt.empty()) std::fwrite(inhalt.data(), 1, inhalt.size(), f);
             std::fclose(f);
         }
         return pfad_.c_str();

@@ -89,6 +89,12 @@ TEST_F(DiUpdate, JoystickThatNeedsNoPollingIsReadEveryFrame) {
     EXPECT_EQ(key_flags[6], 1);
 }
 
+TEST_F(DiUpdate, WithoutDevicesFailsCleanly) {
+    EXPECT_EQ(DI_Update(), 0);
+    EXPECT_EQ(boxes(), std::vector<std::string>{"XXX: DInput Fehler KB: InvalidParam()"});
+    EXPECT_EQ(update_log(), "DI_Update: Maus || Keyboard failed \n");
+}
+
 enum class Event { None, FocusAway, Unplug };
 
 struct Failure {

@@ -144,6 +144,40 @@ TEST_F(SchussTest, RocketTrailFollowsTheDrawsBehindTheRocket) {
     }
 }
 
+// Trails and bursts of one pass fill the lowest free slots in the order of
+// their draws; what finds no slot is dropped, its draws are made all the same.
+TEST_F(SchussTest, ParticlesOfOnePassTakeTheLowestFreeSlotsInTurn) {
+    Tisch_leeren();
+    for (Partikel& p : Partikelfeld) p.active = 1;
+    const int frei[] = {1, 2, 3, 4, 5, 6, 7, 9, 20, 30, 40};
+    for (const int i : frei) Partikelfeld[i].active = 0;
+    Setze(2, hunter, 0, 0, 10);
+    Laserschuss_erzeugen({5, 0, 5}, kHoch, 100, 0, 1);    // rocket A, misses
+    Laserschuss_erzeugen({0.5f, 0, 1}, kHoch, 10, 0, 0);  // destroys the hunter
+    Laserschuss_erzeugen({-5, 0, 5}, kHoch, 100, 0, 1);   // rocket B, table full by then
+
+    Schuesse_bewegen();
+    const uint32_t nach_dem_pass = rng::state();
+    EXPECT_EQ(Aktive_Partikel(), kPartikelAnzahl);
+    rng::reset();
+    for (int i = 0; i < 8; ++i) {
+        const Partikel& p = Partikelfeld[frei[i]];
+        rng::rand();
+        EXPECT_EQ(p.lifetime, 15 - rng::rand() % 8) << i;
+        EXPECT_EQ(p.pos.x, 5.0f);
+    }
+    for (int i = 8; i < 11; ++i) {
+        const Partikel& p = Partikelfeld[frei[i]];
+        rng::rand();
+        rng::rand();
+        rng::rand();
+        EXPECT_EQ(p.lifetime, 25 - rng::rand() % 8) << i;
+        EXPECT_EQ(p.pos.x, 0.5f);
+    }
+    for (int i = 0; i < 47 * 4 + 16; ++i) rng::rand();  // the rest of the burst, rocket B's trail
+    EXPECT_EQ(rng::state(), nach_dem_pass);
+}
+
 TEST_F(SchussTest, RocketRetiredInItsFrameLeavesNoTrailAndFullTableStillFires) {
     Tisch_leeren();
     Laserschuss_erzeugen({0, 0, 0}, kRunter, 25, 3, 1);

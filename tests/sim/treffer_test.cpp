@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "../world/spielzustand.h"
 #include "sim/treffer.h"
@@ -147,6 +150,86 @@ TEST_F(TrefferTest, RocketImpactWithFullTableStillCountsAsHit) {
     EXPECT_EQ(Treffer_pruefen(Schuss_bei(1, 1, 100, 0, 1)), 1);
     EXPECT_EQ(Objekte[5].health, 400);
     for (int i = 0; i < kObjektAnzahl; ++i) EXPECT_NE(Objekte[i].kind, explosion);
+}
+
+}  // namespace
+
+namespace {
+
+struct Zustand {
+    Objekt objekte[kObjektAnzahl];
+    Partikel partikel[kPartikelAnzahl];
+    std::vector<Laserschuss> schuesse;
+    int32_t anzahl;
+    uint32_t rng;
+};
+
+Zustand Festhalten() {
+    Zustand z{};
+    std::memcpy(static_cast<void*>(z.objekte), Objekte, sizeof Objekte);
+    std::memcpy(static_cast<void*>(z.partikel), Partikelfeld, sizeof Partikelfeld);
+    for (Schuss_Knoten* k = shot_list; k != nullptr; k = k->next) z.schuesse.push_back(*k->schuss);
+    z.anzahl = shot_count;
+    z.rng = rng::state();
+    return z;
+}
+
+// The shot pass finds its targets by bands of the field; it must hit exactly
+// what testing slot after slot hits, also on edges and far outside the field.
+TEST_F(TrefferTest, ShotPassHitsTheSameAsSlotBySlot) {
+    std::mt19937 zufall(20240601);
+    const float besondere[] = {-16.0f, 16.0f, 15.9f, -16.4f, 1e30f, -1e30f, -0.4f, 0.0f, 3.0f, 2.6f};
+    auto koordinate = [&]() {
+        if (zufall() % 6 == 0) return besondere[zufall() % 10];
+        return static_cast<float>(static_cast<int>(zufall() % 400) - 200) / 10.0f;  // -20 .. 19.9
+    };
+    const int kinds[] = {kind_free, player, hunter, drifter, explosion, boss, medipack, gunner, 9};
+    for (int szene = 0; szene < 60; ++szene) {
+        SCOPED_TRACE(szene);
+        Spielzustand_zuruecksetzen();
+        for (int i = 0; i < kObjektAnzahl; ++i) {
+            const int kind = kinds[zufall() % 9];
+            Setze(i, kind, koordinate(), koordinate(), static_cast<int>(zufall() % 40) + 1);
+            if (zufall() % 4 == 0) Objekte[i].size_x = 1.5f;
+        }
+        for (int i = 0; i < 150; ++i) {
+            const float x = koordinate();
+            const float z = koordinate();
+            const int owner = static_cast<int>(zufall() % 54) - 2;
+            const int art = static_cast<int>(zufall() % 2);
+            const float richtung = zufall() % 2 == 0 ? -0.1f : 0.1f;
+            Laserschuss_erzeugen({x, 0, z}, {0, 0, richtung}, art == 1 ? 25 : 5, owner, art);
+        }
+        const Zustand start = Festhalten();
+
+        Zustand ergebnis[2];
+        for (int ohne_raster = 0; ohne_raster < 2; ++ohne_raster) {
+            treffer_ohne_raster = ohne_raster;
+            // Same start: objects, particles, shots and generator.
+            while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
+            std::memcpy(static_cast<void*>(Objekte), start.objekte, sizeof Objekte);
+            std::memcpy(static_cast<void*>(Partikelfeld), start.partikel, sizeof Partikelfeld);
+            for (const Laserschuss& l : start.schuesse) Liste_anhaengen(&shot_list, new Laserschuss(l));
+            shot_count = start.anzahl;
+            rng::reset();
+            for (int frame = 0; frame < 8; ++frame) {
+                Schuesse_bewegen();
+                Partikel_bewegen();
+            }
+            ergebnis[ohne_raster] = Festhalten();
+        }
+        treffer_ohne_raster = 0;
+
+        EXPECT_EQ(std::memcmp(ergebnis[0].objekte, ergebnis[1].objekte, sizeof Objekte), 0);
+        EXPECT_EQ(std::memcmp(ergebnis[0].partikel, ergebnis[1].partikel, sizeof Partikelfeld), 0);
+        ASSERT_EQ(ergebnis[0].schuesse.size(), ergebnis[1].schuesse.size());
+        for (size_t i = 0; i < ergebnis[0].schuesse.size(); ++i)
+            EXPECT_EQ(std::memcmp(&ergebnis[0].schuesse[i], &ergebnis[1].schuesse[i], sizeof(Laserschuss)), 0);
+        EXPECT_EQ(ergebnis[0].anzahl, ergebnis[1].anzahl);
+        EXPECT_EQ(ergebnis[0].rng, ergebnis[1].rng);
+        // The scenes are busy enough to mean something.
+        EXPECT_LT(ergebnis[0].schuesse.size(), start.schuesse.size());
+    }
 }
 
 }  // namespace
