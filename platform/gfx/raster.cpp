@@ -480,19 +480,27 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
     // is the edge at column 0. The bound is stepped from row to row as a
     // quotient and remainder, so a row costs no division.
+    // An edge parallel to the rows bounds the rows instead: b*py + c >= 0.
+    int64_t first_row = row0, last_row = row1;
+    for (const Edge& ed : e) {
+        if (ed.a != 0) continue;
+        if (ed.b > 0)
+            first_row = std::max(first_row, ceil_div(-ed.c, ed.b));
+        else if (ed.b < 0)
+            last_row = std::min(last_row, floor_div(ed.c, -ed.b));
+        else if (ed.c < 0)
+            return;
+    }
+    if (first_row > last_row) return;
+
     struct Bound {
         bool left;
         int64_t q, rem, div, dq, drem;
     } bounds[3];
     int nbounds = 0;
-    bool empty = false;
     for (const Edge& ed : e) {
-        const int64_t r0 = ed.b * row0 + ed.c;
-        if (ed.a == 0) {
-            // Parallel to the rows: all or nothing, the same for every row.
-            if (r0 < 0) empty = true;
-            continue;
-        }
+        if (ed.a == 0) continue;
+        const int64_t r0 = ed.b * first_row + ed.c;
         Bound& bd = bounds[nbounds++];
         bd.left = ed.a > 0;
         bd.div = bd.left ? ed.a : -ed.a;
@@ -504,9 +512,7 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
         bd.dq = floor_div(dn, bd.div);
         bd.drem = dn - bd.dq * bd.div;
     }
-    if (empty) return;
-
-    for (int64_t py = row0; py <= row1; ++py) {
+    for (int64_t py = first_row; py <= last_row; ++py) {
         int64_t left = col0, right = col1;
         for (int k = 0; k < nbounds; ++k) {
             Bound& bd = bounds[k];

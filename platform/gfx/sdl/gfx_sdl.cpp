@@ -67,6 +67,13 @@ bool create_presenter(uint32_t width, uint32_t height) {
     SDL_Window* window = plat::sdl::sdl_window();
     if (window == nullptr) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");  // crisp pixels when scaled
+    // Cover the whole display even where no window manager does it for us.
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
