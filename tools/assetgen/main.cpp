@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   bool ok = true;
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);  // a failure shows when writing
+  if (argc == 3) std::filesystem::create_directories(argv[2], ec);
 
   std::vector<assetgen::SpriteFile> sprites = assetgen::make_sprites();
   for (const auto& s : sprites) ok = write_file(out + "/" + s.file, assetgen::encode_bmp(s.image)) && ok;
