@@ -183,20 +183,35 @@ Shade Device::make_shade() const {
 
 namespace {
 
+// Attributes are stepped in fixed point with this many fraction bits: depth
+// in depth-buffer steps, texture coordinates in texels.
+constexpr int kFrac = 24;
+constexpr double kOne = double(int64_t(1) << kFrac);
+// Limits that keep every stepped value far inside 64 bits: a start value, and
+// a step per pixel or row (any triangle that needs more is a sliver so thin or
+// a mapping so stretched that the clamped value shows no difference).
+constexpr double kMaxValue = 1.0e18;  // < 2^60
+constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
+
+int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
+int64_t fixed_step(double v) {
+    return to_int(std::nearbyint(std::clamp(v, -kMaxStep, kMaxStep)));
+}
+
 // One horizontal run of pixels and the attributes at its first pixel centre.
 struct Span {
     uint16_t* color;
     uint16_t* depth;
     int count;
-    int64_t z, dz;  // depth in 1/65536 of a depth step
-    // affine texturing: texel coordinates in 1/65536 texel
+    int64_t z, dz;  // depth, fixed point
+    // affine texturing: texel coordinates, fixed point
     int64_t tu, dtu, tv, dtv;
     // perspective texturing: u/w, v/w, 1/w
     float uw, duw, vw, dvw, iw, diw;
 };
 
 inline uint16_t depth_value(int64_t z) {
-    int64_t d = z >> 16;
+    const int64_t d = z >> kFrac;
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
 
@@ -214,61 +229,57 @@ inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, u
 
 // Colour-keyed sprite texels, white vertex colour, affine coordinates.
 // kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
-// span; kRow: so is the texture row. Both hold for every quad that faces the
+// run; kRow: so is the texture row. Both hold for every quad that faces the
 // camera, which is every quad of the game.
 template <bool kDepth, int kBlend, bool kFlat, bool kRow>
-void sprite_span_for(const Shade& s, Span sp) {
-    const uint32_t alpha = s.sprite_alpha;
-    const uint16_t flat_depth = depth_value(sp.z);
-    const uint32_t* argb = s.argb;
-    const uint16_t* rgb565 = s.rgb565;
-    if (kRow) {
-        uint32_t ty = uint32_t(sp.tv >> 16);
-        if (ty >= s.tex_h) ty = wrap(sp.tv >> 16, s.tex_h);
-        argb += size_t(ty) * s.tex_w;
-        rgb565 += size_t(ty) * s.tex_w;
-    }
-    for (int i = 0; i < sp.count; ++i) {
-        const uint16_t d = kFlat ? flat_depth : depth_value(sp.z);
-        if (!kDepth || d <= sp.depth[i]) {
-            // Inside the texture nearly always; wrapping is the rare case.
-            uint32_t tx = uint32_t(sp.tu >> 16);
-            if (tx >= s.tex_w) tx = wrap(sp.tu >> 16, s.tex_w);
-            size_t idx = tx;
-            if (!kRow) {
-                uint32_t ty = uint32_t(sp.tv >> 16);
-                if (ty >= s.tex_h) ty = wrap(sp.tv >> 16, s.tex_h);
-                idx += size_t(ty) * s.tex_w;
-            }
-            if (kBlend == 0) {
-                sp.color[i] = rgb565[idx];
-            } else {
-                const uint32_t texel = argb[idx];
-                if (texel >> 24) {
-                    if (alpha == 255) {
-                        sp.color[i] = rgb565[idx];
-                    } else if (alpha != 0) {
-                        sp.color[i] = blend_pixel((texel >> 16) & 0xFF, (texel >> 8) & 0xFF,
-                                                  texel & 0xFF, alpha, sp.color[i]);
+struct SpriteSpan {
+    static void run(const Shade& s, const Span& sp) {
+        const uint32_t alpha = s.sprite_alpha;
+        const uint32_t* argb = s.argb;
+        const uint16_t* rgb565 = s.rgb565;
+        if (kRow) {
+            uint32_t ty = uint32_t(sp.tv >> kFrac);
+            if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
+            argb += size_t(ty) * s.tex_w;
+            rgb565 += size_t(ty) * s.tex_w;
+        }
+        uint16_t* const color = sp.color;
+        uint16_t* const depth = sp.depth;
+        const uint16_t flat_depth = depth_value(sp.z);
+        int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
+        for (int i = 0; i < sp.count; ++i) {
+            const uint16_t d = kFlat ? flat_depth : depth_value(z);
+            if (!kDepth || d <= depth[i]) {
+                // Inside the texture nearly always; wrapping is the rare case.
+                uint32_t tx = uint32_t(tu >> kFrac);
+                if (tx >= s.tex_w) tx = wrap(tu >> kFrac, s.tex_w);
+                size_t idx = tx;
+                if (!kRow) {
+                    uint32_t ty = uint32_t(tv >> kFrac);
+                    if (ty >= s.tex_h) ty = wrap(tv >> kFrac, s.tex_h);
+                    idx += size_t(ty) * s.tex_w;
+                }
+                if (kBlend == 0) {
+                    color[i] = rgb565[idx];
+                } else {
+                    const uint32_t texel = argb[idx];
+                    if (texel >> 24) {
+                        if (alpha == 255) {
+                            color[i] = rgb565[idx];
+                        } else if (alpha != 0) {
+                            color[i] = blend_pixel((texel >> 16) & 0xFF, (texel >> 8) & 0xFF,
+                                                   texel & 0xFF, alpha, color[i]);
+                        }
                     }
                 }
+                if (kDepth) depth[i] = d;
             }
-            if (kDepth) sp.depth[i] = d;
+            if (!kFlat) z += sp.dz;
+            tu += sp.dtu;
+            if (!kRow) tv += sp.dtv;
         }
-        if (!kFlat) sp.z += sp.dz;
-        sp.tu += sp.dtu;
-        if (!kRow) sp.tv += sp.dtv;
     }
-}
-
-template <bool kDepth, int kBlend>
-void sprite_span(const Shade& s, Span sp) {
-    const bool flat = sp.dz == 0, row = sp.dtv == 0;
-    if (flat && row) return sprite_span_for<kDepth, kBlend, true, true>(s, sp);
-    if (flat) return sprite_span_for<kDepth, kBlend, true, false>(s, sp);
-    if (row) return sprite_span_for<kDepth, kBlend, false, true>(s, sp);
-    return sprite_span_for<kDepth, kBlend, false, false>(s, sp);
-}
+};
 
 uint32_t blend_factor(uint32_t factor, uint32_t a) {
     switch (factor) {
@@ -282,6 +293,7 @@ uint32_t blend_factor(uint32_t factor, uint32_t a) {
 // Everything else: any texture, vertex colour, operation and blend.
 template <bool kPerspective>
 void generic_span(const Shade& s, Span sp) {
+    static_assert(kFrac == 24);
     using pixel::kTables;
     for (int i = 0; i < sp.count; ++i) {
         const uint16_t d = depth_value(sp.z);
@@ -294,8 +306,8 @@ void generic_span(const Shade& s, Span sp) {
                     tu = to_int(std::floor(double(sp.uw * w) * s.tex_w));
                     tv = to_int(std::floor(double(sp.vw * w) * s.tex_h));
                 } else {
-                    tu = sp.tu >> 16;
-                    tv = sp.tv >> 16;
+                    tu = sp.tu >> kFrac;
+                    tv = sp.tv >> kFrac;
                 }
                 const uint32_t texel =
                     s.argb[size_t(wrap(tv, s.tex_h)) * s.tex_w + wrap(tu, s.tex_w)];
@@ -349,21 +361,101 @@ void generic_span(const Shade& s, Span sp) {
     }
 }
 
-using SpanFn = void (*)(const Shade&, Span);
 
-SpanFn choose_span(const Shade& s, bool perspective) {
-    if (s.texture && !perspective && s.sprite) {
-        if (s.blend) return s.depth ? sprite_span<true, 1> : sprite_span<false, 1>;
-        return s.depth ? sprite_span<true, 0> : sprite_span<false, 0>;
-    }
-    return perspective ? generic_span<true> : generic_span<false>;
-}
+template <bool kPerspective>
+struct GenericSpan {
+    static void run(const Shade& s, const Span& sp) { generic_span<kPerspective>(s, sp); }
+};
 
 // A linear function of screen position: value = c + dx * x + dy * y.
 struct Plane {
     double c, dx, dy;
     double at(double x, double y) const { return c + dx * x + dy * y; }
 };
+
+// Everything the row walk needs of one triangle.
+struct Walk {
+    struct Bound {  // one edge's limit of a row: floor(n / div), stepped per row
+        bool left;
+        int64_t q, rem, div, dq, drem;
+    } bounds[3];
+    int nbounds;
+    int64_t first_row, last_row, col0, col1;
+    uint16_t* color;
+    uint16_t* depth;
+    size_t color_pitch, depth_pitch;
+    // Fixed-point attributes at pixel (col0, row) and their steps.
+    int64_t z, zx, zy, u, ux, uy, v, vx, vy;
+    // Perspective texturing: planes of u/w, v/w and 1/w.
+    Plane puw, pvw, piw;
+};
+
+template <class SpanKind, bool kPerspective>
+void walk_rows(Walk& w, const Shade& shade) {
+    for (int64_t py = w.first_row; py <= w.last_row; ++py) {
+        int64_t left = w.col0, right = w.col1;
+        for (int k = 0; k < w.nbounds; ++k) {
+            Walk::Bound& bd = w.bounds[k];
+            if (bd.left)
+                left = std::max(left, bd.q);
+            else
+                right = std::min(right, bd.q);
+            bd.q += bd.dq;
+            bd.rem += bd.drem;
+            if (bd.rem >= bd.div) {
+                bd.rem -= bd.div;
+                ++bd.q;
+            }
+        }
+        if (left <= right) {
+            const int64_t off = left - w.col0;
+            Span sp;
+            sp.color = w.color + size_t(py) * w.color_pitch + size_t(left);
+            sp.depth = w.depth + size_t(py) * w.depth_pitch + size_t(left);
+            sp.count = int(right - left + 1);
+            sp.z = w.z + w.zx * off;
+            sp.dz = w.zx;
+            sp.tu = w.u + w.ux * off;
+            sp.dtu = w.ux;
+            sp.tv = w.v + w.vx * off;
+            sp.dtv = w.vx;
+            if (kPerspective) {
+                const double cx = double(left) + 0.5, cy = double(py) + 0.5;
+                sp.uw = float(w.puw.at(cx, cy));
+                sp.vw = float(w.pvw.at(cx, cy));
+                sp.iw = float(w.piw.at(cx, cy));
+                sp.duw = float(w.puw.dx);
+                sp.dvw = float(w.pvw.dx);
+                sp.diw = float(w.piw.dx);
+            } else {
+                sp.uw = sp.duw = sp.vw = sp.dvw = sp.iw = sp.diw = 0.0f;
+            }
+            SpanKind::run(shade, sp);
+        }
+        w.z += w.zy;
+        w.u += w.uy;
+        w.v += w.vy;
+    }
+}
+
+using WalkFn = void (*)(Walk&, const Shade&);
+
+template <bool kDepth, int kBlend>
+WalkFn sprite_walk(bool flat, bool row) {
+    if (flat && row) return walk_rows<SpriteSpan<kDepth, kBlend, true, true>, false>;
+    if (flat) return walk_rows<SpriteSpan<kDepth, kBlend, true, false>, false>;
+    if (row) return walk_rows<SpriteSpan<kDepth, kBlend, false, true>, false>;
+    return walk_rows<SpriteSpan<kDepth, kBlend, false, false>, false>;
+}
+
+WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row) {
+    if (s.texture && !perspective && s.sprite) {
+        if (s.blend) return s.depth ? sprite_walk<true, 1>(flat, row) : sprite_walk<false, 1>(flat, row);
+        return s.depth ? sprite_walk<true, 0>(flat, row) : sprite_walk<false, 0>(flat, row);
+    }
+    if (perspective) return walk_rows<GenericSpan<true>, true>;
+    return walk_rows<GenericSpan<false>, false>;
+}
 
 }  // namespace
 
@@ -470,41 +562,33 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
             pv = plane(v);
         }
     }
-    const SpanFn span_fn = choose_span(shade, perspective);
-    constexpr double kFix = 65536.0;
-
-    uint16_t* color = back_buffer_->pixels();
-    uint16_t* depth = depth_.get();
-    const size_t pitch = back_buffer_->pitch_pixels();
-    // Each edge bounds the run of a row from one side: a > 0 from the left at
-    // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
-    // is the edge at column 0. The bound is stepped from row to row as a
-    // quotient and remainder, so a row costs no division.
-    // An edge parallel to the rows bounds the rows instead: b*py + c >= 0.
-    int64_t first_row = row0, last_row = row1;
+    // The row walk, with attributes in fixed point from the first pixel
+    // centre of the bounding box.
+    Walk w;
+    // An edge parallel to the rows bounds the rows: b*py + c >= 0.
+    w.first_row = row0;
+    w.last_row = row1;
     for (const Edge& ed : e) {
         if (ed.a != 0) continue;
         if (ed.b > 0)
-            first_row = std::max(first_row, ceil_div(-ed.c, ed.b));
+            w.first_row = std::max(w.first_row, ceil_div(-ed.c, ed.b));
         else if (ed.b < 0)
-            last_row = std::min(last_row, floor_div(ed.c, -ed.b));
+            w.last_row = std::min(w.last_row, floor_div(ed.c, -ed.b));
         else if (ed.c < 0)
             return;
     }
-    if (first_row > last_row) return;
-
-    struct Bound {
-        bool left;
-        int64_t q, rem, div, dq, drem;
-    } bounds[3];
-    int nbounds = 0;
+    if (w.first_row > w.last_row) return;
+    // Every other edge bounds each row from one side: a > 0 from the left at
+    // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
+    // is the edge at column 0. The bound is stepped from row to row as a
+    // quotient and remainder, so a row costs no division.
+    w.nbounds = 0;
     for (const Edge& ed : e) {
         if (ed.a == 0) continue;
-        const int64_t r0 = ed.b * first_row + ed.c;
-        Bound& bd = bounds[nbounds++];
+        const int64_t r0 = ed.b * w.first_row + ed.c;
+        Walk::Bound& bd = w.bounds[w.nbounds++];
         bd.left = ed.a > 0;
         bd.div = bd.left ? ed.a : -ed.a;
-        // Numerator n with bound = floor(n / div), stepping by dn each row.
         const int64_t n = bd.left ? -r0 + bd.div - 1 : r0;
         const int64_t dn = bd.left ? -ed.b : ed.b;
         bd.q = floor_div(n, bd.div);
@@ -512,47 +596,31 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
         bd.dq = floor_div(dn, bd.div);
         bd.drem = dn - bd.dq * bd.div;
     }
-    for (int64_t py = first_row; py <= last_row; ++py) {
-        int64_t left = col0, right = col1;
-        for (int k = 0; k < nbounds; ++k) {
-            Bound& bd = bounds[k];
-            if (bd.left)
-                left = std::max(left, bd.q);
-            else
-                right = std::min(right, bd.q);
-            bd.q += bd.dq;
-            bd.rem += bd.drem;
-            if (bd.rem >= bd.div) {
-                bd.rem -= bd.div;
-                ++bd.q;
-            }
-        }
-        if (left > right) continue;
+    w.col0 = col0;
+    w.col1 = col1;
+    w.color = back_buffer_->pixels();
+    w.color_pitch = back_buffer_->pitch_pixels();
+    w.depth = depth_.get();
+    w.depth_pitch = width_;
 
-        const double cx = double(left) + 0.5, cy = double(py) + 0.5;
-        Span sp{};
-        sp.color = color + size_t(py) * pitch + size_t(left);
-        sp.depth = depth + size_t(py) * width_ + size_t(left);
-        sp.count = int(right - left + 1);
-        sp.z = to_int(pz.at(cx, cy) * 65535.0 * kFix + 0.5 * kFix);
-        sp.dz = to_int(pz.dx * 65535.0 * kFix);
-        if (textured) {
-            if (perspective) {
-                sp.uw = float(puw.at(cx, cy));
-                sp.vw = float(pvw.at(cx, cy));
-                sp.iw = float(piw.at(cx, cy));
-                sp.duw = float(puw.dx);
-                sp.dvw = float(pvw.dx);
-                sp.diw = float(piw.dx);
-            } else {
-                sp.tu = to_int(std::floor(pu.at(cx, cy) * kFix));
-                sp.tv = to_int(std::floor(pv.at(cx, cy) * kFix));
-                sp.dtu = to_int(std::nearbyint(pu.dx * kFix));
-                sp.dtv = to_int(std::nearbyint(pv.dx * kFix));
-            }
-        }
-        span_fn(shade, sp);
+    const double cx = double(col0) + 0.5, cy = double(w.first_row) + 0.5;
+    const double zscale = 65535.0 * kOne;
+    w.z = fixed_value(pz.at(cx, cy) * zscale + 0.5 * kOne);  // rounded to the nearest step
+    w.zx = fixed_step(pz.dx * zscale);
+    w.zy = fixed_step(pz.dy * zscale);
+    w.u = w.ux = w.uy = w.v = w.vx = w.vy = 0;
+    if (textured && !perspective) {
+        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne));
+        w.ux = fixed_step(pu.dx * kOne);
+        w.uy = fixed_step(pu.dy * kOne);
+        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne));
+        w.vx = fixed_step(pv.dx * kOne);
+        w.vy = fixed_step(pv.dy * kOne);
     }
+    w.puw = puw;
+    w.pvw = pvw;
+    w.piw = piw;
+    choose_walk(shade, perspective, w.zx == 0, w.vx == 0)(w, shade);
 }
 
 void Device::draw_triangle(const Vertex* tri, const Shade& shade) {
@@ -636,10 +704,10 @@ void Device::draw_point(const Vertex& v, const Shade& shade) {
     sp.color = back_buffer_->pixels() + size_t(iy) * back_buffer_->pitch_pixels() + size_t(ix);
     sp.depth = depth_.get() + size_t(iy) * width_ + size_t(ix);
     sp.count = 1;
-    sp.z = to_int(zq * 65535.0 * 65536.0 + 0.5 * 65536.0);
+    sp.z = fixed_value(zq * 65535.0 * kOne + 0.5 * kOne);
     if (shade.texture) {
-        sp.tu = to_int(std::floor(double(v.u) * shade.tex_w * 65536.0));
-        sp.tv = to_int(std::floor(double(v.v) * shade.tex_h * 65536.0));
+        sp.tu = fixed_value(std::floor(double(v.u) * shade.tex_w * kOne));
+        sp.tv = fixed_value(std::floor(double(v.v) * shade.tex_h * kOne));
     }
     generic_span<false>(shade, sp);
 }

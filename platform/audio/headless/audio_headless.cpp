@@ -57,7 +57,11 @@ bool open() {
     return true;
 }
 
-void close() { output().open = false; }
+void close() {
+    Output& o = output();
+    o.open = false;
+    plat::headless::remove_frame_hook(on_frame, reinterpret_cast<void*>(o.generation));
+}
 
 void lock() {}
 void unlock() {}

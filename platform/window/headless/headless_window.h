@@ -30,6 +30,8 @@ uint32_t frame();
 // Called at the start of each frame's pump, after the clock advanced.
 using FrameHook = void (*)(uint32_t frame, void* context);
 void add_frame_hook(FrameHook hook, void* context);
+// Removes the hook added with the same function and context, if any.
+void remove_frame_hook(FrameHook hook, void* context);
 
 // Every message box shown so far, as "CAPTION: TEXT".
 const std::vector<std::string>& message_boxes();

@@ -53,7 +53,8 @@ void start_frame() {
     if (s.config.close_at_frame != 0 && s.frame == s.config.close_at_frame && s.window_exists) {
         s.queue.push_back({&s.window, kMsgClose, 0, 0});
     }
-    for (const State::Hook& hook : s.hooks) hook.fn(s.frame, hook.context);
+    const std::vector<State::Hook> hooks = s.hooks;  // a hook may add or remove hooks
+    for (const State::Hook& hook : hooks) hook.fn(s.frame, hook.context);
 }
 
 }  // namespace
@@ -70,6 +71,16 @@ void reset() {
 uint32_t frame() { return state().frame; }
 
 void add_frame_hook(FrameHook hook, void* context) { state().hooks.push_back({hook, context}); }
+
+void remove_frame_hook(FrameHook hook, void* context) {
+    auto& hooks = state().hooks;
+    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+        if (it->fn == hook && it->context == context) {
+            hooks.erase(it);
+            return;
+        }
+    }
+}
 
 const std::vector<std::string>& message_boxes() { return state().boxes; }
 
