@@ -44,7 +44,7 @@ const BmpCase kCases[] = {
     {"Bild16.bmp", 192, 128, 2, 50}, // boss (6 x 4 units)
     {"sun.bmp", 32, 32, 2, 50},      // medipack
     {"Bild64.bmp", 32, 32, 2, 40},   // gunner
-    {"fireball.bmp", 32, 32, 2, 50}, // particle
+    {"fireball.bmp", 32, 32, 4, 40}, // particle: a round glow, corners transparent
 };
 
 class BmpFile : public ::testing::TestWithParam<BmpCase> {};

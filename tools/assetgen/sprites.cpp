@@ -404,16 +404,20 @@ Image make_explosion(int frame) {
 }
 
 // ---------------------------------------------------------------------------
-// Particle: a soft glowing spot that falls off to near-black, pure black
-// outside.
+// Particle: a glowing spot, white-hot in the middle, falling off through
+// yellow and orange to a dark red rim, pure black outside. The game draws
+// it with alpha = fade and every non-black texel opaque, so a wide near-black
+// fringe would lay dark squares over the explosion it belongs to: the rim is
+// kept thin and the disc leaves the corners transparent.
 Image make_fireball() {
   Image img(32, 32);
-  std::vector<Col> ramp = {hex(0x010001), hex(0x2A0A02), hex(0x8C2A06), hex(0xF07814), hex(0xFFC850), hex(0xFFF8E0)};
+  std::vector<Col> ramp = {hex(0x4A1204), hex(0x9C3008), hex(0xE86A10), hex(0xFFB83C), hex(0xFFEEA8), hex(0xFFFFF4)};
+  const double radius = 12.5;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      double d = dsqrt(sq(x + 0.5 - 16) + sq(y + 0.5 - 16)) / 15.5;
+      double d = dsqrt(sq(x + 0.5 - 16) + sq(y + 0.5 - 16)) / radius;
       if (d >= 1.0) continue;
-      double t = dexp(-3.2 * d * d) * (1.0 - d * d);
+      double t = 1.0 - dpow(d, 2.0);
       double f = clamp01(t) * (ramp.size() - 1);
       size_t i = static_cast<size_t>(dfloor(f));
       Col col = i + 1 < ramp.size() ? mix(ramp[i], ramp[i + 1], f - i) : ramp.back();
