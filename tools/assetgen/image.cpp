@@ -210,26 +210,6 @@ void Canvas::fill(const Sdf& s, int mat, double base, double bevel, double rise)
     }
 }
 
-void Canvas::emboss(const Sdf& s, double bevel, double rise) {
-  for (int y = 0; y < h_; ++y)
-    for (int x = 0; x < w_; ++x) {
-      if (!mat_[idx(x, y)]) continue;
-      double d = s(x + 0.5, y + 0.5);
-      if (d < 0) hgt_[idx(x, y)] += rise * bevel_profile(-d, bevel);
-    }
-}
-
-void Canvas::erase(const Sdf& s) {
-  for (int y = 0; y < h_; ++y)
-    for (int x = 0; x < w_; ++x)
-      if (s(x + 0.5, y + 0.5) < 0) {
-        mat_[idx(x, y)] = 0;
-        hgt_[idx(x, y)] = 0;
-        glow_[idx(x, y)] = 0;
-        col_[idx(x, y)] = Col{};
-      }
-}
-
 void Canvas::shade(double tilt, bool dither) {
   static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   // Light from the upper left and a little in front.
@@ -374,8 +354,6 @@ Image Canvas::to_image() const {
       if (mat_[idx(x, y)]) img.set_opaque(x, y, col_[idx(x, y)]);
   return img;
 }
-
-Col lum_scale(Col c, double k) { return c * k; }
 
 std::vector<Col> ramp_from(Col shadow, Col mid, Col light, int n) {
   std::vector<Col> r;

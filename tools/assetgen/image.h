@@ -92,18 +92,14 @@ class Canvas {
   // distance to the shape's edge (a rounded bevel of `bevel` pixels rising by
   // `rise`). Later fills paint over earlier ones.
   void fill(const Sdf& s, int mat, double base, double bevel, double rise);
-  // Like fill, but adds the profile to the existing height and keeps the
-  // material where the pixel is already painted (for dents and ridges).
-  void emboss(const Sdf& s, double bevel, double rise);
-  // Clear a shape back to empty.
-  void erase(const Sdf& s);
 
   // Compute colours from heights and materials. `tilt` lightens the upper
   // left of the whole canvas and darkens the lower right (for big sprites);
   // `dither` breaks the steps between ramp colours with a 4 x 4 Bayer pattern.
   void shade(double tilt = 0.0, bool dither = false);
 
-  // Direct colour edits (after shade). `mask` limits to painted pixels.
+  // Direct colour edits (after shade). With only_painted, empty pixels stay
+  // empty.
   void paint(const Sdf& s, Col c, bool only_painted = true);
   // Multiply painted pixels inside s by k; with mat > 0 only pixels of that
   // material.
@@ -132,8 +128,7 @@ class Canvas {
   std::vector<uint8_t> glow_;  // 1 for pixels made by glow()
 };
 
-// Ramp helpers.
-Col lum_scale(Col c, double k);
+// A ramp of n colours from shadow through mid to light.
 std::vector<Col> ramp_from(Col shadow, Col mid, Col light, int n);
 
 // Nearest-neighbour scale and blit helpers for the contact sheet.
