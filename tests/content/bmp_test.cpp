@@ -1,4 +1,4 @@
-// The sixteen texture images of data/ (spec Parts 5.2, 4.1): 24-bit
+// The sixteen texture images of data/: 24-bit
 // uncompressed BMP files with correct headers, sizes and row padding, pure
 // black only as the transparent colour, and sprites that fill their quads.
 
@@ -22,7 +22,7 @@ struct BmpCase {
   const char* file;
   int width, height;
   // Largest allowed transparent margin around the opaque pixels, in pixels
-  // on each side (transparent texels still write depth, Part 4.1); -1 = any.
+  // on each side (transparent texels still write depth); -1 = any.
   int max_margin;
   // Smallest share of opaque pixels, in percent.
   int min_opaque_percent;

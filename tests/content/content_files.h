@@ -30,7 +30,7 @@ inline uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return u16(b, at
 inline int32_t s32(const std::vector<uint8_t>& b, size_t at) { return static_cast<int32_t>(u32(b, at)); }
 
 // Every file that the generator writes into data/, in the order of the
-// texture table (spec Part 5.2), then the sounds and the levels.
+// texture table, then the sounds and the levels.
 inline const std::vector<std::string>& generated_files() {
   static const std::vector<std::string> files = {
       "Bild1.bmp",  "Bild4.bmp",  "Bild10.bmp", "Bild11.bmp", "Bild12.bmp", "Bild20.bmp",

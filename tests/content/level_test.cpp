@@ -1,4 +1,4 @@
-// The three level files of data/ (spec Part 2.2), read back with a small
+// The three level files of data/, read back with a small
 // strict parser of the usual one-item-per-line layout, and checked against
 // the rules that make them load and play: the player first, a boss in each,
 // every kind of enemy, y = 0, start positions above the view, arrival times
@@ -7,7 +7,7 @@
 // The strict parser here is stricter than the format (it wants exactly the
 // layout that the generator writes) and does not depend on the game. The
 // last test also loads each file through the game's own loader, Level_laden
-// (world/level.cpp, Part 2.2), and compares the object table with what the
+// (world/level.cpp), and compares the object table with what the
 // parser read.
 
 #include <gtest/gtest.h>
@@ -102,12 +102,12 @@ bool steers(int kind) { return kind == kHunter || kind == kBoss; }
 bool can_collide(int kind) { return kind == kHunter || kind == kDrifter || kind == kBoss || kind == kGunner; }
 
 // z speed (per frame at speed factor 1) before an object reaches the entry
-// line z = -12: drifters slide in at 0.1 (spec Part 3.2), all others move at
+// line z = -12: drifters slide in at 0.1, all others move at
 // their own speed.
 double entry_speed(const Record& r) { return r.kind == kDrifter ? 0.1 : r.speed; }
 
 // Frames until the object's lower edge crosses the top of the view
-// (z = -10.6 at the player's plane, Part 4.1).
+// (z = -10.6 at the player's plane).
 double frames_to_view(const Record& r) {
   double view = -10.6 - height_of(r.kind);
   if (r.kind == kDrifter) {
@@ -196,7 +196,7 @@ TEST_P(Level, LastsOneAndAHalfToThreeMinutesWithTheBossLast) {
 
 // Objects that can run into each other must not meet on the way down from
 // far above, out of sight: an overtaking hunter would steer into what it
-// passes and both would explode unseen (spec Parts 2.3, 3.2). Checked from
+// passes and both would explode unseen. Checked from
 // the level start until the first of the two reaches the entry line.
 TEST_P(Level, NothingMeetsOutOfSight) {
   LevelFile lf = load(GetParam());

@@ -1,4 +1,4 @@
-// The three sound files of data/ (spec Parts 7.1, 7.2): RIFF WAVE, PCM,
+// The three sound files of data/: RIFF WAVE, PCM,
 // 16-bit mono at 22050 or 44100 Hz, the canonical 16-byte "fmt " chunk and
 // then the "data" chunk; no clicks at either end and peaks below full scale.
 

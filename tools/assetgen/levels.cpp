@@ -10,7 +10,7 @@ namespace assetgen {
 
 namespace {
 
-// Kinds (spec Part 2.1).
+// Kinds.
 constexpr int kPlayer = 1, kHunter = 2, kDrifter = 3, kBoss = 5, kMedipack = 6, kGunner = 7;
 
 // Frames per second at speed factor 1.

@@ -1,4 +1,4 @@
-// The three level files (spec Part 2.2).
+// The three level files.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The game's three sound effects (spec Parts 7.1, 7.2): slot 0 laser,
+// The game's three sound effects: slot 0 laser,
 // slot 1 explosion, slot 2 rocket launch.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The sixteen texture images of the game (spec Part 5.2).
+// The sixteen texture images of the game.
 #pragma once
 
 #include <string>

@@ -1,0 +1,108 @@
+// Each level can be won: a simple autopilot plays the whole game through the
+// game's own WinMain over the headless backend. It steers under the nearest
+// enemy above the ship, fires the laser all the time and rockets at the boss,
+// and goes back to the middle when nothing is in sight.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "app/winmain.h"
+#include "platform/gfx/headless/gfx_headless.h"
+#include "platform/input/headless/headless_input.h"
+#include "platform/window/headless/headless_window.h"
+#include "tests/support/headless_run.h"
+#include "world/level.h"
+#include "world/objekte.h"
+#include "world/spieler.h"
+
+namespace {
+
+constexpr uint8_t kSpace = 0x39, kReturn = 0x1C, kTab = 0x0F, kLeft = 0xCB, kRight = 0xCD;
+constexpr uint32_t kFrameLimit = 3 * 180 * 50;  // three minutes a level at 50 frames a second
+
+bool is_enemy(const Objekt& o) {
+    return o.kind == hunter || o.kind == drifter || o.kind == boss || o.kind == gunner;
+}
+
+struct Pilot {
+    bool won = false;             // level 3's boss went down
+    bool player_lost = false;     // the ship was destroyed
+    int levels_reached = 0;
+    uint32_t finished_at = 0;
+};
+
+// Runs at the start of every frame's pump, before the game reads its input.
+void fly(uint32_t frame, void* context) {
+    Pilot& pilot = *static_cast<Pilot*>(context);
+    plat::headless::HeldInput& held = plat::headless::held_input();
+    held = plat::headless::HeldInput{};
+    if (pilot.finished_at != 0) return;
+    if (frame == 1) {
+        held.keys[kTab] = 0x80;
+        return;
+    }
+    pilot.levels_reached = std::max(pilot.levels_reached, level_nr);
+    const Objekt& p = Objekte[0];
+    if (p.kind != player) {
+        pilot.player_lost = true;
+    } else if (level_nr == 3 && boss_slot >= 0 && Objekte[boss_slot].kind == explosion) {
+        pilot.won = true;
+    }
+    if (pilot.won || pilot.player_lost || frame >= kFrameLimit) {
+        pilot.finished_at = frame;
+        plat::headless::window_config().close_at_frame = frame + 1;
+        return;
+    }
+
+    const float px = p.pos.x + p.size_x / 2, pz = p.pos.z + p.size_z / 2;
+    int target = -1;
+    float best = 1e9f;
+    for (int i = 1; i < kObjektAnzahl; ++i) {
+        const Objekt& o = Objekte[i];
+        if (!is_enemy(o) || o.pos.z + o.size_z < -10.6f || o.pos.z + o.size_z > p.pos.z) continue;
+        const float dx = o.pos.x + o.size_x / 2 - px, dz = o.pos.z + o.size_z / 2 - pz;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        if (distance < best) best = distance, target = i;
+    }
+    const float goal = target >= 0 ? Objekte[target].pos.x + Objekte[target].size_x / 2 : 0.0f;
+    bool right = px < goal - 0.05f, left = px > goal + 0.05f;
+    // Never slide sideways into an enemy at the ship's own height.
+    const float next_x = p.pos.x + (right ? 0.1f : -0.1f);
+    for (int i = 1; i < kObjektAnzahl && (left || right); ++i) {
+        const Objekt& o = Objekte[i];
+        if (is_enemy(o) && o.pos.x < next_x + p.size_x + 0.05f && o.pos.x + o.size_x > next_x - 0.05f &&
+            o.pos.z < p.pos.z + p.size_z + 0.3f && o.pos.z + o.size_z > p.pos.z - 0.3f)
+            left = right = false;
+    }
+    const bool at_boss = target >= 0 && Objekte[target].kind == boss && raketen > 0;
+    held.keys[at_boss ? kReturn : kSpace] = 0x80;
+    if (right) held.keys[kRight] = 0x80;
+    if (left) held.keys[kLeft] = 0x80;
+}
+
+TEST(Autopilot, WinsAllThreeLevels) {
+    testrun::ScratchDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    plat::headless::reset();
+    gfx::headless::reset_graphics();
+    plat::headless::input_reset();
+    // The smallest mode keeps the picture cheap; the game is the same.
+    gfx::headless::graphics_config().adapters[0].modes = {{640, 480, 60, gfx::kFmtR5G6B5}};
+
+    Pilot pilot;
+    plat::headless::add_frame_hook(fly, &pilot);
+    plat::headless::window_config().close_at_frame = kFrameLimit + 2;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+
+    const std::string log = dir.read("Protokoll.txt");
+    EXPECT_NE(log.find("lade Level 2\n"), std::string::npos);
+    EXPECT_NE(log.find("lade Level 3\n"), std::string::npos);
+    EXPECT_FALSE(pilot.player_lost) << "the ship was destroyed at frame " << pilot.finished_at;
+    EXPECT_TRUE(pilot.won) << "reached level " << pilot.levels_reached << " by frame "
+                           << pilot.finished_at;
+    RecordProperty("finished_at_frame", static_cast<int>(pilot.finished_at));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+}  // namespace
