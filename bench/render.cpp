@@ -157,14 +157,13 @@ void BM_HeaviestFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMicrosecond);
 
-// The passes one by one, after a clear that is not timed.
+// The passes one by one, without the clear: the depth test passes the same
+// pixels again each time, since equal depths pass.
 void BM_Pass(benchmark::State& state) {
     Scene scene;
+    clear(d3d_device);
     Objekte_zeichnen(d3d_device);  // the camera
     for (auto _ : state) {
-        state.PauseTiming();
-        clear(d3d_device);
-        state.ResumeTiming();
         switch (state.range(0)) {
             case 0: Umgbng_zeichnen(); break;
             case 1: Objekte_zeichnen(d3d_device); break;

@@ -4,9 +4,9 @@
 //
 // Rules the picture follows:
 // - p' = p * World * View * Projection; triangles are clipped against the
-//   near plane (z >= 0), the far plane (z <= w) and a guard band of twice the
-//   viewport on x and y before the divide; points outside the view volume,
-//   or on its near plane, are dropped.
+//   near plane (z >= 0), the far plane (z <= w) and a guard band (|x|, |y|
+//   up to 2w, half a screen beyond each edge) before the divide; points
+//   outside the view volume, or on its near plane, are dropped.
 // - Screen x = (x/w + 1)/2 * W, y = (1 - y/w)/2 * H, depth = z/w.
 // - Vertices are snapped to 1/256 pixel. A pixel is drawn when its centre
 //   (integer + 0.5) lies inside the triangle; a centre exactly on an edge
@@ -19,6 +19,12 @@
 // - The depth test is less-or-equal; with z enabled every drawn pixel writes
 //   its depth, transparent texels too; with z disabled there is neither test
 //   nor write.
+// - Vertex colour: with lighting on (and no lights) emissive + material
+//   ambient x ambient light, clamped, alpha the material's diffuse alpha;
+//   with lighting off opaque white. Stage 0 multiplies the texel by it; alpha
+//   is the texel's (select) or texel x vertex alpha (modulate). Without a
+//   texture the vertex colour and alpha are used.
+// - Blending and narrowing to R5G6B5 round to nearest (see pixel.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,16 +221,20 @@ inline uint16_t depth_value(int64_t z) {
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
 
+// Source over destination at alpha a (0..255) in 8-bit channels, rounded to
+// nearest, the destination widened from R5G6B5 and the result narrowed back.
+// The three channels travel in 16-bit lanes of one 64-bit word.
 inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint16_t dst) {
     using pixel::kTables;
-    const uint32_t dr = kTables.wide5[dst >> 11];
-    const uint32_t dg = kTables.wide6[(dst >> 5) & 63];
-    const uint32_t db = kTables.wide5[dst & 31];
-    const uint32_t ia = 255 - a;
-    const uint32_t r = pixel::div255_round(sr * a + dr * ia);
-    const uint32_t g = pixel::div255_round(sg * a + dg * ia);
-    const uint32_t b = pixel::div255_round(sb * a + db * ia);
-    return uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
+    const uint64_t src = sr | (sg << 16) | (uint64_t(sb) << 32);
+    const uint64_t des = kTables.wide5[dst >> 11] | (uint32_t(kTables.wide6[(dst >> 5) & 63]) << 16) |
+                         (uint64_t(kTables.wide5[dst & 31]) << 32);
+    constexpr uint64_t kHalf = 0x0000'0080'0080'0080ull, kLow = 0x0000'00FF'00FF'00FFull;
+    // Per lane: x = s*a + d*(255-a) + 128 <= 65153; (x + (x >> 8)) >> 8 = round(x / 255).
+    uint64_t x = src * a + des * (255 - a) + kHalf;
+    x = ((x + ((x >> 8) & kLow)) >> 8) & kLow;
+    return uint16_t(kTables.red[x & 0xFF] | kTables.green[(x >> 16) & 0xFF] |
+                    kTables.blue[(x >> 32) & 0xFF]);
 }
 
 // Colour-keyed sprite texels, white vertex colour, affine coordinates.
@@ -233,16 +243,10 @@ inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, u
 // camera, which is every quad of the game.
 template <bool kDepth, int kBlend, bool kFlat, bool kRow>
 struct SpriteSpan {
-    static void run(const Shade& s, const Span& sp) {
+    template <bool kWrap>
+    static void pixels(const Shade& s, const Span& sp, const uint32_t* argb,
+                       const uint16_t* rgb565) {
         const uint32_t alpha = s.sprite_alpha;
-        const uint32_t* argb = s.argb;
-        const uint16_t* rgb565 = s.rgb565;
-        if (kRow) {
-            uint32_t ty = uint32_t(sp.tv >> kFrac);
-            if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
-            argb += size_t(ty) * s.tex_w;
-            rgb565 += size_t(ty) * s.tex_w;
-        }
         uint16_t* const color = sp.color;
         uint16_t* const depth = sp.depth;
         const uint16_t flat_depth = depth_value(sp.z);
@@ -250,9 +254,8 @@ struct SpriteSpan {
         for (int i = 0; i < sp.count; ++i) {
             const uint16_t d = kFlat ? flat_depth : depth_value(z);
             if (!kDepth || d <= depth[i]) {
-                // Inside the texture nearly always; wrapping is the rare case.
                 uint32_t tx = uint32_t(tu >> kFrac);
-                if (tx >= s.tex_w) tx = wrap(tu >> kFrac, s.tex_w);
+                if (kWrap && tx >= s.tex_w) tx = wrap(tu >> kFrac, s.tex_w);
                 size_t idx = tx;
                 if (!kRow) {
                     uint32_t ty = uint32_t(tv >> kFrac);
@@ -278,6 +281,25 @@ struct SpriteSpan {
             tu += sp.dtu;
             if (!kRow) tv += sp.dtv;
         }
+    }
+
+    static void run(const Shade& s, const Span& sp) {
+        const uint32_t* argb = s.argb;
+        const uint16_t* rgb565 = s.rgb565;
+        if (kRow) {
+            uint32_t ty = uint32_t(sp.tv >> kFrac);
+            if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
+            argb += size_t(ty) * s.tex_w;
+            rgb565 += size_t(ty) * s.tex_w;
+        }
+        // A run that stays inside the texture (nearly every run) needs no
+        // wrapping test per pixel; u is linear, so its ends decide.
+        const int64_t first = sp.tu >> kFrac;
+        const int64_t last = (sp.tu + sp.dtu * (sp.count - 1)) >> kFrac;
+        if (first >= 0 && last >= 0 && first < int64_t(s.tex_w) && last < int64_t(s.tex_w))
+            pixels<false>(s, sp, argb, rgb565);
+        else
+            pixels<true>(s, sp, argb, rgb565);
     }
 };
 

@@ -165,6 +165,17 @@ TEST_F(DeviceTest, TexturesWrap) {
     const uint16_t expected[16] = {kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen,
                                    kRed, kRed, kRed, kRed, kGreen, kGreen, kGreen, kGreen};
     for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(px(x, 2), expected[x]) << x;
+
+    // A width that is no power of two (the game's shot images are 16 x 24):
+    // u from -1 to 1 over 24 pixels on three texels, four pixels each.
+    gfx::Texture* t3 = make_texture(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    dev->set_texture(0, t3);
+    t3->release();
+    const V a = at(0, 8, 0.5f, -1, 0), b = at(24, 8, 0.5f, 1, 0);
+    const V c = at(0, 12, 0.5f, -1, 1), d = at(24, 12, 0.5f, 1, 1);
+    ASSERT_EQ(draw({a, b, c, b, d, c}), gfx::kOk);
+    const uint16_t cycle[3] = {kRed, kGreen, 0x001F};
+    for (uint32_t x = 0; x < 24; ++x) EXPECT_EQ(px(x, 10), cycle[(x / 4) % 3]) << x;
 }
 
 TEST_F(DeviceTest, DepthTestIsLessOrEqualAndTransparentTexelsWriteDepth) {

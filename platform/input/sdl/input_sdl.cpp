@@ -61,8 +61,11 @@ void read_keyboard(uint8_t* out) {
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     if (keys == nullptr) return;
+    static Uint8 tapped[SDL_NUM_SCANCODES];
+    plat::sdl::take_key_presses(tapped);
     for (const KeyInfo& key : key_table()) {
-        if (key.sdl_scancode != 0 && key.sdl_scancode < count && keys[key.sdl_scancode])
+        if (key.sdl_scancode == 0 || key.sdl_scancode >= SDL_NUM_SCANCODES) continue;
+        if ((key.sdl_scancode < count && keys[key.sdl_scancode]) || tapped[key.sdl_scancode])
             out[key.code] |= kKeyHeld;
     }
 }
@@ -71,7 +74,7 @@ void read_mouse(Device& device, MouseState* out) {
     *out = {};
     int x = 0;
     int y = 0;
-    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    const Uint32 buttons = SDL_GetMouseState(&x, &y) | plat::sdl::take_mouse_presses();
     if (device.mouse_seen) {
         out->x = x - device.mouse_x;
         out->y = y - device.mouse_y;

@@ -18,4 +18,10 @@ SDL_Window* sdl_window();
 // focus has not arrived yet.
 bool has_focus();
 
+// Keys and mouse buttons pressed since the last take, so that a tap shorter
+// than one frame still reads as held once. take_key_presses fills one byte
+// per SDL scancode (SDL_NUM_SCANCODES of them) with 1 for a press.
+void take_key_presses(Uint8* out);
+Uint32 take_mouse_presses();  // SDL_BUTTON masks
+
 }  // namespace plat::sdl

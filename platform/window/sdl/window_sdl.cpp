@@ -1,6 +1,7 @@
 // Window services over SDL2: the game window, its message queue fed from
 // SDL's events, the tick counter and message boxes.
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -24,6 +25,8 @@ struct State {
     std::deque<Message> queue;
     bool focus_known = false;
     bool focus = true;
+    Uint8 key_presses[SDL_NUM_SCANCODES] = {};
+    Uint32 mouse_presses = 0;
 };
 
 State& state() {
@@ -40,6 +43,13 @@ void translate_sdl_events() {
         switch (event.type) {
             case SDL_QUIT:
                 s.queue.push_back({&s.window, kMsgClose, 0, 0});
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.scancode < SDL_NUM_SCANCODES)
+                    s.key_presses[event.key.keysym.scancode] = 1;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                s.mouse_presses |= SDL_BUTTON(event.button.button);
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -79,6 +89,18 @@ SDL_Window* sdl_window() { return state().window.alive ? state().window.sdl : nu
 bool has_focus() {
     const State& s = state();
     return !s.focus_known || s.focus;
+}
+
+void take_key_presses(Uint8* out) {
+    State& s = state();
+    std::memcpy(out, s.key_presses, sizeof s.key_presses);
+    std::memset(s.key_presses, 0, sizeof s.key_presses);
+}
+
+Uint32 take_mouse_presses() {
+    const Uint32 presses = state().mouse_presses;
+    state().mouse_presses = 0;
+    return presses;
 }
 
 }  // namespace sdl
