@@ -15,7 +15,6 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
-#include "sim/verhalten.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
@@ -26,19 +25,6 @@ FrameEndHook g_frame_end_hook = nullptr;
 void* g_frame_end_context = nullptr;
 
 constexpr uint32_t kClassStyle = 0x0001 | 0x0002;  // redraw on horizontal and vertical resize
-
-// Behaviour, movement and contact, the field test and the timer of every
-// slot in use. The kind is tested once: a slot that its own behaviour or
-// contact frees still finishes this pass.
-void Objekt_Schritt() {
-    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
-        if (Objekte[slot].kind == kind_free) continue;
-        Objekt_steuern(slot);
-        Objekt_bewegen(slot);
-        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
-        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
-    }
-}
 
 // The speed factor is measured every 25 frames: 50 divided by the frame rate
 // over that span, so the game keeps its pace at any frame rate.

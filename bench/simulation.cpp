@@ -98,13 +98,7 @@ void Simulationsschritt() {
     Level1_Taste();
     Feuertasten();
     Level_wechseln();
-    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
-        if (Objekte[slot].kind == kind_free) continue;
-        Objekt_steuern(slot);
-        Objekt_bewegen(slot);
-        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
-        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
-    }
+    Objekt_Schritt();
     Partikel_bewegen();
     Schuesse_bewegen();
 }

@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
+#include "sim/verhalten.h"
 #include "world/level.h"
 #include "world/spieler.h"
 
@@ -77,4 +78,16 @@ void Objekt_explodieren(int slot) {
     o.tex_row = 3;
     o.tex_col = 0;
     o.timer = 0;
+}
+
+// The kind is tested once: a slot that its own behaviour or contact frees
+// still finishes this pass.
+void Objekt_Schritt() {
+    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
+        if (Objekte[slot].kind == kind_free) continue;
+        Objekt_steuern(slot);
+        Objekt_bewegen(slot);
+        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
+        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
+    }
 }

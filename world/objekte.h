@@ -49,3 +49,7 @@ int Objekt_ausserhalb(int slot);
 
 // Turns the slot into an explosion in place.
 void Objekt_explodieren(int slot);
+
+// The frame's object step: behaviour, movement and contact, the field test
+// and the timer of every slot in use, in slot order.
+void Objekt_Schritt();

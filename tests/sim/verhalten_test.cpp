@@ -7,17 +7,6 @@ namespace {
 
 using VerhaltenTest = SpielTest;
 
-// The main loop's object step, for runs over several frames.
-void Objekt_Schritt() {
-    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
-        if (Objekte[slot].kind == kind_free) continue;
-        Objekt_steuern(slot);
-        Objekt_bewegen(slot);
-        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
-        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
-    }
-}
-
 TEST_F(VerhaltenTest, HunterSlidesTowardThePlayerAndFiresFromItsLowerEdge) {
     Tisch_leeren();
     Setze(0, player, 3, 8, 100);

@@ -2,29 +2,18 @@
 // advances once per frame, and message boxes that are recorded (and echoed to
 // standard error for the runner) and acknowledged at once.
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/window/headless/headless_window.h"
-#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
 
 namespace plat {
-
-struct Window {
-    WindowProc proc = nullptr;
-    bool alive = false;
-};
 
 namespace {
 
 struct State {
     headless::WindowConfig config;
-    bool class_registered = false;
-    WindowClass window_class{};
-    Window window;
-    bool window_exists = false;
-    std::deque<Message> queue;
     bool in_pump = false;
     uint32_t frame = 0;
     uint32_t ticks = 3600000;
@@ -50,9 +39,9 @@ void start_frame() {
     s.in_pump = true;
     ++s.frame;
     s.ticks += s.config.tick_step;
-    if (s.config.close_at_frame != 0 && s.frame == s.config.close_at_frame && s.window_exists) {
-        s.queue.push_back({&s.window, kMsgClose, 0, 0});
-    }
+    Window& window = detail::the_window();
+    if (s.config.close_at_frame != 0 && s.frame == s.config.close_at_frame && window.alive)
+        detail::post({&window, kMsgClose, 0, 0});
     const std::vector<State::Hook> hooks = s.hooks;  // a hook may add or remove hooks
     for (const State::Hook& hook : hooks) hook.fn(s.frame, hook.context);
 }
@@ -64,8 +53,8 @@ namespace headless {
 WindowConfig& window_config() { return state().config; }
 
 void reset() {
-    State& s = state();
-    s = State{};
+    state() = State{};
+    detail::reset();
 }
 
 uint32_t frame() { return state().frame; }
@@ -93,62 +82,29 @@ void set_focus(bool focus) { state().focus = focus; }
 }  // namespace headless
 
 bool window_register_class(const WindowClass& window_class) {
-    State& s = state();
-    if (s.config.fail_register || window_class.proc == nullptr || window_class.name == nullptr)
-        return false;
-    s.window_class = window_class;
-    s.class_registered = true;
-    return true;
+    if (state().config.fail_register) return false;
+    return detail::register_class(window_class);
 }
 
 Window* window_create(const char* class_name, const char* /*title*/, int /*x*/, int /*y*/,
                       int /*width*/, int /*height*/) {
     State& s = state();
-    if (s.config.fail_create || !s.class_registered || class_name == nullptr ||
-        std::string(class_name) != s.window_class.name)
-        return nullptr;
-    s.window.proc = s.window_class.proc;
-    s.window.alive = true;
-    s.window_exists = true;
-    s.ticks = s.config.tick_start;
-    return &s.window;
+    if (s.config.fail_create) return nullptr;
+    Window* window = detail::make_window(class_name, nullptr);
+    if (window != nullptr) s.ticks = s.config.tick_start;
+    return window;
 }
 
-void window_destroy(Window* window) {
-    if (window == nullptr || !window->alive) return;
-    window->alive = false;
-    window->proc(window, kMsgDestroy, 0, 0);
-}
+void detail::backend_window_destroyed(Window*) {}
 
 void cursor_show(bool show) { state().cursor_visible = show; }
 
 bool message_peek(Message* out) {
     State& s = state();
     if (!s.in_pump) start_frame();
-    if (s.queue.empty()) {
-        s.in_pump = false;
-        return false;
-    }
-    *out = s.queue.front();
-    s.queue.pop_front();
-    return true;
-}
-
-void message_translate(const Message*) {}
-
-intptr_t message_dispatch(const Message* message) {
-    Window* window = message->window;
-    if (window == nullptr || !window->alive) return 0;
-    return window->proc(window, message->id, message->wparam, message->lparam);
-}
-
-void message_post_quit(int exit_code) {
-    state().queue.push_back({nullptr, kMsgQuit, static_cast<uintptr_t>(exit_code), 0});
-}
-
-intptr_t window_default_proc(Window* window, uint32_t id, uintptr_t, intptr_t) {
-    if (id == kMsgClose) window_destroy(window);
-    return 0;
+    if (detail::take(out)) return true;
+    s.in_pump = false;
+    return false;
 }
 
 uint32_t ticks_ms() { return state().ticks; }

@@ -2,27 +2,15 @@
 // SDL's events, the tick counter and message boxes.
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <string>
 
 #include "platform/window/sdl/sdl_window.h"
-#include "platform/window/window.h"
+#include "platform/window/window_internal.h"
 
 namespace plat {
-
-struct Window {
-    SDL_Window* sdl = nullptr;
-    WindowProc proc = nullptr;
-    bool alive = false;
-};
 
 namespace {
 
 struct State {
-    bool class_registered = false;
-    WindowClass window_class{};
-    Window window;
-    std::deque<Message> queue;
     bool focus_known = false;
     bool focus = true;
     Uint8 key_presses[SDL_NUM_SCANCODES] = {};
@@ -37,12 +25,13 @@ State& state() {
 // SDL's events become the messages the game's window procedure knows.
 void translate_sdl_events() {
     State& s = state();
+    Window* window = &detail::the_window();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (!s.window.alive) continue;
+        if (!window->alive) continue;
         switch (event.type) {
             case SDL_QUIT:
-                s.queue.push_back({&s.window, kMsgClose, 0, 0});
+                detail::post({window, kMsgClose, 0, 0});
                 break;
             case SDL_KEYDOWN:
                 if (event.key.keysym.scancode < SDL_NUM_SCANCODES)
@@ -53,15 +42,15 @@ void translate_sdl_events() {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    s.queue.push_back({&s.window, kMsgClose, 0, 0});
+                    detail::post({window, kMsgClose, 0, 0});
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     s.focus_known = true;
                     s.focus = true;
-                    s.queue.push_back({&s.window, kMsgActivate, 1, 0});
+                    detail::post({window, kMsgActivate, 1, 0});
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     s.focus_known = true;
                     s.focus = false;
-                    s.queue.push_back({&s.window, kMsgActivate, 0, 0});
+                    detail::post({window, kMsgActivate, 0, 0});
                 }
                 break;
             default:
@@ -84,7 +73,10 @@ bool ensure_init(Uint32 subsystems) {
     return true;
 }
 
-SDL_Window* sdl_window() { return state().window.alive ? state().window.sdl : nullptr; }
+SDL_Window* sdl_window() {
+    const Window& window = detail::the_window();
+    return window.alive ? static_cast<SDL_Window*>(window.native) : nullptr;
+}
 
 bool has_focus() {
     const State& s = state();
@@ -106,37 +98,26 @@ Uint32 take_mouse_presses() {
 }  // namespace sdl
 
 bool window_register_class(const WindowClass& window_class) {
-    if (window_class.proc == nullptr || window_class.name == nullptr) return false;
-    State& s = state();
-    s.window_class = window_class;
-    s.class_registered = true;
-    return true;
+    return detail::register_class(window_class);
 }
 
 Window* window_create(const char* class_name, const char* title, int x, int y, int width,
                       int height) {
-    State& s = state();
-    if (!s.class_registered || class_name == nullptr || std::string(class_name) != s.window_class.name)
-        return nullptr;
     if (!sdl::ensure_init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return nullptr;
     // A borderless window that stays hidden until the full-screen device takes it.
-    SDL_Window* window = SDL_CreateWindow(title, x, y, width, height,
+    SDL_Window* native = SDL_CreateWindow(title, x, y, width, height,
                                           SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-    if (window == nullptr) {
+    if (native == nullptr) {
         std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         return nullptr;
     }
-    s.window.sdl = window;
-    s.window.proc = s.window_class.proc;
-    s.window.alive = true;
-    return &s.window;
+    Window* window = detail::make_window(class_name, native);
+    if (window == nullptr) SDL_DestroyWindow(native);
+    return window;
 }
 
-void window_destroy(Window* window) {
-    if (window == nullptr || !window->alive) return;
-    window->alive = false;
-    window->proc(window, kMsgDestroy, 0, 0);
-    SDL_HideWindow(window->sdl);
+void detail::backend_window_destroyed(Window* window) {
+    SDL_HideWindow(static_cast<SDL_Window*>(window->native));
 }
 
 void cursor_show(bool show) {
@@ -144,29 +125,8 @@ void cursor_show(bool show) {
 }
 
 bool message_peek(Message* out) {
-    State& s = state();
     if (SDL_WasInit(SDL_INIT_EVENTS)) translate_sdl_events();
-    if (s.queue.empty()) return false;
-    *out = s.queue.front();
-    s.queue.pop_front();
-    return true;
-}
-
-void message_translate(const Message*) {}
-
-intptr_t message_dispatch(const Message* message) {
-    Window* window = message->window;
-    if (window == nullptr || !window->alive) return 0;
-    return window->proc(window, message->id, message->wparam, message->lparam);
-}
-
-void message_post_quit(int exit_code) {
-    state().queue.push_back({nullptr, kMsgQuit, static_cast<uintptr_t>(exit_code), 0});
-}
-
-intptr_t window_default_proc(Window* window, uint32_t id, uintptr_t, intptr_t) {
-    if (id == kMsgClose) window_destroy(window);
-    return 0;
+    return detail::take(out);
 }
 
 uint32_t ticks_ms() {
@@ -176,7 +136,7 @@ uint32_t ticks_ms() {
 
 void message_box(Window* owner, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    SDL_Window* parent = owner != nullptr && owner->alive ? owner->sdl : nullptr;
+    SDL_Window* parent = owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
     // A full-screen window would hide the box: leave full screen while it shows.
     if (parent != nullptr && (SDL_GetWindowFlags(parent) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         SDL_MinimizeWindow(parent);

@@ -1,0 +1,34 @@
+// What both window backends share: the one game window, its class and its
+// message queue. Layer-internal; the game sees only window.h.
+#pragma once
+
+#include "platform/window/window.h"
+
+namespace plat {
+
+struct Window {
+    WindowProc proc = nullptr;
+    bool alive = false;
+    void* native = nullptr;  // the backend's own window, if it has one
+};
+
+namespace detail {
+
+// Remembers the class; false when it lacks a procedure or a name.
+bool register_class(const WindowClass& window_class);
+// The game window of the registered class, or null when the name does not
+// match a registered class or the window already exists.
+Window* make_window(const char* class_name, void* native);
+Window& the_window();
+
+void post(const Message& message);
+bool take(Message* out);
+
+// Forgets the class, the window and every queued message.
+void reset();
+
+// Each backend: the window was destroyed (its procedure has seen kMsgDestroy).
+void backend_window_destroyed(Window* window);
+
+}  // namespace detail
+}  // namespace plat
