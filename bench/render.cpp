@@ -3,7 +3,6 @@
 // Compare BM_HeaviestFrame with BM_Clear to see what the drawing costs.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +16,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
+#include "tests/support/bmp_file.h"
 #include "world/objekte.h"
 
 namespace {
@@ -26,29 +26,14 @@ namespace fs = std::filesystem;
 // A w x h 24-bit BMP: a coloured disc on black, so about a fifth of the
 // texels are transparent, as the game's sprites are.
 void write_sprite(const fs::path& path, int w, int h, uint32_t colour) {
-    const int row = (w * 3 + 3) & ~3;
-    std::vector<unsigned char> f(54 + size_t(row) * h, 0);
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B', f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1, f[28] = 24;
+    std::vector<uint32_t> rgb(size_t(w) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const float dx = (x + 0.5f) / w - 0.5f, dy = (y + 0.5f) / h - 0.5f;
             if (dx * dx + dy * dy > 0.25f) continue;
-            unsigned char* p = &f[54 + size_t(y) * row + x * 3];
-            p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+            rgb[size_t(h - 1 - y) * w + x] = colour;  // y counts from the bottom row
         }
-    std::FILE* out = std::fopen(path.string().c_str(), "wb");
-    if (out == nullptr) std::abort();
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
+    if (!write_file(path, bmp24(w, h, rgb))) std::abort();
 }
 
 struct Scene {

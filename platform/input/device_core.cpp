@@ -1,5 +1,7 @@
 #include "platform/input/device_core.h"
 
+#include <cstdio>
+
 namespace inp {
 
 // Our own identifiers for the two system devices.
@@ -115,6 +117,43 @@ Result check_read(DeviceCore& device, uint32_t size, const void* data) {
     if (device.format == kFormatNone) return kErrNotInitialized;
     if (size != format_size(device.format)) return kErrInvalidParam;
     return check_acquired(device);
+}
+
+bool report_device(EnumCallback callback, void* reference, const Guid& guid, uint32_t type,
+                   const char* name) {
+    DeviceInstance instance{};
+    instance.guid_instance = guid;
+    instance.guid_product = guid;
+    instance.dev_type = type;
+    std::snprintf(instance.instance_name, sizeof instance.instance_name, "%s", name ? name : "");
+    std::snprintf(instance.product_name, sizeof instance.product_name, "%s", name ? name : "");
+    return callback(&instance, reference) != kEnumStop;
+}
+
+std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback callback,
+                                          void* reference, uint32_t flags,
+                                          const char* mouse_name, const char* keyboard_name) {
+    if (callback == nullptr || (flags & ~kEnumAttachedOnly) != 0) return kErrInvalidParam;
+    auto mouse = [&] {
+        return report_device(callback, reference, kGuidSysMouse, kDevTypeMouse, mouse_name);
+    };
+    auto keyboard = [&] {
+        return report_device(callback, reference, kGuidSysKeyboard, kDevTypeKeyboard,
+                             keyboard_name);
+    };
+    switch (device_class) {
+        case kDevClassAll:
+            if (!mouse() || !keyboard()) return kOk;
+            return std::nullopt;
+        case kDevClassPointer:
+            mouse();
+            return kOk;
+        case kDevClassKeyboard:
+            keyboard();
+            return kOk;
+        case kDevClassGameCtrl: return std::nullopt;
+        default: return kErrInvalidParam;
+    }
 }
 
 int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/input/input.h"
 
@@ -53,6 +54,19 @@ Result check_acquired(DeviceCore& device);
 
 // Whether a read of size bytes into data may go ahead (includes check_acquired).
 Result check_read(DeviceCore& device, uint32_t size, const void* data);
+
+// Hands one device to an enumeration callback, a null name as an empty one.
+// False when the callback asked to stop.
+bool report_device(EnumCallback callback, void* reference, const Guid& guid, uint32_t type,
+                   const char* name);
+
+// The start of every enumeration: checks the callback, the flags and the
+// class, and reports the system mouse and keyboard the class takes in, under
+// the backend's names for them. Returns the enumeration's answer when it ends
+// here, nothing when the game controllers come next.
+std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback callback,
+                                          void* reference, uint32_t flags,
+                                          const char* mouse_name, const char* keyboard_name);
 
 // Scales value from lo..hi to the range, rounding to the nearest step.
 int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi);

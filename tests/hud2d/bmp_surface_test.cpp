@@ -13,8 +13,7 @@
 
 namespace {
 
-using hud_test::Flaeche;
-using hud_test::Log_Mitschnitt;
+using namespace hud_test;
 
 void put16(std::vector<uint8_t>& v, size_t at, uint32_t wert) {
     v[at] = uint8_t(wert);
@@ -126,7 +125,7 @@ TEST_F(BmpSurface, ThreePixelRowsArePaddedAndThePictureLoadsUpright) {
     const auto datei = bmp_datei(3, 2, 24, {kOben[1], kOben[0]});
     ASSERT_EQ(datei.size(), 54u + 24u);
     schreiben(datei);
-    Log_Mitschnitt log;
+    LogCapture log;
     gfx::Surface* s = nullptr;
     ASSERT_EQ(laden(&s), 1);
     ASSERT_NE(s, nullptr);
@@ -187,7 +186,7 @@ TEST_F(BmpSurface, BrokenFilesAreRefusedWithTheirLine) {
     };
     for (const Fall& fall : faelle) {
         schreiben(fall.datei);
-        Log_Mitschnitt log;
+        LogCapture log;
         gfx::Surface* s = nullptr;
         EXPECT_EQ(laden(&s), 0) << fall.was;
         EXPECT_EQ(s, nullptr) << fall.was;
@@ -198,7 +197,7 @@ TEST_F(BmpSurface, BrokenFilesAreRefusedWithTheirLine) {
 }
 
 TEST_F(BmpSurface, MissingFileIsAQuietFailure) {
-    Log_Mitschnitt log;
+    LogCapture log;
     gfx::Surface* s = nullptr;
     EXPECT_EQ(BMP_Surface_laden((pfad_ + ".gibt_es_nicht").c_str(), &s), 0);
     EXPECT_EQ(BMP_Surface_laden(std::filesystem::temp_directory_path().string().c_str(), &s), 0);
@@ -219,7 +218,7 @@ TEST_F(BmpSurface, FailedSurfaceCreationLogsByItsCode) {
     };
     for (const Fall& fall : faelle) {
         gfx::faults().create_surface = fall.code;
-        Log_Mitschnitt log;
+        LogCapture log;
         gfx::Surface* s = nullptr;
         EXPECT_EQ(laden(&s), 0);
         EXPECT_EQ(s, nullptr);
@@ -229,7 +228,7 @@ TEST_F(BmpSurface, FailedSurfaceCreationLogsByItsCode) {
 
     // Without a device there is nothing to create the surface with.
     d3d_device = nullptr;
-    Log_Mitschnitt log;
+    LogCapture log;
     gfx::Surface* s = nullptr;
     EXPECT_EQ(laden(&s), 0);
     EXPECT_EQ(log.text(), "2D Fehler: CreateSurface failed \n");
@@ -238,7 +237,7 @@ TEST_F(BmpSurface, FailedSurfaceCreationLogsByItsCode) {
 TEST_F(BmpSurface, FailedLockLeavesTheNewSurfaceWithTheCaller) {
     schreiben(bmp_datei(3, 2, 24, {kOben[1], kOben[0]}));
     gfx::faults().surface_lock = true;
-    Log_Mitschnitt log;
+    LogCapture log;
     gfx::Surface* s = nullptr;
     EXPECT_EQ(laden(&s), 0);
     EXPECT_EQ(log.text(), "2D Fehler: BMP LockRect() failed\n");

@@ -1,16 +1,15 @@
 // Shared pieces of the 2D drawing tests: a software device with a back
-// buffer of any size, pixel access, and the log read back from a temp file.
+// buffer of any size, pixel access, and the log capture. The test files take
+// these names in with `using namespace hud_test;`.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
-#include "app/log.h"
 #include "platform/gfx/gfx.h"
+#include "tests/support/log_capture.h"
 
 namespace hud_test {
 
@@ -100,34 +99,6 @@ inline std::vector<Punkt> geschrieben(const Flaeche& f) {
             if (px[size_t(x) + size_t(y) * f.breite()] != kLeer) liste.push_back({x, y});
     return liste;
 }
-
-// Points log_file at a temp file for the test's lifetime.
-class Log_Mitschnitt {
-public:
-    Log_Mitschnitt() : vorher_(log_file), datei_(std::tmpfile()) { log_file = datei_; }
-    ~Log_Mitschnitt() {
-        log_file = vorher_;
-        if (datei_) std::fclose(datei_);
-    }
-    Log_Mitschnitt(const Log_Mitschnitt&) = delete;
-    Log_Mitschnitt& operator=(const Log_Mitschnitt&) = delete;
-
-    std::string text() const {
-        std::string s;
-        if (!datei_) return s;
-        std::fflush(datei_);
-        std::rewind(datei_);
-        char puffer[512];
-        size_t n;
-        while ((n = std::fread(puffer, 1, sizeof puffer, datei_)) > 0) s.append(puffer, n);
-        std::fseek(datei_, 0, SEEK_END);
-        return s;
-    }
-
-private:
-    std::FILE* vorher_;
-    std::FILE* datei_;
-};
 
 // Base fixture: whatever a test makes fail is healthy again afterwards.
 class Mit_Faults : public ::testing::Test {

@@ -16,11 +16,7 @@
 
 namespace {
 
-using hud_test::Flaeche;
-using hud_test::geschrieben;
-using hud_test::kLeer;
-using hud_test::Log_Mitschnitt;
-using hud_test::Punkt;
+using namespace hud_test;
 
 constexpr uint16_t kPanel = 0x9C92;
 constexpr uint16_t kSchwarz = 0x0000;
@@ -139,7 +135,7 @@ TEST_F(Interface, OneIconPerRocketInARowAtTheLeftOfThePanel) {
         f.fuellen(kLeer);
         kamera(f.device());
         raketen = anzahl;
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(Interface_zeichnen(f.device()), 1);
         EXPECT_EQ(log.text(), "");
         const std::vector<Box> boxen = icons(f);
@@ -173,12 +169,12 @@ TEST_F(Interface, FailedIconDrawsLogOneLineEachAndTheRestIsDrawn) {
 
     raketen = 0;  // no icon, no draw call
     {
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(Interface_zeichnen(f.device()), 1);
         EXPECT_EQ(log.text(), "");
     }
     raketen = 2;
-    Log_Mitschnitt log;
+    LogCapture log;
     EXPECT_EQ(Interface_zeichnen(f.device()), 1);
     EXPECT_EQ(log.text(), "Fehler Interface-Raketen zeichnen\nFehler Interface-Raketen zeichnen\n");
     EXPECT_TRUE(icons(f).empty());
@@ -203,7 +199,7 @@ TEST_F(Interface, SmallerBackBuffersAreNotOverrun) {
     for (const Fall& fall : faelle) {
         Flaeche f(uint32_t(fall.breite), uint32_t(fall.hoehe));
         text_surface = f.surface();
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(Interface_zeichnen(f.device()), 1);
         EXPECT_TRUE(f.frei());
         const std::vector<Punkt> px = geschrieben(f);

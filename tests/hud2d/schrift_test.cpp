@@ -11,11 +11,7 @@
 
 namespace {
 
-using hud_test::Flaeche;
-using hud_test::geschrieben;
-using hud_test::kLeer;
-using hud_test::Log_Mitschnitt;
-using hud_test::Punkt;
+using namespace hud_test;
 
 class Schrift : public hud_test::Mit_Faults {};
 
@@ -113,7 +109,7 @@ TEST_F(Schrift, GlyphsStandOnTheBaselineWithTheirDescenders) {
 TEST_F(Schrift, LinesAboveEightOrBelowSixHundredAreNotEvenLocked) {
     Flaeche f(1024, 768);
     gfx::faults().surface_lock = true;  // a lock would fail and log
-    Log_Mitschnitt log;
+    LogCapture log;
     EXPECT_EQ(M_T(10, 7, 0, 255, 0, f.surface(), "A"), 1);
     EXPECT_EQ(M_T(10, 601, 0, 255, 0, f.surface(), "A"), 1);
     EXPECT_EQ(M_T(10, -100000, 0, 255, 0, nullptr, "A"), 1);
@@ -172,7 +168,7 @@ TEST_F(Schrift, BytesWithoutAGlyphMoveThePenByFour) {
 TEST_F(Schrift, EmptyTextLocksAndFailedLockLogsOneLine) {
     Flaeche f(64, 32);
     {
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), ""), 1);
         EXPECT_TRUE(f.frei());
         EXPECT_TRUE(geschrieben(f).empty());
@@ -180,12 +176,12 @@ TEST_F(Schrift, EmptyTextLocksAndFailedLockLogsOneLine) {
     }
     gfx::faults().surface_lock = true;
     for (const char* text : {"", "Framerate 60 fps"}) {
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), text), 0);
         EXPECT_EQ(log.text(), "2D Fehler: M_T LockRect() failed\n");
     }
     {
-        Log_Mitschnitt log;
+        LogCapture log;
         EXPECT_EQ(M_T(0, 20, 0, 255, 0, nullptr, "A"), 0);
         EXPECT_EQ(log.text(), "2D Fehler: M_T LockRect() failed\n");
     }
@@ -194,7 +190,7 @@ TEST_F(Schrift, EmptyTextLocksAndFailedLockLogsOneLine) {
 
     // Without its size the surface cannot be clipped: nothing is drawn.
     gfx::faults().surface_get_desc = true;
-    Log_Mitschnitt log;
+    LogCapture log;
     EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), "A"), 0);
     EXPECT_EQ(log.text(), "2D Fehler: M_T GetDesc() failed\n");
     gfx::faults() = gfx::Faults{};

@@ -14,11 +14,7 @@
 
 namespace {
 
-using hud_test::Flaeche;
-using hud_test::geschrieben;
-using hud_test::kLeer;
-using hud_test::Log_Mitschnitt;
-using hud_test::Punkt;
+using namespace hud_test;
 
 class Zeichnen2D : public hud_test::Mit_Faults {};
 
@@ -45,7 +41,7 @@ TEST(Farbwort, GreenByTheSixBitShiftAndTermsAddedWithCarryLost) {
 
 TEST_F(Zeichnen2D, PointInsideIsWrittenOutsideReturnsZeroAndLeavesTheSurfaceUnlocked) {
     Flaeche f(40, 30);
-    Log_Mitschnitt log;
+    LogCapture log;
     const std::tuple<int, int, int> faelle[] = {
         {0, 0, 1},  {39, 29, 1}, {40, 0, 0}, {0, 30, 0}, {-1, 5, 0},
         {5, -1, 0}, {INT_MIN, INT_MIN, 0},  {INT_MAX, 0, 0},
@@ -82,17 +78,17 @@ TEST_F(Zeichnen2D, FailedDescriptionOrLockLogsOneLineAndDrawsNothing) {
         gfx::faults().surface_get_desc = fall.desc;
         gfx::faults().surface_lock = !fall.desc;
         {
-            Log_Mitschnitt log;
+            LogCapture log;
             EXPECT_EQ(M_P(1, 1, 255, 255, 255, f.surface()), 0);
             EXPECT_EQ(log.text(), fall.zeile_p);
         }
         {
-            Log_Mitschnitt log;
+            LogCapture log;
             EXPECT_EQ(M_R(0, 0, 5, 5, 255, 255, 255, f.surface(), 1), 0);
             EXPECT_EQ(log.text(), fall.zeile_r);
         }
         {
-            Log_Mitschnitt log;
+            LogCapture log;
             EXPECT_EQ(M_L(0, 0, 5, 5, 255, 255, 255, f.surface()), 0);
             EXPECT_EQ(log.text(), fall.zeile_l);
         }
@@ -102,7 +98,7 @@ TEST_F(Zeichnen2D, FailedDescriptionOrLockLogsOneLineAndDrawsNothing) {
 }
 
 TEST_F(Zeichnen2D, NoSurfaceCountsAsAFailedDescription) {
-    Log_Mitschnitt log;
+    LogCapture log;
     EXPECT_EQ(M_P(0, 0, 1, 1, 1, nullptr), 0);
     EXPECT_EQ(M_R(0, 0, 1, 1, 1, 1, 1, nullptr, 1), 0);
     EXPECT_EQ(M_L(0, 0, 1, 1, 1, 1, 1, nullptr), 0);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,6 +17,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/log_capture.h"
 #include "world/objekte.h"
 
@@ -51,28 +51,7 @@ inline uint16_t farbe565(uint32_t rgb) {
 
 // A 24-bit BMP of w x h, top row first in rgb.
 inline void write_bmp(const fs::path& path, int w, int h, const std::vector<uint32_t>& rgb) {
-    const int row = (w * 3 + 3) & ~3;
-    std::vector<unsigned char> f(54 + size_t(row) * h, 0);
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B', f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1, f[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = rgb[size_t(y) * w + x];
-            unsigned char* p = &f[54 + size_t(h - 1 - y) * row + x * 3];
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-        }
-    std::FILE* out = std::fopen(path.string().c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
+    ASSERT_TRUE(write_file(path, bmp24(w, h, rgb))) << path;
 }
 
 class SceneTest : public ::testing::Test {

@@ -1,4 +1,5 @@
-// Points the protocol log at a temporary file for one test and reads it back.
+// Points the protocol log at a temporary file for one test or one case and
+// reads it back.
 #pragma once
 
 #include <cstdio>
@@ -8,23 +9,28 @@
 
 class LogCapture {
 public:
-    LogCapture() { log_file = std::tmpfile(); }
+    LogCapture() : previous_(log_file), file_(std::tmpfile()) { log_file = file_; }
+    // Puts back the log that was open before, so captures can nest.
     ~LogCapture() {
-        if (log_file != nullptr) std::fclose(log_file);
-        log_file = nullptr;
+        log_file = previous_;
+        if (file_ != nullptr) std::fclose(file_);
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::string text() const {
         std::string out;
-        if (log_file == nullptr) return out;
-        std::fflush(log_file);
-        std::rewind(log_file);
+        if (file_ == nullptr) return out;
+        std::fflush(file_);
+        std::rewind(file_);
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, log_file)) > 0) out.append(buffer, n);
-        std::fseek(log_file, 0, SEEK_END);
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, n);
+        std::fseek(file_, 0, SEEK_END);
         return out;
     }
+
+private:
+    std::FILE* previous_;
+    std::FILE* file_;
 };

@@ -2,7 +2,6 @@
 // the headless window, failures from the injection list. Objects live until
 // input_reset so that a call through a released handle is counted rather
 // than undefined.
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -175,35 +174,13 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
         return kErrPointer;
     }
     if (Result r = enter(InputTarget::Object, InputCall::EnumDevices); r != kOk) return r;
-    if (callback == nullptr || (flags & ~kEnumAttachedOnly) != 0) return kErrInvalidParam;
-
-    DeviceInstance instance{};
-    auto report = [&](const Guid& guid, uint32_t type, const char* name) {
-        instance = {};
-        instance.guid_instance = guid;
-        instance.guid_product = guid;
-        instance.dev_type = type;
-        std::snprintf(instance.instance_name, sizeof instance.instance_name, "%s", name);
-        std::snprintf(instance.product_name, sizeof instance.product_name, "%s", name);
-        return callback(&instance, reference) != kEnumStop;
-    };
-    switch (device_class) {
-        case kDevClassAll:
-            if (!report(kGuidSysMouse, kDevTypeMouse, "Headless Mouse")) return kOk;
-            if (!report(kGuidSysKeyboard, kDevTypeKeyboard, "Headless Keyboard")) return kOk;
-            break;
-        case kDevClassPointer:
-            report(kGuidSysMouse, kDevTypeMouse, "Headless Mouse");
-            return kOk;
-        case kDevClassKeyboard:
-            report(kGuidSysKeyboard, kDevTypeKeyboard, "Headless Keyboard");
-            return kOk;
-        case kDevClassGameCtrl: break;
-        default: return kErrInvalidParam;
-    }
+    if (auto done = core::enum_system_devices(device_class, callback, reference, flags,
+                                              "Headless Mouse", "Headless Keyboard"))
+        return *done;
     const uint32_t count = state().controllers;
     for (uint32_t i = 0; i < count; ++i) {
-        if (!report(plat::headless::controller_guid(i), kDevTypeGamepad, "Headless Gamepad"))
+        if (!core::report_device(callback, reference, plat::headless::controller_guid(i),
+                                 kDevTypeGamepad, "Headless Gamepad"))
             break;
     }
     return kOk;

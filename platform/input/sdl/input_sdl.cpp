@@ -185,38 +185,17 @@ uint32_t input_release(Input* input) {
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
     if (input == nullptr) return kErrPointer;
-    if (callback == nullptr || (flags & ~kEnumAttachedOnly) != 0) return kErrInvalidParam;
-
-    DeviceInstance instance{};
-    auto report = [&](const Guid& guid, uint32_t type, const char* name) {
-        instance = {};
-        instance.guid_instance = guid;
-        instance.guid_product = guid;
-        instance.dev_type = type;
-        std::snprintf(instance.instance_name, sizeof instance.instance_name, "%s", name ? name : "");
-        std::snprintf(instance.product_name, sizeof instance.product_name, "%s", name ? name : "");
-        return callback(&instance, reference) != kEnumStop;
-    };
-    switch (device_class) {
-        case kDevClassAll:
-            if (!report(kGuidSysMouse, kDevTypeMouse, "Mouse")) return kOk;
-            if (!report(kGuidSysKeyboard, kDevTypeKeyboard, "Keyboard")) return kOk;
-            break;
-        case kDevClassPointer:
-            report(kGuidSysMouse, kDevTypeMouse, "Mouse");
-            return kOk;
-        case kDevClassKeyboard:
-            report(kGuidSysKeyboard, kDevTypeKeyboard, "Keyboard");
-            return kOk;
-        case kDevClassGameCtrl: break;
-        default: return kErrInvalidParam;
-    }
+    if (auto done = core::enum_system_devices(device_class, callback, reference, flags, "Mouse",
+                                              "Keyboard"))
+        return *done;
     if (!input->controllers_ready) return kOk;
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         const bool known = SDL_IsGameController(i);
         const char* name = known ? SDL_GameControllerNameForIndex(i) : SDL_JoystickNameForIndex(i);
-        if (!report(guid_of(i), known ? kDevTypeGamepad : kDevTypeJoystick, name)) break;
+        if (!core::report_device(callback, reference, guid_of(i),
+                                 known ? kDevTypeGamepad : kDevTypeJoystick, name))
+            break;
     }
     return kOk;
 }
