@@ -11,10 +11,6 @@
 #include "platform/window/headless/headless_window.h"
 #include "sound/wave.h"
 
-// The reader is compiled into this target itself, so that it carries the
-// fuzzer's coverage instrumentation (the game library is built without it).
-#include "sound/wave.cpp"
-
 namespace {
 
 std::string& fuzz_path() {
