@@ -6,8 +6,11 @@
 #include "d3d/szene.h"
 #include "input/di_init.h"
 #include "render/welt.h"
+#include "sim/partikel.h"
 #include "sound/dsound.h"
+#include "world/level.h"
 #include "world/objekte.h"
+#include "world/spieler.h"
 
 namespace {
 
@@ -47,4 +50,13 @@ int Spiel_Deinit() {
     DSound_Release();
     DI_Release();
     return 1;
+}
+
+void Spielschritt() {
+    Bewegungstasten();
+    Level1_Taste();
+    Feuertasten();
+    Level_wechseln();
+    Objekt_Schritt();
+    Partikel_bewegen();
 }

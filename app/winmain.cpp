@@ -13,11 +13,7 @@
 #include "render/interface.h"
 #include "render/umgebung.h"
 #include "render/welt.h"
-#include "sim/partikel.h"
 #include "sim/schuesse.h"
-#include "world/level.h"
-#include "world/objekte.h"
-#include "world/spieler.h"
 
 namespace {
 
@@ -95,12 +91,7 @@ int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
             continue;
         }
 
-        Bewegungstasten();
-        Level1_Taste();
-        Feuertasten();
-        Level_wechseln();
-        Objekt_Schritt();
-        Partikel_bewegen();
+        Spielschritt();
         Frame_Takt(frame_counter, frame_start_tick);
 
         std::snprintf(framerate_text, sizeof framerate_text, "Framerate %d fps", framerate);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/frame_state.h"
+#include "app/spiel.h"
 #include "input/key_flags.h"
 #include "math/rand.h"
 #include "sim/partikel.h"
@@ -93,13 +94,9 @@ void Szene_herstellen(const Szene& s) {
     std::memcpy(static_cast<void*>(Partikelfeld), s.partikel, sizeof Partikelfeld);
 }
 
+// The game steps of a frame, then the shot update that follows the object pass.
 void Simulationsschritt() {
-    Bewegungstasten();
-    Level1_Taste();
-    Feuertasten();
-    Level_wechseln();
-    Objekt_Schritt();
-    Partikel_bewegen();
+    Spielschritt();
     Schuesse_bewegen();
 }
 
