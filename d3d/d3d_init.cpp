@@ -288,10 +288,13 @@ int Obj_Init() {
         processing = hal ? " (TnL HW/SW Mix)" : " (TnL HW/SW Mix simuliert)";
     else if (mode.behaviour & kCreateSoftwareVertexProcessing)
         processing = " (TnL in Software)";
-    if (hal)
-        std::snprintf(device_text, sizeof device_text, "%s%s: %s", type_name, processing,
+    if (hal) {
+        // A very long adapter description is cut to what the text can hold.
+        const int room = static_cast<int>(sizeof device_text - std::strlen(type_name) -
+                                          std::strlen(processing) - 3);
+        std::snprintf(device_text, sizeof device_text, "%s%s: %.*s", type_name, processing, room,
                       adapter.identifier.description);
-    else
+    } else
         std::snprintf(device_text, sizeof device_text, "%s%s", type_name, processing);
 
     log_printf("   -- Enumeration beendet -- \n");

@@ -171,3 +171,21 @@ TEST(CompareModes, FormatDescendingThenWidthThenHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3DInitText, LongAdapterDescriptionIsCutToTheDeviceText) {
+    gfx::headless::reset_graphics();
+    graphics_config().adapters[0].description = std::string(600, 'x');
+    LogCapture log;
+    ASSERT_EQ(D3D_Init(1024, 768, 16, 0), 1);
+    const std::string text = log.text();
+    const size_t start = text.find("   Device [HAL (TnL in Software): x");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = text.find("] aktiviert! \n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - start - 11, 255u);  // the 256-byte text, less its terminator
+    D3D_Release();
+}
+
+}  // namespace
