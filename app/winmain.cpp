@@ -38,6 +38,46 @@ void Frame_Takt(int& frame_counter, uint32_t frame_start_tick) {
     if (speed_factor < 0.0f || speed_factor > 10.0f || std::isnan(speed_factor)) speed_factor = 1.0f;
 }
 
+// A failed step ends the frame and, with it, the game.
+void frame_failed(const char* line) {
+    log_printf("%s", line);
+    quit_flag = 1;
+}
+
+// Everything of one frame after the message pump, up to the quit test.
+void RunFrame(int& frame_counter) {
+    const uint32_t frame_start_tick = plat::ticks_ms();
+    d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, 1.0f, 0);
+
+    if (DI_Update() != 1) {
+        frame_failed("WinMain: DI_Update() failed \n");
+        return;
+    }
+
+    Spielschritt();
+    Frame_Takt(frame_counter, frame_start_tick);
+
+    char framerate_text[64];
+    std::snprintf(framerate_text, sizeof framerate_text, "Framerate %d fps", framerate);
+    M_T(10, 20, 0, 255, 0, text_surface, framerate_text);
+
+    Umgbng_zeichnen();
+    if (Objekte_zeichnen(d3d_device) == 0) {
+        frame_failed("WinMain: RunFrame failed \n");
+        return;
+    }
+    Schuesse_bewegen();
+    if (Schuesse_zeichnen(d3d_device) == 0) {
+        frame_failed("WinMain: RunFrame failed \n");
+        return;
+    }
+    Partikel_zeichnen(d3d_device);
+    Interface_zeichnen(d3d_device);
+    d3d_device->present(nullptr, nullptr, nullptr, nullptr);
+
+    if (key_flags[3] != 0) quit_flag = 1;
+}
+
 void frame_end() {
     if (g_frame_end_hook != nullptr) g_frame_end_hook(g_frame_end_context);
 }
@@ -73,7 +113,6 @@ int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
     plat::Message message{};
     uintptr_t last_wparam = 0;  // the exit code when the pump never took a message
     int frame_counter = 0;
-    char framerate_text[64];
 
     while (quit_flag == 0) {
         while (plat::message_peek(&message)) {
@@ -81,41 +120,7 @@ int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
             plat::message_dispatch(&message);
             last_wparam = message.wparam;
         }
-        const uint32_t frame_start_tick = plat::ticks_ms();
-        d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, 1.0f, 0);
-
-        if (DI_Update() != 1) {
-            log_printf("WinMain: DI_Update() failed \n");
-            quit_flag = 1;
-            frame_end();
-            continue;
-        }
-
-        Spielschritt();
-        Frame_Takt(frame_counter, frame_start_tick);
-
-        std::snprintf(framerate_text, sizeof framerate_text, "Framerate %d fps", framerate);
-        M_T(10, 20, 0, 255, 0, text_surface, framerate_text);
-
-        Umgbng_zeichnen();
-        if (Objekte_zeichnen(d3d_device) == 0) {
-            log_printf("WinMain: RunFrame failed \n");
-            quit_flag = 1;
-            frame_end();
-            continue;
-        }
-        Schuesse_bewegen();
-        if (Schuesse_zeichnen(d3d_device) == 0) {
-            log_printf("WinMain: RunFrame failed \n");
-            quit_flag = 1;
-            frame_end();
-            continue;
-        }
-        Partikel_zeichnen(d3d_device);
-        Interface_zeichnen(d3d_device);
-        d3d_device->present(nullptr, nullptr, nullptr, nullptr);
-
-        if (key_flags[3] != 0) quit_flag = 1;
+        RunFrame(frame_counter);
         frame_end();
     }
 

@@ -77,7 +77,7 @@ class Builder {
 // the player) move at other speeds.
 constexpr double kFormation = 0.1;
 
-// Level 1: single laser, six rockets. Hunters, drifters and gunners in
+// Level 1: single laser, five rockets. Hunters, drifters and gunners in
 // small groups, two medipacks, then the boss at about 1:40.
 Level level1() {
   Builder b("level1.txt", 5, 1, 1);
@@ -102,8 +102,8 @@ Level level1() {
   return b.done();
 }
 
-// Level 2: double laser, eight rockets. Bigger waves, tougher drifters and
-// gunners, two medipacks, the boss at about 2:00.
+// Level 2: double laser, seven rockets. Bigger waves, tougher drifters and
+// gunners, two medipacks, the boss at about 1:50.
 Level level2() {
   Builder b("level2.txt", 7, 2, 2);
   b.player(200);
@@ -127,9 +127,9 @@ Level level2() {
   return b.done();
 }
 
-// Level 3: double laser, ten rockets. Armoured hunters (20, so both
+// Level 3: double laser, eight rockets. Armoured hunters (20, so both
 // lasers must hit), fast drifters, gunner lines, three medipacks, the boss
-// at about 2:10.
+// at about 2:00.
 Level level3() {
   Builder b("level3.txt", 8, 2, 3);
   b.player(200);
