@@ -1,7 +1,7 @@
 #include "app/spiel.h"
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "input/di_init.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "app/spiel.h"
 #include "d3d/d3d_init.h"
 #include "d3d/schrift.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "platform/gfx/device.h"

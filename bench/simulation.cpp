@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "app/spiel.h"
 #include "input/key_flags.h"
 #include "math/rand.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 
 using namespace gfx;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/zeichnen_2d.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // texture table and the release of every Direct3D object at shut-down.
 #include "d3d/szene.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "math/matrix.h"
 

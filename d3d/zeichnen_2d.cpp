@@ -12,7 +12,7 @@
 #include <memory>
 #include <new>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 
 uint16_t Farbwort(int r, int g, int b) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/zeichnen_2d.h"
 #include "platform/gfx/gfx.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "input/key_flags.h"
 
 inp::Input* di_object = nullptr;

@@ -1,7 +1,7 @@
 #include "input/di_update.h"
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "input/di_init.h"
 #include "input/key_flags.h"
 

@@ -2,7 +2,7 @@
 // icon per rocket at its left and the health bar in its middle.
 #include "render/interface.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "d3d/zeichnen_2d.h"

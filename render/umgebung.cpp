@@ -1,8 +1,8 @@
 // The star field: 100 points drifting down the screen behind everything.
 #include "render/umgebung.h"
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "math/matrix.h"
 #include "math/rand.h"

@@ -2,7 +2,7 @@
 // camera above the playing field.
 #include "render/welt.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "d3d/szene.h"
 #include "math/matrix.h"
 #include "sim/partikel.h"

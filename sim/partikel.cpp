@@ -1,6 +1,6 @@
 #include "sim/partikel.h"
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 
 Partikel Partikelfeld[kPartikelAnzahl];
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "math/rand.h"
 #include "sim/partikel.h"
 #include "sim/treffer.h"

@@ -1,6 +1,6 @@
 #include "sim/verhalten.h"
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "sim/schuesse.h"
 #include "world/objekte.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "sound/wave.h"
 
 snd::Sound* ds_object = nullptr;

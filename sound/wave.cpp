@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 
 namespace {
 

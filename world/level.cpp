@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "input/key_flags.h"
 #include "sim/schuesse.h"
 #include "world/objekte.h"

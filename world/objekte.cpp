@@ -1,6 +1,6 @@
 #include "world/objekte.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
 #include "sim/verhalten.h"

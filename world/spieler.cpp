@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "input/key_flags.h"
 #include "sim/schuesse.h"
 #include "sound/dsound.h"

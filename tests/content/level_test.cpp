@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "tests/content/content_files.h"
 #include "world/level.h"
 #include "world/objekte.h"

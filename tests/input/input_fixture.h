@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "input/di_init.h"
 #include "platform/input/headless/headless_input.h"
 #include "platform/window/headless/headless_window.h"

@@ -1,7 +1,7 @@
 // The star field: its scattering, drift, wrap and drawing.
 #include "render/umgebung.h"
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "math/matrix.h"
 #include "math/rand.h"
 #include "render_fixture.h"

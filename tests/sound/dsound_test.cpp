@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/headless/audio_capture.h"
 #include "platform/window/headless/headless_window.h"

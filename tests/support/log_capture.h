@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/log.h"
+#include "base/log.h"
 
 class LogCapture {
 public:

@@ -12,8 +12,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/frame_state.h"
-#include "app/log.h"
+#include "base/frame_state.h"
+#include "base/log.h"
 #include "input/key_flags.h"
 #include "math/rand.h"
 #include "sim/partikel.h"

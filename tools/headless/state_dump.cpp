@@ -1,6 +1,6 @@
 #include "tools/headless/state_dump.h"
 
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 #include "input/key_flags.h"
 #include "platform/window/window.h"
 #include "sim/partikel.h"

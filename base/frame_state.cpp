@@ -1,4 +1,4 @@
-#include "app/frame_state.h"
+#include "base/frame_state.h"
 
 int quit_flag = 0;
 float speed_factor = 1.0f;
