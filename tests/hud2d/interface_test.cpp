@@ -93,6 +93,27 @@ TEST_F(Interface, HealthSetsTheBarsLengthAndColour) {
     }
 }
 
+// Every health from 1 to 200 gives a bar of exactly 2h + 1 columns, from 375
+// to 375 + 2h (a floating-point h / 200 * 400 falls short for 29, 57, 58,
+// 113 to 116 and others).
+TEST_F(Interface, BarEndsAtExactlyTwiceTheHealthForEveryHealthUpTo200) {
+    Flaeche f(1024, 768);
+    text_surface = f.surface();
+    raketen = 0;
+    std::vector<int> falsch;
+    for (int h = 1; h <= 200; ++h) {
+        Objekte[0].health = h;
+        Interface_zeichnen(f.device());
+        const std::vector<uint16_t> px = f.pixel();
+        const uint16_t* reihe = &px[size_t(740) * 1024];
+        const uint16_t farbe = reihe[375];
+        int ende = 375;
+        while (ende + 1 < 1024 && reihe[ende + 1] == farbe) ++ende;
+        if (ende != 375 + 2 * h) falsch.push_back(h);
+    }
+    EXPECT_EQ(falsch, std::vector<int>{});
+}
+
 // Bounding boxes of the icon pixels (anything but panel grey left of the bar).
 struct Box {
     int l = 1 << 30, o = 1 << 30, r = -1, u = -1, n = 0;

@@ -18,7 +18,7 @@ bool runner_setup_input(const std::string& script_file, bool joystick, std::stri
     return true;
 }
 
-void runner_setup_audio(bool) { snd::headless::reset_capture(); }
+void runner_setup_audio(bool capture) { snd::headless::reset_capture(capture); }
 
 void runner_write_screenshot(const std::string& path) {
     gfx::headless::write_frame_bmp(path.c_str());
