@@ -165,16 +165,18 @@ TEST_F(Interface, OneIconPerRocketInARowAtTheLeftOfThePanel) {
         ASSERT_EQ(boxen.size(), size_t(anzahl));
         for (int k = 0; k < anzahl; ++k) {
             const Box& b = boxen[k];
-            // The first covers pixels 38..52 across and 721..752 down; each
-            // next one lies 36.5 pixels further right.
+            // The first covers pixels 38..52 across and 722..752 down (its
+            // corners fall on 37.65..52.71 and 721.92..752.33, and the pixel
+            // centres at whole numbers inside are drawn); each next one lies
+            // 36.5 pixels further right.
             if (k == 0) {
-                EXPECT_GE(b.l, 38);
-                EXPECT_LE(b.r, 52);
+                EXPECT_EQ(b.l, 38);
+                EXPECT_EQ(b.r, 52);
             }
             EXPECT_NEAR(b.l, 38 + 36.5 * k, 1.0) << "icon " << k;
             EXPECT_NEAR(b.r, 52 + 36.5 * k, 1.0) << "icon " << k;
-            EXPECT_GE(b.o, 721) << "icon " << k;
-            EXPECT_LE(b.u, 752) << "icon " << k;
+            EXPECT_EQ(b.o, 722) << "icon " << k;
+            EXPECT_EQ(b.u, 752) << "icon " << k;
             // A solid quad of about 14 x 31 pixels, not a sliver.
             EXPECT_GE(b.r - b.l + 1, 13) << "icon " << k;
             EXPECT_GE(b.u - b.o + 1, 30) << "icon " << k;
