@@ -122,6 +122,20 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     format->block_align = le16(raw + 12);
     format->bits_per_sample = le16(raw + 14);
     format->extra_size = le16(raw + 16);
+
+    // An extensible format chunk (what sox and most editors write beyond 16
+    // bits or two channels) carries valid bits, the speaker mask and the
+    // real format as a GUID of the form xxxxxxxx-0000-0010-8000-00aa00389b71;
+    // the format handed back is that real one. Valid bits below the
+    // container size need nothing: the unused low bits are zero.
+    if (format->format_tag == snd::kFormatExtensible && chunk.size >= 40) {
+        static const unsigned char kGuidRest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                   0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        unsigned char ext[22] = {};
+        if (std::fread(ext, 1, sizeof ext, file) == sizeof ext &&
+            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 && le16(ext + 8) == 0)
+            format->format_tag = le16(ext + 6);
+    }
     return 1;
 }
 
