@@ -4,10 +4,15 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
-if [ "${1:-}" = "--with-tools" ]; then
-    # For the content check and looking at screenshots and sounds.
-    packages+=(imagemagick sox xvfb xauth)
-fi
+for option in "$@"; do
+    case "$option" in
+        # For the content check and looking at screenshots and sounds.
+        --with-tools) packages+=(imagemagick sox xvfb xauth) ;;
+        # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
+        --with-fuzz) packages+=(clang libclang-rt-dev) ;;
+        *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -162,8 +162,7 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
     const auto result = run(dir, "--frames 300 --input " + (dir / "input.txt").string() +
                                      " --state 100:" + (dir / "s100.txt").string() +
                                      " --state 121:" + (dir / "s121.txt").string());
-    // Frame 121 is never reached, which the runner reports as an output it could not write.
-    EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
+    EXPECT_EQ(result.exit_code, 3) << result.stderr_text;  // frame 121 never came
     const std::string s100 = dir.read("s100.txt");
     EXPECT_EQ(state_value(s100, "level_name"), "level1.txt");
     EXPECT_EQ(s100.find("object 0 "), std::string::npos) << s100;  // the ship is lost
