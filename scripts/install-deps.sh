@@ -4,9 +4,13 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
+# The desktop tests run the real game under an X server of its own: Xvfb, input
+# through xdotool, window lists from x11-utils, screenshots with ImageMagick,
+# the X core fonts for SDL's message boxes, and Python for the suite itself.
+packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3)
 if [ "${1:-}" = "--with-tools" ]; then
-    # For the content check and looking at screenshots and sounds.
-    packages+=(imagemagick sox xvfb xauth)
+    # For the content check and listening to sounds.
+    packages+=(sox)
 fi
 
 missing=()
