@@ -5,6 +5,9 @@
 
 #include "platform/window/window.h"
 
+// Runs the whole game. Returns the process exit status: 0 when the player
+// ended the game (quit key, right mouse button, closed window), 1 when it could
+// not start or a frame failed.
 int WinMain(void* instance, void* previous_instance, char* command_line, int show_command);
 
 intptr_t WndProc(plat::Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);

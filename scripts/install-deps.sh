@@ -6,8 +6,13 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
 for option in "$@"; do
     case "$option" in
-        # For the content check and looking at screenshots and sounds.
-        --with-tools) packages+=(imagemagick sox xvfb xauth) ;;
+        # For the tests: the desktop suite runs the real game under an X server of
+        # its own (Xvfb, input through xdotool, window lists from x11-utils,
+        # screenshots with ImageMagick, the X core fonts for SDL's message boxes,
+        # Python for the suite itself).
+        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3) ;;
+        # For the content check and listening to sounds.
+        --with-tools) packages+=(sox) ;;
         # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
         --with-fuzz) packages+=(clang libclang-rt-dev) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
