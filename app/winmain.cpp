@@ -48,7 +48,8 @@ void frame_failed(const char* line) {
     g_failed = true;
 }
 
-// Everything of one frame after the message pump, up to the quit test.
+}  // namespace
+
 void RunFrame(int& frame_counter) {
     const uint32_t frame_start_tick = plat::ticks_ms();
     d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, 1.0f, 0);
@@ -81,6 +82,8 @@ void RunFrame(int& frame_counter) {
 
     if (key_flags[3] != 0) quit_flag = 1;
 }
+
+namespace {
 
 void frame_end() {
     if (g_frame_end_hook != nullptr) g_frame_end_hook(g_frame_end_context);

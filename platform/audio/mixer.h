@@ -36,6 +36,9 @@ public:
     // Writes frames frames (interleaved left, right) of the sum, clipped to
     // 16 bits, and moves every playing voice on. Allocates nothing.
     void mix(int16_t* out, uint32_t frames);
+    // Moves every playing voice on by frames frames, exactly as mix does,
+    // without summing anything: for time that nobody listens to.
+    void skip(uint64_t frames);
 
 private:
     std::vector<Voice*> voices_;  // in order of creation
@@ -48,7 +51,8 @@ Mixer& mixer();
 uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes);
 
 // Converts whole sample frames of bytes (in a playable format) to 16-bit
-// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly;
+// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly,
+// 24- and 32-bit integers keep their top 16 bits, floats are scaled by 32767;
 // other rates are resampled with SDL2's converter. False when out of memory
 // or the converter fails.
 bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,

@@ -1,9 +1,11 @@
 // The image loader: BMP files through SDL2's decoder become textures.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "platform/file/file.h"
 #include "platform/gfx/device.h"
 
 namespace gfx {
@@ -49,8 +51,14 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     *out = nullptr;
     if (device == nullptr || file_name == nullptr) return kErrInvalidCall;
 
-    SDL_RWops* rw = SDL_RWFromFile(file_name, "rb");
-    if (rw == nullptr) return kErrFail;
+    // Only a regular file: a pipe or a device is a file that cannot be read.
+    std::FILE* file = plat::file_open_read(file_name);
+    if (file == nullptr) return kErrFail;
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);  // closes file with rw
+    if (rw == nullptr) {
+        std::fclose(file);
+        return kErrFail;
+    }
     if (!header_size_acceptable(rw)) {
         SDL_RWclose(rw);
         return kErrFail;
