@@ -58,21 +58,12 @@ void raketen_icons_zeichnen(gfx::Device* device) {
 
     device->begin_scene();
     device->set_texture(0, Texturen[4][1]);
-    const gfx::Vec3 normale{0.0f, 0.0f, -1.0f};
     for (int k = 1; k <= raketen; ++k) {
         const float links = static_cast<float>(k) - 14.0f;
         const float rechts = static_cast<float>(k) - 13.6f;
         if (rechts_draussen(welt_bis_schirm, links, rechts)) break;
-        const Quad_Vertex p1 = Vertex_erzeugen({links, -0.1f, 9.25f}, normale, 0.0f, 1.0f);
-        const Quad_Vertex p2 = Vertex_erzeugen({rechts, -0.1f, 9.25f}, normale, 1.0f, 1.0f);
-        const Quad_Vertex p3 = Vertex_erzeugen({links, -0.1f, 10.1f}, normale, 0.0f, 0.0f);
-        const Quad_Vertex p4 = Vertex_erzeugen({rechts, -0.1f, 10.1f}, normale, 1.0f, 0.0f);
-        raketen_icon[0] = p1;
-        raketen_icon[1] = p2;
-        raketen_icon[2] = p3;
-        raketen_icon[3] = p2;
-        raketen_icon[4] = p4;
-        raketen_icon[5] = p3;
+        // P1, P2, P3, P2, P4, P3 with the image upside down (v 1 at the top).
+        Quad_fuellen(raketen_icon, links, 9.25f, rechts, 10.1f, -0.1f, 1.0f, kQuadFolge);
         if (device->draw_primitive_up(gfx::kPtTriangleList, 2, raketen_icon, sizeof(Quad_Vertex)) !=
             gfx::kOk)
             log_printf("Fehler Interface-Raketen zeichnen\n");

@@ -96,7 +96,7 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
 TEST(FrameLoop, StartUpFailureRunsNoFrameAndStillShutsDown) {
     ScratchDir dir(false);  // no images, no sounds
     const auto result = run(dir, "--frames 5 --state 1:" + (dir / "s1.txt").string());
-    EXPECT_EQ(result.exit_code, 1) << result.stderr_text;
+    EXPECT_EQ(result.exit_code, 1) << "a game that could not start must not report success";
     EXPECT_FALSE(std::filesystem::exists(dir / "s1.txt"));
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("Spiel_Init: DSound failed \n"), std::string::npos) << log;
