@@ -1,6 +1,9 @@
 #include "world/level.h"
 
+#include <cerrno>
+#include <cmath>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -74,10 +77,14 @@ public:
         }
         if (len > kMaxNumberLength) return false;
         text[len] = '\0';
-        const char* first = text[0] == '+' ? text + 1 : text;
-        float value = 0;
-        const auto [end, ec] = std::from_chars(first, text + len, value);
-        if (ec != std::errc() || end != text + len) return false;
+        // The text is checked above, so strtof reads all of it and rounds as
+        // from_chars would. It says ERANGE for a value outside a float (then
+        // infinite or zero) and also for a tiny one it keeps as a subnormal.
+        errno = 0;
+        char* end = nullptr;
+        const float value = std::strtof(text, &end);
+        if (end != text + len || (errno == ERANGE && (value == 0.0f || std::isinf(value))))
+            return false;
         out = value;
         return true;
     }

@@ -1,0 +1,20 @@
+// Decoding a BMP file for the texture loader. Native builds decode with
+// SDL2 (bmp_decode_sdl.cpp); the browser build has its own decoder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gfx {
+
+struct DecodedImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> argb;  // ARGB8888 texels, top row first
+};
+
+// False when the file cannot be read or decoded, or is larger than max_side
+// on a side; the size is checked from the headers before anything is decoded.
+bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);
+
+}  // namespace gfx
