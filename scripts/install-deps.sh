@@ -7,6 +7,12 @@ packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
 if [ "${1:-}" = "--with-tools" ]; then
     # For the content check and looking at screenshots and sounds.
     packages+=(imagemagick sox xvfb xauth)
+elif [ "${1:-}" = "--web" ]; then
+    # The browser build alone (scripts/web.sh).
+    packages=(emscripten cmake make)
+elif [ "${1:-}" = "--web-tests" ]; then
+    # The browser build and its tests in headless Chromium (scripts/test-web.sh).
+    packages+=(emscripten chromium)
 fi
 
 missing=()

@@ -337,7 +337,16 @@
       sternhatz.running = true;
       setStatus('');
     },
+    postRun() {
+      // The game's main hands control back at its first frame and returns
+      // much later, when Asyncify has rewound it for the last time.
+      if (typeof Asyncify !== 'undefined' && Asyncify.currData) {
+        Asyncify.whenDone().then((status) => Module.onExit(status),
+          (error) => { console.error(error); Module.onExit(1); });
+      }
+    },
     onExit(status) {
+      if (sternhatz.ended) return;
       sternhatz.running = false;
       sternhatz.ended = true;
       sternhatz.exitStatus = status;
