@@ -2,7 +2,8 @@
 # Builds the game for the browser: installs Emscripten when it is missing
 # (apt-get, with sudo when not root), compiles the game over the browser
 # backend and writes the page into build-web/ (index.html beside game.js,
-# game.wasm and game.data, the game's files).
+# game.wasm and game.data, the game's files). With --bench it also builds the
+# render benchmark of bench/ for the browser (bench.html beside the page).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,10 @@ scripts/install-deps.sh --web
 
 # Emscripten's JavaScript tools need Debian's node modules (acorn and friends).
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S web -B build-web/cmake -DCMAKE_BUILD_TYPE=Release -DPAGE_DIR="$PWD/build-web" > /dev/null
+bench=OFF
+[ "${1:-}" = "--bench" ] && bench=ON
+emcmake cmake -S web -B build-web/cmake -DCMAKE_BUILD_TYPE=Release -DPAGE_DIR="$PWD/build-web" \
+    -DSTERNHATZ_WEB_BENCH=$bench > /dev/null
 cmake --build build-web/cmake -j"${WEB_JOBS:-2}"
 
 cat <<EOT

@@ -9,12 +9,6 @@
 namespace gfx {
 namespace {
 
-uint32_t read_le(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // Reads the size from the file's headers so that a broken or hostile header
 // is refused before the decoder allocates for it.
 bool header_size_acceptable(SDL_RWops* rw, int64_t max_side) {

@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/headless/audio_capture.h"
+#include "platform/audio/mixer.h"
 #include "platform/window/headless/headless_window.h"
 #include "platform/window/window.h"
 #include "sound/wave.h"
@@ -406,6 +407,56 @@ TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
         }
         EXPECT_EQ(snd::headless::capture().size(), c.expected * 2);
     }
+}
+
+// Time that nobody records is skipped, not mixed: the voices must end up
+// exactly where mixing would have left them.
+TEST(MixerSkip, MovesVoicesOnAsMixingWould) {
+    const struct {
+        uint32_t frames, position;
+        bool looping;
+        uint64_t advance;
+    } cases[] = {
+        {100, 0, false, 99},  {100, 0, false, 100}, {100, 40, false, 1000}, {100, 0, true, 100},
+        {100, 0, true, 250},  {100, 100, true, 1},  {100, 30, true, 70},    {100, 30, true, 71},
+        {1, 0, true, 513},    {0, 0, true, 5},      {100, 5, true, 0},      {300, 7, false, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.position
+                                        << (c.looping ? " looping" : "") << ", on by " << c.advance);
+        snd::Voice mixed, skipped;
+        for (snd::Voice* v : {&mixed, &skipped}) {
+            v->pcm.assign(size_t(c.frames) * 2, 1000);
+            v->frames = c.frames;
+            v->position = c.position;
+            v->looping = c.looping;
+            v->playing = true;
+        }
+        snd::Mixer by_mixing, by_skipping;
+        by_mixing.add(&mixed);
+        by_skipping.add(&skipped);
+        std::vector<int16_t> out(size_t(c.advance) * 2 + 2);
+        by_mixing.mix(out.data(), uint32_t(c.advance));
+        by_skipping.skip(c.advance);
+        EXPECT_EQ(skipped.playing, mixed.playing);
+        EXPECT_EQ(skipped.position, mixed.position);
+    }
+}
+
+TEST_F(Mixer, WithoutACaptureNothingIsKeptAndTimeStillPasses) {
+    snd::headless::reset_capture(false);
+    snd::Buffer* b = make_constant(1234, -4321, 1000);
+    b->play(0, 0, 0);
+    snd::headless::advance_ms(10);  // 441 frames
+    uint32_t play = 0, status = 0;
+    ASSERT_EQ(b->get_current_position(&play, nullptr), snd::kOk);
+    EXPECT_EQ(play, 441u * 4);
+    // A day of virtual time in one step: the sound has long ended.
+    snd::headless::advance_ms(24u * 3600u * 1000u);
+    ASSERT_EQ(b->get_status(&status), snd::kOk);
+    EXPECT_EQ(status & snd::kStatusPlaying, 0u);
+    EXPECT_TRUE(snd::headless::capture().empty());
+    EXPECT_EQ(snd::headless::capture().capacity(), 0u);
 }
 
 TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {

@@ -2,6 +2,7 @@
 // frame hook, mixing into memory.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/audio/headless/audio_capture.h"
 #include "platform/audio/mixer.h"
@@ -19,6 +20,7 @@ struct Output {
     uintptr_t generation = 0;
     uint64_t ms_mixed = 0;      // since the output opened
     uint64_t frames_mixed = 0;  // since the output opened
+    bool recording = false;  // whether what is mixed is kept
     std::vector<int16_t> capture;
 };
 
@@ -72,27 +74,24 @@ namespace headless {
 
 const std::vector<int16_t>& capture() { return output().capture; }
 
-void reset_capture() {
+void reset_capture(bool record) {
     std::vector<int16_t>().swap(output().capture);
+    output().recording = record;
 }
 
-void advance_frames(uint32_t frames) {
+void advance_frames(uint64_t frames) {
     Output& o = output();
     if (!o.open) return;
     o.frames_mixed += frames;
     const size_t captured = o.capture.size() / 2;
-    const uint32_t record =
-        static_cast<uint32_t>(std::min<uint64_t>(frames, kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)));
+    const uint64_t room = o.recording ? kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames) : 0;
+    const uint32_t record = static_cast<uint32_t>(std::min<uint64_t>(frames, room));
     if (record > 0) {
         o.capture.resize(o.capture.size() + size_t(record) * 2);
         mixer().mix(o.capture.data() + captured * 2, record);
     }
-    int16_t scratch[512 * 2];
-    for (uint32_t rest = frames - record; rest > 0;) {
-        const uint32_t n = std::min<uint32_t>(rest, 512);
-        mixer().mix(scratch, n);
-        rest -= n;
-    }
+    // What is not kept is not summed either: the voices just move on.
+    mixer().skip(frames - record);
 }
 
 void advance_ms(uint32_t ms) {
@@ -100,14 +99,7 @@ void advance_ms(uint32_t ms) {
     if (!o.open) return;
     o.ms_mixed += ms;
     // Whole frames up to the new time; the fractions carry over.
-    const uint64_t target = o.ms_mixed * kMixRate / 1000;
-    uint64_t due = target - o.frames_mixed;
-    while (due > 0) {
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due, 1u << 20));
-        const uint64_t before = o.frames_mixed;
-        advance_frames(n);
-        due -= o.frames_mixed - before;
-    }
+    advance_frames(o.ms_mixed * kMixRate / 1000 - o.frames_mixed);
 }
 
 bool output_open() { return output().open; }
@@ -143,7 +135,9 @@ bool write_capture_wav(const char* path) {
     std::fwrite(chunk, 1, used, f);
     const bool ok = !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) {
-        std::remove(path);
+        // A half-written file goes; a device (/dev/full) or pipe stays.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) std::remove(path);
         return false;
     }
     return true;

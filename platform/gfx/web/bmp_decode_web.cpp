@@ -10,12 +10,6 @@
 namespace gfx {
 namespace {
 
-uint32_t le(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // A channel of a bit-field pixel, widened to 8 bits.
 uint32_t channel(uint32_t pixel, uint32_t mask) {
     if (mask == 0) return 0;
@@ -46,23 +40,23 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
     if (file.f == nullptr) return false;
     unsigned char h[14 + 124] = {};
     if (std::fread(h, 1, 18, file.f) != 18 || h[0] != 'B' || h[1] != 'M') return false;
-    const uint32_t data_offset = le(h + 10, 4);
-    const uint32_t info_size = le(h + 14, 4);
+    const uint32_t data_offset = read_le(h + 10, 4);
+    const uint32_t info_size = read_le(h + 14, 4);
     if (info_size != 12 && (info_size < 40 || info_size > 124)) return false;
     if (std::fread(h + 18, 1, info_size - 4, file.f) != info_size - 4) return false;
 
     int64_t width, height;
     uint32_t bits, compression = 0, colours = 0;
     if (info_size == 12) {
-        width = le(h + 18, 2);
-        height = le(h + 20, 2);
-        bits = le(h + 24, 2);
+        width = read_le(h + 18, 2);
+        height = read_le(h + 20, 2);
+        bits = read_le(h + 24, 2);
     } else {
-        width = int32_t(le(h + 18, 4));
-        height = int32_t(le(h + 22, 4));
-        bits = le(h + 28, 2);
-        compression = le(h + 30, 4);
-        colours = le(h + 46, 4);
+        width = int32_t(read_le(h + 18, 4));
+        height = int32_t(read_le(h + 22, 4));
+        bits = read_le(h + 28, 2);
+        compression = read_le(h + 30, 4);
+        colours = read_le(h + 46, 4);
     }
     const bool top_down = height < 0;
     if (top_down) height = -height;
@@ -73,7 +67,7 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
     if (compression == 3) {
         if (bits != 16 && bits != 32) return false;
         if (info_size == 40 && std::fread(h + 54, 1, 12, file.f) != 12) return false;
-        for (int i = 0; i < 3; ++i) masks[i] = le(h + 54 + 4 * i, 4);
+        for (int i = 0; i < 3; ++i) masks[i] = read_le(h + 54 + 4 * i, 4);
     } else if (compression != 0) {
         return false;
     } else if (bits == 16) {
@@ -121,7 +115,7 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
                     const unsigned char* q = p + size_t(x) * 3;
                     argb = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
                 } else {
-                    const uint32_t v = le(p + size_t(x) * (bits / 8), int(bits / 8));
+                    const uint32_t v = read_le(p + size_t(x) * (bits / 8), int(bits / 8));
                     argb = 0xFF000000u | (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) |
                            channel(v, masks[2]);
                 }
