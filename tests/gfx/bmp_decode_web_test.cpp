@@ -102,7 +102,7 @@ TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
         {"16 bits 565 fields", bmp(40, 6, 3, 16, 3, {0xF800, 0x07E0, 0x001F}, {}, rows(6, 3, 16, [&](int x, int r) { return pattern(x, r) * 1231 & 0xFFFF; }))},
         {"32 bits", bmp(40, 4, 4, 32, 0, {}, {}, rows(4, 4, 32, [&](int x, int r) { return pattern(x, r) * 0x01030507u & 0xFFFFFF; }))},
         {"32 bits fields, version 4 header", bmp(108, 4, 2, 32, 3, {0xFF00, 0xFF0000, 0xFF000000}, {}, rows(4, 2, 32, [&](int x, int r) { return pattern(x, r) * 0x0B0D1113u; }))},
-        {"OS/2 header, 8 bits", bmp(12, 5, 2, 8, 0, {}, palette, rows(5, 2, 8, [&](int x, int r) { return pattern(x, r) % 8; }))},
+        {"OS/2 header, 1 bit", bmp(12, 11, 2, 1, 0, {}, {0x102030, 0xF0E0D0}, rows(11, 2, 1, [&](int x, int r) { return pattern(x, r) % 2; }))},
         {"top row first", bmp(40, 3, -3, 8, 0, {}, palette, rows(3, 3, 8, [&](int x, int r) { return pattern(x, r) % 8; }))},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,8 @@
 namespace gfx {
 namespace {
 
-// A channel of a bit-field pixel, widened to 8 bits.
+// A channel of a bit-field pixel, scaled to 8 bits as SDL2 does it
+// (v * 255 / max, rounded down), so both builds see the same texels.
 uint32_t channel(uint32_t pixel, uint32_t mask) {
     if (mask == 0) return 0;
     int shift = 0;
@@ -19,11 +20,7 @@ uint32_t channel(uint32_t pixel, uint32_t mask) {
     while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
     const uint32_t value = (pixel & mask) >> shift;
     if (bits >= 8) return value >> (bits - 8);
-    // Repeat the top bits to fill eight.
-    uint32_t wide = 0;
-    for (int filled = 0; filled < 8; filled += bits) wide = (wide << bits) | value;
-    const int total = ((8 + bits - 1) / bits) * bits;
-    return wide >> (total - 8);
+    return value * 255 / ((1u << bits) - 1);
 }
 
 struct File {
@@ -93,6 +90,7 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
         return false;
     }
 
+    const bool rgb565 = bits == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
     const size_t row_bytes = (size_t(width) * bits + 31) / 32 * 4;
     if (std::fseek(file.f, long(data_offset), SEEK_SET) != 0) return false;
     try {
@@ -116,7 +114,11 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
                     argb = 0xFF000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
                 } else {
                     const uint32_t v = read_le(p + size_t(x) * (bits / 8), int(bits / 8));
-                    argb = 0xFF000000u | (channel(v, masks[0]) << 16) | (channel(v, masks[1]) << 8) |
+                    // SDL2 converts R5G6B5 through a table of its own whose green
+                    // steps differ from v * 255 / 63; the same here.
+                    const uint32_t green = rgb565 ? ((v >> 5) & 63) * 4 + ((v >> 5) & 63) / 24
+                                                  : channel(v, masks[1]);
+                    argb = 0xFF000000u | (channel(v, masks[0]) << 16) | (green << 8) |
                            channel(v, masks[2]);
                 }
                 dst[x] = argb;
