@@ -3,7 +3,7 @@
 // range-for loop, range(), SetLabel(), DoNotOptimize, BENCHMARK(...) with
 // Unit() and DenseRange(), and BENCHMARK_MAIN(). Each case runs until it has
 // taken half a second; the mean per iteration is printed, as the library
-// prints it, and the slowest single iteration beside it.
+// prints it.
 #pragma once
 
 #include <emscripten.h>
@@ -21,7 +21,9 @@ class State {
 public:
     State(int64_t iterations, int64_t range0) : iterations_(iterations), range0_(range0) {}
 
-    struct Value {};
+    struct Value {
+        ~Value() {}  // not trivial, so the unused loop variable draws no warning
+    };
     class Iterator {
     public:
         explicit Iterator(State* state) : state_(state) {}
@@ -37,6 +39,7 @@ public:
     };
     Iterator begin() {
         last_ = start_ = emscripten_get_now();
+        if (iterations_ == 0) return Iterator(this);
         return Iterator(this);
     }
     Iterator end() { return Iterator(this); }
@@ -46,20 +49,16 @@ public:
 
     int64_t iterations() const { return iterations_; }
     double total_ms() const { return last_ - start_; }
-    double slowest_ms() const { return slowest_; }
     const std::string& label() const { return label_; }
 
 private:
     void lap() {
-        const double now = emscripten_get_now();
-        if (now - last_ > slowest_) slowest_ = now - last_;
-        last_ = now;
-        ++done_;
+        if (++done_ == iterations_) last_ = emscripten_get_now();
     }
     int64_t iterations_;
     int64_t range0_;
     int64_t done_ = 0;
-    double start_ = 0, last_ = 0, slowest_ = 0;
+    double start_ = 0, last_ = 0;
     std::string label_;
 };
 
@@ -91,7 +90,7 @@ inline std::vector<Benchmark*>& registry() {
 }
 
 inline Benchmark* add(const char* name, void (*fn)(State&)) {
-    registry().push_back(new Benchmark{name, fn});
+    registry().push_back(new Benchmark{name, fn, kNanosecond, {}});
     return registry().back();
 }
 
@@ -105,9 +104,9 @@ inline void run_one(const Benchmark& b, bool has_range, int64_t range) {
             const char* unit = b.unit == kMillisecond ? "ms" : b.unit == kMicrosecond ? "us" : "ns";
             std::string name = b.name;
             if (has_range) name += "/" + std::to_string(range);
-            std::printf("%-28s %12.1f %s  slowest %10.1f %s  %10lld iterations  %s\n", name.c_str(),
-                        state.total_ms() / double(n) * scale, unit, state.slowest_ms() * scale, unit,
-                        static_cast<long long>(n), state.label().c_str());
+            std::printf("%-28s %12.1f %s %10lld iterations  %s\n", name.c_str(),
+                        state.total_ms() / double(n) * scale, unit, static_cast<long long>(n),
+                        state.label().c_str());
             return;
         }
         n *= state.total_ms() < 50 ? 10 : 2;
