@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace snd {
@@ -105,22 +106,33 @@ uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes) {
 
 namespace {
 
+// One sample at p as a 16-bit value: 8-bit samples are unsigned, wider
+// integers keep their top 16 bits, floats run from -1 to 1.
+inline int16_t sample16(const WaveFormat& format, const uint8_t* p) {
+    if (format.format_tag == kFormatIeeeFloat) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        if (!(f > -1.0f)) f = f < 0.0f ? -1.0f : 0.0f;  // -1 and below, or not a number
+        if (f > 1.0f) f = 1.0f;
+        return static_cast<int16_t>(std::lround(f * 32767.0f));
+    }
+    switch (format.bits_per_sample) {
+        case 8: return static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
+        case 16: return static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
+        case 24: return static_cast<int16_t>(uint16_t(p[1] | (p[2] << 8)));
+        default: return static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)));
+    }
+}
+
 // Source frames [first, first + count) as 16-bit stereo at the source rate.
 void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint32_t count,
            int16_t* out) {
     const uint8_t* p = bytes + size_t(first) * format.block_align;
+    const size_t zweiter = format.channels == 2 ? format.bits_per_sample / 8u : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        int16_t left, right;
-        if (format.bits_per_sample == 8) {
-            left = static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
-            right = format.channels == 2 ? static_cast<int16_t>((int32_t(p[1]) - 128) * 256) : left;
-        } else {
-            left = static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
-            right = format.channels == 2 ? static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)))
-                                         : left;
-        }
+        const int16_t left = sample16(format, p);
         out[2 * i] = left;
-        out[2 * i + 1] = right;
+        out[2 * i + 1] = zweiter != 0 ? sample16(format, p + zweiter) : left;
         p += format.block_align;
     }
 }

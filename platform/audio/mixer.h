@@ -51,7 +51,8 @@ Mixer& mixer();
 uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes);
 
 // Converts whole sample frames of bytes (in a playable format) to 16-bit
-// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly;
+// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly,
+// 24- and 32-bit integers keep their top 16 bits, floats are scaled by 32767;
 // other rates go through resample_to_mix_rate. False when out of memory
 // or the converter fails.
 bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,

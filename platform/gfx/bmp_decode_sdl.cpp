@@ -1,9 +1,11 @@
 // BMP files through SDL2's decoder (the native builds).
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "platform/file/file.h"
 #include "platform/gfx/bmp_decode.h"
 
 namespace gfx {
@@ -32,8 +34,14 @@ bool header_size_acceptable(SDL_RWops* rw, int64_t max_side) {
 }  // namespace
 
 bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out) {
-    SDL_RWops* rw = SDL_RWFromFile(file_name, "rb");
-    if (rw == nullptr) return false;
+    // Only a regular file: a pipe or a device is a file that cannot be read.
+    std::FILE* file = plat::file_open_read(file_name);
+    if (file == nullptr) return false;
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);  // closes file with rw
+    if (rw == nullptr) {
+        std::fclose(file);
+        return false;
+    }
     if (!header_size_acceptable(rw, max_side)) {
         SDL_RWclose(rw);
         return false;

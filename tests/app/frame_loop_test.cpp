@@ -96,7 +96,7 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
 TEST(FrameLoop, StartUpFailureRunsNoFrameAndStillShutsDown) {
     ScratchDir dir(false);  // no images, no sounds
     const auto result = run(dir, "--frames 5 --state 1:" + (dir / "s1.txt").string());
-    EXPECT_EQ(result.exit_code, 1) << result.stderr_text;
+    EXPECT_EQ(result.exit_code, 1) << "a game that could not start must not report success";
     EXPECT_FALSE(std::filesystem::exists(dir / "s1.txt"));
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("Spiel_Init: DSound failed \n"), std::string::npos) << log;
@@ -162,7 +162,7 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
     const auto result = run(dir, "--frames 300 --input " + (dir / "input.txt").string() +
                                      " --state 100:" + (dir / "s100.txt").string() +
                                      " --state 121:" + (dir / "s121.txt").string());
-    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(result.exit_code, 3) << result.stderr_text;  // frame 121 never came
     const std::string s100 = dir.read("s100.txt");
     EXPECT_EQ(state_value(s100, "level_name"), "level1.txt");
     EXPECT_EQ(s100.find("object 0 "), std::string::npos) << s100;  // the ship is lost

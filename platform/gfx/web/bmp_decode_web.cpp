@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/file/file.h"
 #include "platform/gfx/bmp_decode.h"
 
 namespace gfx {
@@ -33,7 +34,8 @@ struct File {
 }  // namespace
 
 bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out) {
-    File file{std::fopen(file_name, "rb")};
+    // Only a regular file: a pipe or a device is a file that cannot be read.
+    File file{plat::file_open_read(file_name)};
     if (file.f == nullptr) return false;
     unsigned char h[14 + 124] = {};
     if (std::fread(h, 1, 18, file.f) != 18 || h[0] != 'B' || h[1] != 'M') return false;
