@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_state.h"
 #include "app/winmain.h"
+#include "platform/replay/replay.h"
 #include "platform/gfx/headless/gfx_headless.h"
 #include "platform/window/headless/headless_window.h"
 #include "tools/headless/runner_io.h"
+#include "tools/headless/runner_replay.h"
 #include "tools/headless/state_dump.h"
 
 namespace {
@@ -29,6 +32,8 @@ struct Options {
     std::multimap<uint32_t, std::string> states;
     std::multimap<uint32_t, std::string> screenshots;
     std::string audio_out;
+    RunnerReplay replay;
+    bool plays_input = false;  // an option that a replay's own input would contradict
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -83,8 +88,17 @@ Options parse_options(int argc, char** argv) {
         else if (arg == "--state") options.states.insert(parse_frame_file(value(), "--state"));
         else if (arg == "--screenshot") options.screenshots.insert(parse_frame_file(value(), "--screenshot"));
         else if (arg == "--audio-out") options.audio_out = value();
+        else if (arg == "--record") options.replay.record_file = value();
+        else if (arg == "--replay") options.replay.replay_file = value();
         else usage_error("unknown option '" + arg + "'");
+        if (arg == "--frames" || arg == "--input" || arg == "--joystick" || arg == "--modes")
+            options.plays_input = true;
     }
+    if (!options.replay.replay_file.empty() && (options.plays_input || !options.replay.record_file.empty()))
+        usage_error("--replay takes its frames, input, controllers and modes from the replay; "
+                    "--frames, --input, --joystick, --modes and --record do not go with it");
+    if (options.replay.record_file.empty() && options.replay.replay_file.empty())
+        if (const char* record = std::getenv("STERNHATZ_RECORD")) options.replay.record_file = record;
     return options;
 }
 
@@ -128,6 +142,8 @@ int main(int argc, char** argv) {
         for (auto& entry : *files) entry.second = absolute(entry.second, cwd);
     options.audio_out = absolute(options.audio_out, cwd);
     options.input_file = absolute(options.input_file, cwd);
+    options.replay.record_file = absolute(options.replay.record_file, cwd);
+    options.replay.replay_file = absolute(options.replay.replay_file, cwd);
 
     plat::headless::reset();
     gfx::headless::reset_graphics();
@@ -139,13 +155,16 @@ int main(int argc, char** argv) {
     std::string error;
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);
     runner_setup_audio(!options.audio_out.empty());
+    if (!runner_replay_load(options.replay, &error)) usage_error(error);
 
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
         usage_error("cannot change to directory '" + options.dir + "': " + std::strerror(errno));
 
+    if (!runner_replay_start(options.replay, &error)) usage_error(error);
+
     Run run{&options};
     set_frame_end_hook(after_frame, &run);
-    const int result = WinMain(nullptr, nullptr, nullptr, 0);
+    const int result = replay_end(WinMain(nullptr, nullptr, nullptr, 0));
     set_frame_end_hook(nullptr, nullptr);
 
     if (!options.audio_out.empty()) runner_write_audio(options.audio_out);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/replay/replay_backend.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
@@ -124,17 +125,17 @@ void cursor_show(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool message_peek(Message* out) {
+bool backend::message_peek(Message* out) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) translate_sdl_events();
     return detail::take(out);
 }
 
-uint32_t ticks_ms() {
+uint32_t backend::ticks_ms() {
     sdl::ensure_init(SDL_INIT_TIMER);
     return SDL_GetTicks();
 }
 
-void message_box(Window* owner, const char* text, const char* caption) {
+void backend::message_box(Window* owner, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     SDL_Window* parent = owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
     // A full-screen window would hide the box: leave full screen while it shows.
