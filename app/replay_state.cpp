@@ -25,16 +25,22 @@
 
 namespace {
 
-// The records are hashed byte for byte, so they must hold no padding.
+// The records are hashed word for word, so they must hold no padding.
 static_assert(sizeof(Objekt) == 8 * 4 + 2 * sizeof(D3DVECTOR) + 4);
 static_assert(sizeof(Laserschuss) == 4 * 4 + 2 * sizeof(D3DVECTOR));
 static_assert(sizeof(Partikel) == 4 * 4 + 3 * sizeof(D3DVECTOR));
+static_assert(sizeof(Quad_Vertex) % 4 == 0);
 
+// FNV-1a over 32-bit words: every record is made of them.
 struct Hash {
-    uint32_t value = 2166136261u;  // FNV-1a
+    uint32_t value = 2166136261u;
     void add(const void* data, size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 16777619u;
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            uint32_t word;
+            std::memcpy(&word, bytes + i, 4);
+            value = (value ^ word) * 16777619u;
+        }
     }
 };
 
