@@ -130,6 +130,5 @@ int replay_end(int result) {
     const plat::replay::Outcome outcome = plat::replay::finish();
     if (outcome.ok) return result;
     std::fprintf(stderr, "%s\n", outcome.message.c_str());
-    if (outcome.desync) return kExitDesync;
     return result != 0 ? result : 1;
 }

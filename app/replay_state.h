@@ -24,11 +24,7 @@ bool replay_record(const char* path, std::string* error);
 // when it is not set.
 bool replay_record_from_environment(std::string* error);
 
-// Exit status of a playback that departed from its recording.
-constexpr int kExitDesync = 3;
-
-// Ends a recording or playback; result is the game's exit status, returned
-// as it is unless the replay failed, which is then reported on standard
-// error: kExitDesync for a desync, 1 (or the game's own failure) for a
-// recording that could not be written.
+// Ends a recording; result is the game's exit status, returned as it is
+// unless the recording could not be written, which is then reported on
+// standard error with a nonzero status.
 int replay_end(int result);

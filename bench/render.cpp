@@ -1,5 +1,6 @@
 // The heaviest frame the game can make at 1024 x 768, through its own passes:
-// clear, 100 stars, 50 objects with a boss, 200 shots and 600 particles.
+// clear, the frame-rate line, 100 stars, 50 objects with a boss, 200 shots,
+// 600 particles and the head-up display with eight rocket icons.
 // Compare BM_HeaviestFrame with BM_Clear to see what the drawing costs.
 #include <benchmark/benchmark.h>
 
@@ -10,14 +11,17 @@
 
 #include "base/frame_state.h"
 #include "d3d/d3d_init.h"
+#include "d3d/schrift.h"
 #include "d3d/szene.h"
 #include "platform/gfx/device.h"
+#include "render/interface.h"
 #include "render/umgebung.h"
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
 #include "tests/support/bmp_file.h"
 #include "world/objekte.h"
+#include "world/spieler.h"
 
 namespace {
 
@@ -68,6 +72,7 @@ struct Scene {
         d3d_device->set_render_state(gfx::kRsLighting, 1);
         d3d_device->set_render_state(gfx::kRsCullMode, gfx::kCullCcw);
         d3d_device->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
+        if (gfx::failed(d3d_device->get_back_buffer(0, 0, 0, &text_surface))) std::abort();
         if (!Szene_init(d3d_device)) std::abort();
         Quad_erzeugen();
         Umgbng_init();
@@ -87,6 +92,7 @@ struct Scene {
         Objekte[49].size_z = 4;
         Objekte[49].tex_row = 5;
         Objekte[49].pos = {-3, 0, -8};
+        raketen = 8;
 
         schuesse.resize(200);
         knoten.resize(200);
@@ -110,6 +116,7 @@ struct Scene {
 
     ~Scene() {
         shot_list = nullptr;
+        raketen = 0;
         D3D_Release();
         fs::current_path(old_cwd);
         fs::remove_all(dir);
@@ -133,10 +140,12 @@ void BM_HeaviestFrame(benchmark::State& state) {
     Scene scene;
     for (auto _ : state) {
         clear(d3d_device);
+        M_T(10, 20, 0, 255, 0, text_surface, "Framerate 50 fps");
         Umgbng_zeichnen();
         Objekte_zeichnen(d3d_device);
         Schuesse_zeichnen(d3d_device);
         Partikel_zeichnen(d3d_device);
+        Interface_zeichnen(d3d_device);
         benchmark::DoNotOptimize(d3d_device->back_buffer()->pixels()[0]);
     }
 }

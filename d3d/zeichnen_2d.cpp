@@ -6,6 +6,7 @@
 // smaller than the 1024 x 768 the game is laid out for.
 #include "d3d/zeichnen_2d.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -98,9 +99,10 @@ int M_R(int x1, int y1, int x2, int y2, int r, int g, int b, gfx::Surface* surfa
     if (l > re) {
         // Nothing in either form.
     } else if (filled != 0) {
-        // After clamping every pixel of the loops lies inside.
-        for (int64_t x = l; x <= re; ++x)
-            for (int64_t y = o; y <= u; ++y) z.setzen(x, y, wort);
+        // After clamping every pixel of the loops lies inside; row by row, as
+        // the pixels lie in memory.
+        for (int64_t y = o; y <= u; ++y)
+            std::fill_n(z.bits + static_cast<ptrdiff_t>(l + y * z.zeile), re - l + 1, wort);
     } else {
         // The top and bottom rows may lie outside (y1 past the bottom, y2
         // above the top); so may the side columns.

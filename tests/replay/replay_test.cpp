@@ -106,7 +106,7 @@ TEST(Replay, AChangedFileIsADesyncAtItsCheck) {
         ASSERT_NE(c.text, rec);
         dir.write("changed.txt", c.text);
         const testrun::Result r = play(dir, "changed.txt");
-        EXPECT_EQ(r.exit_code, 3);
+        EXPECT_EQ(r.exit_code, 4);
         EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
         EXPECT_EQ(r.stderr_text.find("desync", r.stderr_text.find("desync") + 1), std::string::npos)
             << "only the first desync is reported";
@@ -174,7 +174,7 @@ TEST(Replay, OptionsThatContradictTheRecordingAreRefused) {
     for (const char* option : {"--frames 10", "--joystick", "--modes 640x480", "--record x.txt"}) {
         const testrun::Result r = play(dir, "rec.txt", option);
         EXPECT_EQ(r.exit_code, 2) << option;
-        EXPECT_NE(r.stderr_text.find("do not go with it"), std::string::npos) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find("does not go with --replay"), std::string::npos) << r.stderr_text;
     }
     EXPECT_EQ(testrun::run(dir, "--record /no/such/dir/rec.txt").exit_code, 2);
 }

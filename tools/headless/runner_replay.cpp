@@ -12,18 +12,22 @@ namespace {
 plat::replay::Replay g_replay;
 }
 
-bool runner_replay_load(const RunnerReplay& options, std::string* error) {
+bool runner_replay_load(const RunnerReplay& options, uint32_t* frames, std::string* error) {
     if (options.replay_file.empty()) return true;
     if (!plat::replay::load(options.replay_file.c_str(), &g_replay, error)) return false;
+    *frames = g_replay.end_frame;
+    return true;
+}
+
+void runner_replay_setup(const RunnerReplay& options) {
+    if (options.replay_file.empty()) return;
     const plat::replay::Header& header = g_replay.header;
     // The game chooses the recorded mode when it is the only one there is.
     if (header.mode_width != 0)
         gfx::headless::graphics_config().adapters[0].modes = {
             {header.mode_width, header.mode_height, 60, gfx::kFmtR5G6B5}};
     plat::headless::set_controllers(header.joysticks);
-    // The recording says when the game ends.
     plat::headless::window_config().close_at_frame = 0;
-    return true;
 }
 
 bool runner_replay_start(const RunnerReplay& options, std::string* error) {

@@ -2,6 +2,7 @@
 // --replay FILE plays one back with its checks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct RunnerReplay {
@@ -9,9 +10,12 @@ struct RunnerReplay {
     std::string replay_file;  // --replay
 };
 
-// Before the runner changes into the game's directory: reads the replay to
-// play, and sets the headless adapter and controllers as recorded.
-bool runner_replay_load(const RunnerReplay& options, std::string* error);
+// Before the run: reads the replay to play; *frames becomes its last frame.
+bool runner_replay_load(const RunnerReplay& options, uint32_t* frames, std::string* error);
+
+// After the headless backends were reset: the adapter's one mode and the
+// controllers as recorded, and no window close but the recording's own.
+void runner_replay_setup(const RunnerReplay& options);
 
 // In the game's directory, right before the game starts: checks the replay's
 // game version and data files and starts the playback, or starts recording.
