@@ -228,6 +228,11 @@ class Game:
         self.env.setdefault("SDL_AUDIODRIVER", "dummy")
         if audio_file:
             self.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
+        # Under AddressSanitizer, leak checking at exit stays off for the real game:
+        # what it finds is in the system libraries SDL loads and unloads again (D-Bus,
+        # Xlib's helpers, Mesa), out of reach of a suppression by name. The headless
+        # tests check the game's own memory for leaks.
+        self.env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         self.env.update(env or {})
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
