@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
         *) targets+=("$1"); shift ;;
     esac
 done
+build=$(realpath -m "$build")  # libFuzzer's paths must not depend on its folder
 if [ ${#targets[@]} -eq 0 ]; then
     for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi

@@ -35,14 +35,13 @@ Lauf laufen(const ScratchDir& dir) {
     return {!timed_out && !WIFSIGNALED(status), dir.read("stderr.txt")};
 }
 
-void als_fifo(const ScratchDir& dir, const std::string& name) {
+// Puts a FIFO (geraet null) or a link to a device in the place of name.
+void ersetzen(const ScratchDir& dir, const std::string& name, const char* geraet) {
     fs::remove(dir / name);
-    ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
-}
-
-void als_geraet(const ScratchDir& dir, const std::string& name, const char* geraet) {
-    fs::remove(dir / name);
-    fs::create_symlink(geraet, dir / name);
+    if (geraet != nullptr)
+        fs::create_symlink(geraet, dir / name);
+    else
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
 }
 
 TEST(Sonderdateien, SoundsThatArePipesOrDevicesCannotBeOpened) {
@@ -55,8 +54,7 @@ TEST(Sonderdateien, SoundsThatArePipesOrDevicesCannotBeOpened) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         ScratchDir dir;
-        if (fall.geraet) als_geraet(dir, fall.name, fall.geraet);
-        else als_fifo(dir, fall.name);
+        ersetzen(dir, fall.name, fall.geraet);
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
         EXPECT_NE(lauf.stderr_text.find("XXX: DSound Fehler: mmioOpen()\nXXX: DSound Fehler: xxxDSound_Wave_laden()\n"),
@@ -77,8 +75,7 @@ TEST(Sonderdateien, ImagesThatArePipesOrDevicesCannotBeLoaded) {
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         ScratchDir dir;
-        if (fall.geraet) als_geraet(dir, fall.name, fall.geraet);
-        else als_fifo(dir, fall.name);
+        ersetzen(dir, fall.name, fall.geraet);
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
         const std::string log = dir.read("Protokoll.txt");
@@ -92,7 +89,7 @@ TEST(Sonderdateien, ImagesThatArePipesOrDevicesCannotBeLoaded) {
 TEST(Sonderdateien, ALogThatIsAPipeOrADeviceIsLeftAlone) {
     {
         ScratchDir dir;
-        als_fifo(dir, "Protokoll.txt");
+        ersetzen(dir, "Protokoll.txt", nullptr);
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
         EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "level1.txt");
@@ -100,7 +97,7 @@ TEST(Sonderdateien, ALogThatIsAPipeOrADeviceIsLeftAlone) {
     }
     {
         ScratchDir dir;
-        als_geraet(dir, "Protokoll.txt", "/dev/null");
+        ersetzen(dir, "Protokoll.txt", "/dev/null");
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
         EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "level1.txt");
@@ -109,7 +106,7 @@ TEST(Sonderdateien, ALogThatIsAPipeOrADeviceIsLeftAlone) {
 
 TEST(Sonderdateien, LevelsThatArePipesAreNotLoaded) {
     ScratchDir dir;
-    als_fifo(dir, "level1.txt");
+    ersetzen(dir, "level1.txt", nullptr);
     const Lauf lauf = laufen(dir);
     ASSERT_TRUE(lauf.in_time);
     EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "NULL");

@@ -99,12 +99,15 @@ protected:
     std::vector<snd::Buffer*> buffers;
 };
 
+// 16-bit stereo at 22050 Hz with one change.
+template <class Change>
+snd::WaveFormat with(Change change) {
+    snd::WaveFormat f = pcm_format(2, 22050, 16);
+    change(f);
+    return f;
+}
+
 TEST_F(Mixer, RefusesBuffersItCannotPlay) {
-    auto with = [](auto change) {
-        snd::WaveFormat f = pcm_format(2, 22050, 16);
-        change(f);
-        return f;
-    };
     const struct {
         const char* name;
         snd::WaveFormat format;
@@ -140,11 +143,6 @@ TEST_F(Mixer, RefusesBuffersItCannotPlay) {
 
 // What a player is told beside the box for a sound that cannot be played.
 TEST_F(Mixer, RefusalsSayWhy) {
-    auto with = [](auto change) {
-        snd::WaveFormat f = pcm_format(2, 22050, 16);
-        change(f);
-        return f;
-    };
     const struct {
         snd::WaveFormat format;
         uint32_t bytes;
