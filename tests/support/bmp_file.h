@@ -35,6 +35,6 @@ inline std::vector<unsigned char> bmp24(int w, int h, const std::vector<uint32_t
 inline bool write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
     std::FILE* out = std::fopen(path.string().c_str(), "wb");
     if (out == nullptr) return false;
-    const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool complete = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && complete;
 }
