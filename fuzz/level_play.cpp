@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 8;  // the first presses Tab
 
 fs::path ordner;
+fs::path heimat;  // libFuzzer's own folder: its relative corpus and artifact paths
 
 void einrichten() {
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
@@ -47,6 +48,7 @@ void einrichten() {
         std::error_code ec;
         fs::remove_all(ordner, ec);
     });
+    heimat = fs::current_path();
     if (chdir(ordner.c_str()) != 0) std::abort();
 
     plat::headless::reset();
@@ -72,6 +74,8 @@ void einrichten() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static const bool bereit = (einrichten(), true);
     (void)bereit;
+    // The game's files are in the scratch folder; libFuzzer's are not.
+    if (chdir(ordner.c_str()) != 0) std::abort();
 
     std::FILE* f = std::fopen("level1.txt", "wb");
     if (f == nullptr) std::abort();
@@ -97,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
         RunFrame(frame_counter);
         if (quit_flag != 0) std::abort();  // no frame of a loaded level may fail
     }
+    if (chdir(heimat.c_str()) != 0) std::abort();
     return 0;
 }

@@ -34,6 +34,7 @@ while [ $# -gt 0 ]; do
         *) targets+=("$1"); shift ;;
     esac
 done
+build=$(realpath -m "$build")  # libFuzzer's paths must not depend on its folder
 if [ ${#targets[@]} -eq 0 ]; then
     for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
@@ -49,6 +50,7 @@ seeds_of() {
         bmp_surface|texture_load) ls data/*.bmp ;;
         wave_reader) ls data/*.wav ;;
         level_play) ls data/level*.txt ;;
+        replay_file) ls tests/replay/*.replay ;;
     esac
     if [ -d "fuzz/seeds/$1" ]; then find "fuzz/seeds/$1" -type f; fi
 }

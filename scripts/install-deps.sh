@@ -15,6 +15,10 @@ for option in "$@"; do
         --with-tools) packages+=(sox) ;;
         # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
         --with-fuzz) packages+=(clang libclang-rt-dev) ;;
+        # The browser build alone (scripts/web.sh).
+        --web) packages=(emscripten cmake make) ;;
+        # The browser build and its tests in headless Chromium (scripts/test-web.sh).
+        --web-tests) packages+=(emscripten chromium) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
     esac
 done

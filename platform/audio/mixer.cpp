@@ -2,8 +2,6 @@
 // mix format.
 #include "platform/audio/mixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -139,25 +137,6 @@ void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint3
     }
 }
 
-// Rate conversion with SDL2's converter, on the already widened frames.
-bool resample(const WaveFormat& format, const uint8_t* bytes, uint32_t frames,
-              std::vector<int16_t>* out) {
-    if (frames == 0) return true;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, int(format.samples_per_sec), AUDIO_S16SYS, 2,
-                          int(kMixRate)) < 0)
-        return false;
-    cvt.len = int(frames * 4);
-    // The converter works in place and needs len_mult times the room.
-    std::vector<int16_t> work(size_t(frames) * 2 * size_t(cvt.len_mult));
-    widen(format, bytes, 0, frames, work.data());
-    cvt.buf = reinterpret_cast<Uint8*>(work.data());
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
-    const size_t samples = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
-    out->assign(work.begin(), work.begin() + long(std::min(samples, size_t(kMaxMixFrames) * 2)));
-    return true;
-}
-
 }  // namespace
 
 bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,
@@ -170,7 +149,10 @@ bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t si
             widen(format, bytes, 0, frames, out->data());
             return true;
         }
-        return resample(format, bytes, frames, out);
+        if (frames == 0) return true;
+        std::vector<int16_t> stereo(size_t(frames) * 2);
+        widen(format, bytes, 0, frames, stereo.data());
+        return resample_to_mix_rate(format.samples_per_sec, stereo.data(), frames, out);
     } catch (const std::bad_alloc&) {
         out->clear();
         return false;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/gfx/pixel.h"
+#include "platform/replay/replay.h"
 
 namespace gfx {
 
@@ -110,6 +111,7 @@ Result device_create(const PresentParams& params, Device** out) {
         Surface(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
     if (back == nullptr) return kErrOutOfMemory;
     *out = new Device(back);
+    plat::replay::note_display_mode(params.back_buffer_width, params.back_buffer_height);
     return kOk;
 }
 

@@ -32,12 +32,29 @@ Rect place(uint32_t frame_width, uint32_t frame_height, uint32_t target_width,
     return {uint32_t((tw - w) / 2), uint32_t((th - h) / 2), uint32_t(w), uint32_t(h)};
 }
 
+namespace {
+
+uint32_t widen(uint32_t p) {
+    return (pixel::widen5(p >> 11) << 16) | (pixel::widen6((p >> 5) & 63) << 8) | pixel::widen5(p & 31);
+}
+
+}  // namespace
+
 void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = in[i];
-        out[i] = (pixel::widen5(p >> 11) << 16) | (pixel::widen6((p >> 5) & 63) << 8) |
-                 pixel::widen5(p & 31);
+    // Eight pixels at a time in vector registers: presenting widens every
+    // pixel of every frame, and this is most of what it costs.
+    typedef uint16_t Words __attribute__((vector_size(16)));
+    typedef uint32_t Wide __attribute__((vector_size(32)));
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Words words;
+        std::memcpy(&words, in + i, sizeof words);
+        const Wide p = __builtin_convertvector(words, Wide);
+        const Wide r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        const Wide rgb = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
+        std::memcpy(out + i, &rgb, sizeof rgb);
     }
+    for (; i < count; ++i) out[i] = widen(in[i]);
 }
 
 Scaler::Axis Scaler::area_axis(uint32_t source, uint32_t target) {
@@ -86,6 +103,7 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
         row_of_.resize(picture_.height);
         for (uint64_t y = 0; y < picture_.height; ++y)
             row_of_[y] = uint32_t(((2 * y + 1) * frame_height_) / (2 * uint64_t(picture_.height)));
+        picked_.resize(picture_.width);
     }
     wide_row_.resize(frame_width_);
 }
@@ -127,10 +145,12 @@ void Scaler::draw_nearest(const uint16_t* frame, uint32_t frame_pitch, uint32_t*
         } else if (same_width) {
             widen_row(frame + size_t(source) * frame_pitch, out, p.width);
         } else {
-            widen_row(frame + size_t(source) * frame_pitch, wide_row_.data(), frame_width_);
-            const uint32_t* wide = wide_row_.data();
+            // Pick the columns from the 16-bit row, then widen them all at once.
+            const uint16_t* in = frame + size_t(source) * frame_pitch;
             const uint32_t* columns = column_of_.data();
-            for (uint32_t x = 0; x < p.width; ++x) out[x] = wide[columns[x]];
+            uint16_t* picked = picked_.data();
+            for (uint32_t x = 0; x < p.width; ++x) picked[x] = in[columns[x]];
+            widen_row(picked, out, p.width);
         }
         previous = out;
         previous_source = source;

@@ -65,7 +65,8 @@ private:
     Rect picture_;
     std::vector<uint32_t> column_of_;  // nearest: source column of each picture column
     std::vector<uint32_t> row_of_;     // nearest: source row of each picture row
-    std::vector<uint32_t> wide_row_;   // one source row widened to 32 bits
+    std::vector<uint16_t> picked_;     // nearest: the source pixels of one picture row
+    std::vector<uint32_t> wide_row_;   // smooth: one source row widened to 32 bits
     Axis across_, down_;               // smooth: the filter taps
     std::vector<uint16_t> filtered_;   // smooth: source rows filtered across, 3 channels each
 };

@@ -5,10 +5,10 @@
 #   tests/desktop/xvfb-run.sh [--screen WxH]... -- COMMAND [ARG]...
 #
 # The server takes a free display number and COMMAND finds it in DISPLAY.
-# Each --screen adds one display of that size (24-bit colour, default
-# 1024x768); with two or more they form one desktop side by side (Xinerama),
-# which SDL reports as that many displays. The server has no window manager,
-# no GPU and no vertical retrace.
+# --screen sets the screen's size (24-bit colour, default 1024x768); more than
+# one give more X screens joined by Xinerama, though SDL, which asks RandR,
+# still sees one display. The server has no window manager, no GPU and no
+# vertical retrace.
 set -euo pipefail
 
 screens=()

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_state.h"
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "input/key_flags.h"
 #include "platform/gfx/headless/gfx_headless.h"
+#include "platform/replay/replay.h"
 #include "platform/window/headless/headless_window.h"
 #include "tools/headless/runner_io.h"
+#include "tools/headless/runner_replay.h"
 #include "tools/headless/state_dump.h"
 
 namespace {
@@ -28,6 +31,7 @@ enum ExitStatus : int {
     kExitGameFailed = 1,    // the game did not start, or a frame failed
     kExitUsage = 2,         // bad command line or input script: nothing was run
     kExitOutputFailed = 3,  // an output could not be written, or its frame never came
+    kExitDesync = 4,        // a replay's playback departed from its recording
 };
 
 struct Options {
@@ -40,6 +44,8 @@ struct Options {
     std::multimap<uint32_t, std::string> states;
     std::multimap<uint32_t, std::string> screenshots;
     std::string audio_out;
+    RunnerReplay replay;
+    std::string replay_conflict;  // an option a replay's own frames and input contradict
     bool help = false;
 };
 
@@ -113,6 +119,10 @@ const OptionRow kOptionTable[] = {
      }},
     {"--audio-out", "FILE", "record all sound played and write it as a WAV at the end",
      [](Options& o, const std::string& v) { o.audio_out = v; }},
+    {"--record", "FILE", "record the run as a replay (also: STERNHATZ_RECORD=FILE)",
+     [](Options& o, const std::string& v) { o.replay.record_file = v; }},
+    {"--replay", "FILE", "play a replay: its clock, input, controllers, mode and end",
+     [](Options& o, const std::string& v) { o.replay.replay_file = v; }},
     {"--help", nullptr, "print this help and exit",
      [](Options& o, const std::string&) { o.help = true; }},
 };
@@ -126,8 +136,9 @@ void print_usage(std::FILE* out) {
     }
     std::fprintf(out, "\nexit status: %d the game ran to its end and every output was written;\n"
                       "  %d the game did not start or a frame failed; %d bad command line or input\n"
-                      "  script, nothing run; %d an output could not be written or its frame never came\n",
-                 kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed);
+                      "  script, nothing run; %d an output could not be written or its frame never came;\n"
+                      "  %d a replay departed from its recording\n",
+                 kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync);
 }
 
 Options parse_options(int argc, char** argv) {
@@ -141,7 +152,14 @@ Options parse_options(int argc, char** argv) {
         if (row->value != nullptr && i + 1 >= argc) usage_error(arg + " needs a value");
         row->apply(options, row->value != nullptr ? argv[++i] : "");
         if (options.help) return options;
+        for (const char* name : {"--frames", "--input", "--joystick", "--modes", "--record"})
+            if (arg == name) options.replay_conflict = arg;
     }
+    if (!options.replay.replay_file.empty() && !options.replay_conflict.empty())
+        usage_error(options.replay_conflict + " does not go with --replay, which brings its own frames, "
+                    "input, controllers and modes");
+    if (options.replay.record_file.empty() && options.replay.replay_file.empty())
+        if (const char* record = std::getenv("STERNHATZ_RECORD")) options.replay.record_file = record;
     return options;
 }
 
@@ -225,6 +243,13 @@ int main(int argc, char** argv) {
         for (auto& entry : *files) entry.second = absolute(entry.second, cwd);
     options.audio_out = absolute(options.audio_out, cwd);
     options.input_file = absolute(options.input_file, cwd);
+    options.replay.record_file = absolute(options.replay.record_file, cwd);
+    options.replay.replay_file = absolute(options.replay.replay_file, cwd);
+    std::string error;
+    // A replay says how many frames there are.
+    if (!runner_replay_load(options.replay, &options.frames, &error)) usage_error(error);
+    if (!options.replay.record_file.empty())
+        check_output(options.replay.record_file, 0, options, "--record");
     for (const auto& [frame, path] : options.states) check_output(path, frame, options, "--state");
     for (const auto& [frame, path] : options.screenshots)
         check_output(path, frame, options, "--screenshot");
@@ -237,17 +262,22 @@ int main(int argc, char** argv) {
     plat::headless::set_message_boxes_to_stderr(true);
     if (!options.modes.empty()) gfx::headless::graphics_config().adapters[0].modes = options.modes;
 
-    std::string error;
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);
+    runner_replay_setup(options.replay);  // after the input's reset
     runner_setup_audio(!options.audio_out.empty());
 
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
         usage_error("cannot change to directory '" + options.dir + "': " + std::strerror(errno));
 
+    if (!runner_replay_start(options.replay, &error)) usage_error(error);
+
     Run run{&options};
     set_frame_end_hook(after_frame, &run);
     const int result = WinMain(nullptr, nullptr, nullptr, 0);
     set_frame_end_hook(nullptr, nullptr);
+    const plat::replay::Outcome replay = plat::replay::finish();
+    if (!replay.ok) std::fprintf(stderr, "%s\n", replay.message.c_str());
+    if (replay.desync) return kExitDesync;
 
     // The game ends well when the window closes in the last frame or the
     // player quits; any other end is a failure the log names.
@@ -270,5 +300,5 @@ int main(int argc, char** argv) {
         run.output_failed = true;
     }
     if (game_failed) return kExitGameFailed;
-    return run.output_failed ? kExitOutputFailed : kExitOk;
+    return run.output_failed || !replay.ok ? kExitOutputFailed : kExitOk;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/replay/replay_backend.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
@@ -126,7 +127,7 @@ void cursor_show(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool message_peek(Message* out) {
+bool backend::message_peek(Message* out) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) translate_sdl_events();
     return detail::take(out);
 }
@@ -136,14 +137,14 @@ bool message_peek(Message* out) {
 // then spans far more than 25 frames, reads 0 fps and keeps the speed factor
 // at 1 until the second measurement. The count wraps at 32 bits (49.7 days),
 // which the frame pacing takes in its stride.
-uint32_t ticks_ms() {
+uint32_t backend::ticks_ms() {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
     const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
-void message_box(Window* owner, const char* text, const char* caption) {
+void backend::message_box(Window* owner, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // A box owned by the game window stays above it, also above a full-screen
     // one, and the call returns once the player has pressed OK (or Return).
