@@ -36,9 +36,15 @@ uint64_t position(std::FILE* file) {
     return at < 0 ? 0 : uint64_t(at);
 }
 
-// The file's size: no chunk is looked for beyond it.
+// The file's size: no chunk is looked for beyond it. A stream with no file
+// behind it (one in memory) ends where seeking to its end says.
 uint64_t file_end(std::FILE* file) {
-    const int64_t size = plat::file_size(file);
+    int64_t size = plat::file_size(file);
+    if (size < 0 && ::fileno(file) < 0) {
+        const long here = std::ftell(file);
+        if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+        if (here >= 0) std::fseek(file, here, SEEK_SET);
+    }
     return size < 0 ? 0 : uint64_t(size);
 }
 

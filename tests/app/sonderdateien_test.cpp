@@ -44,73 +44,59 @@ void ersetzen(const ScratchDir& dir, const std::string& name, const char* geraet
         ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
 }
 
-TEST(Sonderdateien, SoundsThatArePipesOrDevicesCannotBeOpened) {
+// A sound or an image that is a pipe or a device stops the start-up as a
+// missing file does, with that failure's own boxes and lines.
+TEST(Sonderdateien, SoundsAndImagesThatArePipesOrDevicesCannotBeOpened) {
+    const std::string kein_ton = "XXX: DSound Fehler: mmioOpen()\nXXX: DSound Fehler: xxxDSound_Wave_laden()\n";
     struct Fall {
         const char* name;
         const char* geraet;  // null: a FIFO
+        std::string zeilen;  // in the log
+        std::string boxen;   // on standard error
     };
-    const Fall faelle[] = {{"sound1.wav", nullptr}, {"sound0.wav", "/dev/zero"},
-                           {"sound2.wav", "/dev/urandom"}};
+    const Fall faelle[] = {
+        {"sound1.wav", nullptr, "Spiel_Init: DSound failed \n", kein_ton},
+        {"sound0.wav", "/dev/zero", "Spiel_Init: DSound failed \n", kein_ton},
+        {"sound2.wav", "/dev/urandom", "Spiel_Init: DSound failed \n", kein_ton},
+        {"Bild1.bmp", nullptr, "Textur 0,0 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
+        {"Bild14.bmp", "/dev/zero", "Textur 4,1 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
+    };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
         ScratchDir dir;
         ersetzen(dir, fall.name, fall.geraet);
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
-        EXPECT_NE(lauf.stderr_text.find("XXX: DSound Fehler: mmioOpen()\nXXX: DSound Fehler: xxxDSound_Wave_laden()\n"),
-                  std::string::npos)
-            << lauf.stderr_text;
-        EXPECT_NE(dir.read("Protokoll.txt").find("Spiel_Init: DSound failed \n"), std::string::npos);
+        EXPECT_NE(lauf.stderr_text.find(fall.boxen), std::string::npos) << lauf.stderr_text;
+        const std::string log = dir.read("Protokoll.txt");
+        EXPECT_NE(log.find(fall.zeilen), std::string::npos) << log;
     }
 }
 
-TEST(Sonderdateien, ImagesThatArePipesOrDevicesCannotBeLoaded) {
+// The log in a pipe's or a device's place is a log that cannot be created,
+// and a level that is a pipe one that cannot be opened: the game runs on
+// (without a log, or without the level) and leaves the pipe as it was.
+TEST(Sonderdateien, GameRunsOnPastALogOrLevelThatIsAPipeOrADevice) {
     struct Fall {
         const char* name;
         const char* geraet;
-        const char* zeile;
+        const char* level_name;  // after Tab in frame 1
     };
-    const Fall faelle[] = {{"Bild1.bmp", nullptr, "Textur 0,0 konnte nicht geladen werden \n"},
-                           {"Bild14.bmp", "/dev/zero", "Textur 4,1 konnte nicht geladen werden \n"}};
+    const Fall faelle[] = {{"Protokoll.txt", nullptr, "level1.txt"},
+                           {"Protokoll.txt", "/dev/null", "level1.txt"},
+                           {"level1.txt", nullptr, "NULL"}};
     for (const Fall& fall : faelle) {
-        SCOPED_TRACE(fall.name);
+        SCOPED_TRACE(std::string(fall.name) + (fall.geraet ? fall.geraet : " FIFO"));
         ScratchDir dir;
         ersetzen(dir, fall.name, fall.geraet);
         const Lauf lauf = laufen(dir);
         ASSERT_TRUE(lauf.in_time);
-        const std::string log = dir.read("Protokoll.txt");
-        EXPECT_NE(log.find(std::string(fall.zeile) + "Spiel_Init: D3D_Szene failed \n"), std::string::npos)
-            << log;
+        EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), fall.level_name);
+        EXPECT_EQ(state_value(dir.read("s5.txt"), "level_nr"), "1");
+        if (fall.geraet == nullptr) {
+            EXPECT_TRUE(fs::is_fifo(dir / fall.name));
+        }
     }
-}
-
-// The log in a pipe's or a device's place is a log that cannot be created:
-// the game runs on without it and leaves the pipe as it was.
-TEST(Sonderdateien, ALogThatIsAPipeOrADeviceIsLeftAlone) {
-    {
-        ScratchDir dir;
-        ersetzen(dir, "Protokoll.txt", nullptr);
-        const Lauf lauf = laufen(dir);
-        ASSERT_TRUE(lauf.in_time);
-        EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "level1.txt");
-        EXPECT_TRUE(fs::is_fifo(dir / "Protokoll.txt"));
-    }
-    {
-        ScratchDir dir;
-        ersetzen(dir, "Protokoll.txt", "/dev/null");
-        const Lauf lauf = laufen(dir);
-        ASSERT_TRUE(lauf.in_time);
-        EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "level1.txt");
-    }
-}
-
-TEST(Sonderdateien, LevelsThatArePipesAreNotLoaded) {
-    ScratchDir dir;
-    ersetzen(dir, "level1.txt", nullptr);
-    const Lauf lauf = laufen(dir);
-    ASSERT_TRUE(lauf.in_time);
-    EXPECT_EQ(state_value(dir.read("s5.txt"), "level_name"), "NULL");
-    EXPECT_EQ(state_value(dir.read("s5.txt"), "level_nr"), "1");
 }
 
 }  // namespace

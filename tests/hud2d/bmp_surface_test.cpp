@@ -88,6 +88,15 @@ protected:
         return BMP_Surface_laden(pfad_.c_str(), out);
     }
 
+    // Writes and loads datei: the result, the picture of the surface handed
+    // over (empty when there is none; the surface is released) and the log.
+    struct Ergebnis {
+        int result;
+        std::vector<std::vector<uint16_t>> bild;
+        std::string log;
+    };
+    Ergebnis laden_aus(const std::vector<uint8_t>& datei);
+
     Flaeche flaeche_{64, 64};
     std::string pfad_;
 };
@@ -104,6 +113,19 @@ std::vector<std::vector<uint16_t>> lesen(gfx::Surface* s) {
             bild[y][x] = static_cast<const uint16_t*>(lr.bits)[x + y * (lr.pitch / 2)];
     s->unlock_rect();
     return bild;
+}
+
+BmpSurface::Ergebnis BmpSurface::laden_aus(const std::vector<uint8_t>& datei) {
+    schreiben(datei);
+    LogCapture log;
+    gfx::Surface* s = nullptr;
+    Ergebnis e{laden(&s), {}, ""};
+    if (s != nullptr) {
+        e.bild = lesen(s);
+        s->release();
+    }
+    e.log = log.text();
+    return e;
 }
 
 const Pixel24 kRot{255, 0, 0}, kGruen{0, 255, 0}, kBlau{0, 0, 255}, kWeiss{255, 255, 255},
@@ -210,23 +232,16 @@ TEST_F(BmpSurface, ShortFilesHandOverTheSurfaceWithZerosAndFailQuietly) {
         {"top row cut", gekuerzt(54 + 12 + 4), {{wort(kRot), 0, 0}, unten}},
     };
     for (const Fall& fall : faelle) {
-        schreiben(fall.datei);
-        LogCapture log;
-        gfx::Surface* s = nullptr;
-        EXPECT_EQ(laden(&s), 0) << fall.was;
-        ASSERT_NE(s, nullptr) << fall.was;
-        EXPECT_EQ(lesen(s), fall.bild) << fall.was;
-        EXPECT_EQ(log.text(), "") << fall.was;
-        s->release();
+        const Ergebnis e = laden_aus(fall.datei);
+        EXPECT_EQ(e.result, 0) << fall.was;
+        EXPECT_EQ(e.bild, fall.bild) << fall.was;  // the surface was handed over
+        EXPECT_EQ(e.log, "") << fall.was;
     }
 
     // An image size the file does not hold matters not when the rows are there.
-    schreiben(bmp_datei(3, 2, 24, {kOben[1], kOben[0]}, 0xFFFFFFF0u));
-    gfx::Surface* s = nullptr;
-    EXPECT_EQ(laden(&s), 1);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(lesen(s), erwartet_oben());
-    s->release();
+    const Ergebnis e = laden_aus(bmp_datei(3, 2, 24, {kOben[1], kOben[0]}, 0xFFFFFFF0u));
+    EXPECT_EQ(e.result, 1);
+    EXPECT_EQ(e.bild, erwartet_oben());
 }
 
 // The same picture behind a larger header, as ImageMagick and other editors
@@ -264,14 +279,10 @@ TEST_F(BmpSurface, LargerHeadersAreReadFromTheirPixelOffset) {
         {"40 bytes, offset past the file", versetzt(5000)},
     };
     for (const Fall& fall : faelle) {
-        schreiben(fall.datei);
-        LogCapture log;
-        gfx::Surface* s = nullptr;
-        ASSERT_EQ(laden(&s), 1) << fall.was;
-        ASSERT_NE(s, nullptr) << fall.was;
-        EXPECT_EQ(lesen(s), erwartet_oben()) << fall.was;
-        EXPECT_EQ(log.text(), "2D_BMP: Datei '" + pfad_ + "' geladen \n") << fall.was;
-        s->release();
+        const Ergebnis e = laden_aus(fall.datei);
+        EXPECT_EQ(e.result, 1) << fall.was;
+        EXPECT_EQ(e.bild, erwartet_oben()) << fall.was;
+        EXPECT_EQ(e.log, "2D_BMP: Datei '" + pfad_ + "' geladen \n") << fall.was;
     }
 }
 
@@ -291,12 +302,10 @@ TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
     // The 64-byte OS/2 2.x header begins like the Windows one.
     const auto os2 = mit_kopf(64, 78, bmp_datei(3, 2, 24, {kOben[1], kOben[0]}));
     for (const auto& datei : {kern, os2}) {
-        schreiben(datei);
-        LogCapture log;
-        gfx::Surface* s = nullptr;
-        EXPECT_EQ(laden(&s), 0);
-        EXPECT_EQ(s, nullptr);
-        EXPECT_EQ(log.text(), "2D Fehler: 24 Bit\n");
+        const Ergebnis e = laden_aus(datei);
+        EXPECT_EQ(e.result, 0);
+        EXPECT_TRUE(e.bild.empty());  // no surface
+        EXPECT_EQ(e.log, "2D Fehler: 24 Bit\n");
     }
 }
 

@@ -167,8 +167,7 @@ TEST_F(Mixer, SoundsOfSeveralMinutesAreTaken) {
     const snd::WaveFormat f = pcm_format(1, 44100, 8);
     snd::Buffer* b = nullptr;
     EXPECT_EQ(create(f, 44100 * 300, &b), snd::kOk);  // five minutes
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->release(), 0u);
+    ASSERT_NE(b, nullptr);  // released with the fixture's buffers
     b = nullptr;
     EXPECT_EQ(create(f, 44100 * 601, &b), snd::kErrOutOfMemory);
     EXPECT_EQ(b, nullptr);

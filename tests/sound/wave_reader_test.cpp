@@ -226,6 +226,24 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
     }
 }
 
+// The two readers take any open stream, also one in memory (the fuzz target
+// feeds them so): its end is where seeking says.
+TEST_F(WaveReader, StreamsInMemoryReadLikeFiles) {
+    Bytes file = wav16(1, 8000, {1, -2, 3});
+    std::FILE* f = fmemopen(file.data(), file.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    snd::WaveFormat format{};
+    uint32_t size = 0;
+    uint8_t* block = nullptr;
+    EXPECT_EQ(DSound_Wave_Format(f, &format), 1);
+    EXPECT_EQ(format.samples_per_sec, 8000u);
+    ASSERT_EQ(DSound_Wave_Daten(f, &size, &block), 1);
+    EXPECT_EQ(size, 6u);
+    EXPECT_EQ(Bytes(block, block + size), pcm16({1, -2, 3}));
+    std::free(block);
+    std::fclose(f);
+}
+
 // A folder, a pipe or a device is a file that cannot be opened; nothing
 // waits for a writer or walks an endless stream.
 TEST_F(WaveReader, FoldersPipesAndDevicesCannotBeOpened) {
