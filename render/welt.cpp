@@ -41,17 +41,29 @@ Quad_Vertex Vertex_erzeugen(gfx::Vec3 position, gfx::Vec3 normal, float u, float
     return Quad_Vertex{position.x, position.y, position.z, normal.x, normal.y, normal.z, u, v};
 }
 
+void Quad_fuellen(Quad_Vertex quad[6], float x0, float z0, float x1, float z1, float y,
+                  float v_oben, Quad_Folge folge) {
+    const float v_unten = 1.0f - v_oben;
+    const Quad_Vertex tl = Vertex_erzeugen({x0, y, z0}, kNormale, 0, v_oben);
+    const Quad_Vertex tr = Vertex_erzeugen({x1, y, z0}, kNormale, 1, v_oben);
+    const Quad_Vertex bl = Vertex_erzeugen({x0, y, z1}, kNormale, 0, v_unten);
+    const Quad_Vertex br = Vertex_erzeugen({x1, y, z1}, kNormale, 1, v_unten);
+    quad[0] = tl;
+    quad[1] = tr;
+    quad[2] = bl;
+    if (folge == kObjektFolge) {
+        quad[3] = br;
+        quad[4] = bl;
+        quad[5] = tr;
+    } else {
+        quad[3] = tr;
+        quad[4] = br;
+        quad[5] = bl;
+    }
+}
+
 int Quad_erzeugen() {
-    const Quad_Vertex tl = Vertex_erzeugen({-1, 0, -1}, kNormale, 0, 0);
-    const Quad_Vertex tr = Vertex_erzeugen({1, 0, -1}, kNormale, 1, 0);
-    const Quad_Vertex bl = Vertex_erzeugen({-1, 0, 1}, kNormale, 0, 1);
-    const Quad_Vertex br = Vertex_erzeugen({1, 0, 1}, kNormale, 1, 1);
-    unit_quad[0] = tl;
-    unit_quad[1] = tr;
-    unit_quad[2] = bl;
-    unit_quad[3] = tr;
-    unit_quad[4] = br;
-    unit_quad[5] = bl;
+    Quad_fuellen(unit_quad, -1, -1, 1, 1, 0, 0, kQuadFolge);
     return 1;
 }
 
@@ -75,19 +87,8 @@ int Objekte_zeichnen(gfx::Device* device) {
     Quad_Vertex quad[6];
     for (const Objekt& o : Objekte) {
         if (o.kind == kind_free || o.out_of_field != 0) continue;
-        const float x0 = o.pos.x, x1 = o.pos.x + o.size_x;
-        const float z0 = o.pos.z, z1 = o.pos.z + o.size_z;
-        const float y = o.pos.y;
-        const Quad_Vertex tl = Vertex_erzeugen({x0, y, z0}, kNormale, 0, 0);
-        const Quad_Vertex tr = Vertex_erzeugen({x1, y, z0}, kNormale, 1, 0);
-        const Quad_Vertex bl = Vertex_erzeugen({x0, y, z1}, kNormale, 0, 1);
-        const Quad_Vertex br = Vertex_erzeugen({x1, y, z1}, kNormale, 1, 1);
-        quad[0] = tl;
-        quad[1] = tr;
-        quad[2] = bl;
-        quad[3] = br;
-        quad[4] = bl;
-        quad[5] = tr;
+        Quad_fuellen(quad, o.pos.x, o.pos.z, o.pos.x + o.size_x, o.pos.z + o.size_z, o.pos.y, 0,
+                     kObjektFolge);
         device->set_texture(0, textur(o.tex_row, o.tex_col));
         if (device->draw_primitive_up(gfx::kPtTriangleList, 2, quad, sizeof(Quad_Vertex)) !=
             gfx::kOk)
@@ -111,24 +112,11 @@ int Schuesse_zeichnen(gfx::Device* device) {
         const Laserschuss& s = *k->schuss;
         device->set_texture(0, s.kind == 1 ? Texturen[4][1] : Texturen[4][0]);
 
-        const float x0 = s.pos.x - 0.2f, x1 = s.pos.x + 0.2f;
-        const float z0 = s.pos.z - 0.3f, z1 = s.pos.z + 0.3f;
-        const float y = s.pos.y;
         // The player's shots fly up the screen: their image is turned over.
         const bool vom_spieler =
             s.owner >= 0 && s.owner < kObjektAnzahl && Objekte[s.owner].kind == player;
-        const float v_oben = vom_spieler ? 1.0f : 0.0f;
-        const float v_unten = 1.0f - v_oben;
-        const Quad_Vertex tl = Vertex_erzeugen({x0, y, z0}, kNormale, 0, v_oben);
-        const Quad_Vertex tr = Vertex_erzeugen({x1, y, z0}, kNormale, 1, v_oben);
-        const Quad_Vertex bl = Vertex_erzeugen({x0, y, z1}, kNormale, 0, v_unten);
-        const Quad_Vertex br = Vertex_erzeugen({x1, y, z1}, kNormale, 1, v_unten);
-        quad[0] = tl;
-        quad[1] = tr;
-        quad[2] = bl;
-        quad[3] = tr;
-        quad[4] = br;
-        quad[5] = bl;
+        Quad_fuellen(quad, s.pos.x - 0.2f, s.pos.z - 0.3f, s.pos.x + 0.2f, s.pos.z + 0.3f, s.pos.y,
+                     vom_spieler ? 1.0f : 0.0f, kQuadFolge);
         device->draw_primitive_up(gfx::kPtTriangleList, 2, quad, sizeof(Quad_Vertex));
     }
     device->end_scene();

@@ -1,7 +1,13 @@
 // Shots: laser bolts and rockets, heap records in a singly linked list.
+// The records and nodes are recycled through free lists, so firing in steady
+// play costs no heap allocation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+
+#include "sim/blockvorrat.h"
 
 #include "world/objekte.h"
 
@@ -12,11 +18,24 @@ struct Laserschuss {
     int32_t owner;   // slot of the shooter; 0 the player
     D3DVECTOR pos;
     D3DVECTOR dir;
+
+    // Records come from a free list that grows as needed (see blockvorrat.h).
+    static void* operator new(size_t n) { return aus_vorrat<Laserschuss>(n); }
+    static void* operator new(size_t n, const std::nothrow_t&) noexcept {
+        return Blockvorrat<Laserschuss>::nehmen(n);
+    }
+    static void operator delete(void* p) noexcept { Blockvorrat<Laserschuss>::zurueckgeben(p); }
 };
 
 struct Schuss_Knoten {
     Laserschuss* schuss;
     Schuss_Knoten* next;
+
+    static void* operator new(size_t n) { return aus_vorrat<Schuss_Knoten>(n); }
+    static void* operator new(size_t n, const std::nothrow_t&) noexcept {
+        return Blockvorrat<Schuss_Knoten>::nehmen(n);
+    }
+    static void operator delete(void* p) noexcept { Blockvorrat<Schuss_Knoten>::zurueckgeben(p); }
 };
 
 // Oldest shot first. Nodes are linked and unlinked only through the two list

@@ -232,6 +232,17 @@ Result Device::set_transform(TransformState which, const Mat4* matrix) {
     return kOk;
 }
 
+Result Device::get_transform(TransformState which, Mat4* out) {
+    if (out == nullptr) return kErrInvalidCall;
+    switch (which) {
+        case kTsWorld: *out = state_.world; break;
+        case kTsView: *out = state_.view; break;
+        case kTsProjection: *out = state_.projection; break;
+        default: return kErrInvalidCall;
+    }
+    return kOk;
+}
+
 Result Device::set_material(const Material* material) {
     if (material == nullptr) return kErrInvalidCall;
     state_.material = *material;

@@ -482,114 +482,91 @@ WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row) {
     return walk_rows<GenericSpan<false>, false>;
 }
 
-}  // namespace
 
-void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                             const Shade& shade) {
-    // Screen positions, snapped to the sub-pixel grid.
-    const Vertex* in[3] = {&v0, &v1, &v2};
-    int64_t X[3], Y[3];
-    double sx[3], sy[3], zq[3], iw[3];
-    for (int i = 0; i < 3; ++i) {
-        const double w = in[i]->w;
-        iw[i] = 1.0 / w;
-        const double px = viewport_.x + (in[i]->x * iw[i] + 1.0) * 0.5 * viewport_.width;
-        const double py = viewport_.y + (1.0 - in[i]->y * iw[i]) * 0.5 * viewport_.height;
-        // Clipping keeps positions within the guard band; anything else (NaN,
-        // infinities from a broken matrix) is not drawn.
-        if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return;
-        X[i] = std::llround(px * kSub);
-        Y[i] = std::llround(py * kSub);
-        sx[i] = double(X[i]) / kSub;
-        sy[i] = double(Y[i]) / kSub;
-        zq[i] = viewport_.min_z + in[i]->z * iw[i] * (viewport_.max_z - viewport_.min_z);
+// ---- Triangle set-up: snapped corners, edge equations, attribute planes ----
+
+// A triangle's corners on screen, snapped to the sub-pixel grid, with their
+// depth and 1/w; order holds the corners clockwise on screen.
+struct ScreenTriangle {
+    int64_t X[3], Y[3];  // in 1/kSub pixels
+    double sx[3], sy[3];  // the snapped corners in pixels
+    double zq[3], iw[3];
+    int order[3];
+    int64_t area;  // twice the area in kSub^2 units, > 0 once ordered
+
+    // False when a corner lies beyond any screen (NaN, infinities from a
+    // broken matrix): such a triangle is not drawn.
+    bool snap(const Vertex* const in[3], const Viewport& vp) {
+        for (int i = 0; i < 3; ++i) {
+            const double w = in[i]->w;
+            iw[i] = 1.0 / w;
+            const double px = vp.x + (in[i]->x * iw[i] + 1.0) * 0.5 * vp.width;
+            const double py = vp.y + (1.0 - in[i]->y * iw[i]) * 0.5 * vp.height;
+            if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return false;
+            X[i] = std::llround(px * kSub);
+            Y[i] = std::llround(py * kSub);
+            sx[i] = double(X[i]) / kSub;
+            sy[i] = double(Y[i]) / kSub;
+            zq[i] = vp.min_z + in[i]->z * iw[i] * (vp.max_z - vp.min_z);
+        }
+        // Winding on screen (y down): positive area runs clockwise.
+        area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        order[0] = 0, order[1] = 1, order[2] = 2;
+        return true;
     }
-
-    // Winding on screen (y down): positive area runs clockwise.
-    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
-    if (state_.cull_mode == kCullCcw && area < 0) return;
-    if (state_.cull_mode == kCullCw && area > 0) return;
-    int i0 = 0, i1 = 1, i2 = 2;
-    if (area < 0) {
-        std::swap(i1, i2);
-        area = -area;
+    // Culls by the screen winding; otherwise puts the corners clockwise.
+    bool face(uint32_t cull_mode) {
+        if (area == 0) return false;
+        if (cull_mode == kCullCcw && area < 0) return false;
+        if (cull_mode == kCullCw && area > 0) return false;
+        if (area < 0) {
+            std::swap(order[1], order[2]);
+            area = -area;
+        }
+        return true;
     }
-    const int idx[3] = {i0, i1, i2};
+};
 
-    // Edge functions at pixel centres, in units of kSub^2; inside is >= 0
-    // after the bias that keeps right and bottom edges out.
-    struct Edge {
-        int64_t a, b, c;  // value at pixel (px, py) = a*px + b*py + c
-    } e[3];
-    for (int k = 0; k < 3; ++k) {
-        const int p = idx[k], q = idx[(k + 1) % 3];
-        const int64_t ex = X[q] - X[p], ey = Y[q] - Y[p];
+// An edge equation at integer pixel centres, in units of kSub^2: the value at
+// pixel (px, py) is a*px + b*py + c. Inside is >= 0 after the fill-rule bias,
+// which keeps pixels exactly on a right or bottom edge out.
+struct Edge {
+    int64_t a, b, c;
+
+    // The edge from corner p to corner q of a clockwise triangle.
+    static Edge through(int64_t xp, int64_t yp, int64_t xq, int64_t yq) {
+        const int64_t ex = xq - xp, ey = yq - yp;
         const bool top_left = (ey < 0) || (ey == 0 && ex > 0);
-        e[k].a = -ey * kSub;
-        e[k].b = ex * kSub;
-        e[k].c = ey * X[p] - ex * Y[p] - (top_left ? 0 : 1);
+        return Edge{-ey * kSub, ex * kSub, ey * xp - ex * yp - (top_left ? 0 : 1)};
     }
+};
 
-    // Bounding rows and columns, limited to the viewport.
-    const int64_t min_x = std::min({X[0], X[1], X[2]}), max_x = std::max({X[0], X[1], X[2]});
-    const int64_t min_y = std::min({Y[0], Y[1], Y[2]}), max_y = std::max({Y[0], Y[1], Y[2]});
-    const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
-    const int64_t vx1 = int64_t(viewport_.x) + viewport_.width - 1;
-    const int64_t vy1 = int64_t(viewport_.y) + viewport_.height - 1;
-    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
-    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
-    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
-    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1) return;
+// Builds the plane of a per-corner value over the screen from the snapped
+// corners, with the first corner of the clockwise order as its origin.
+struct PlaneSetup {
+    const ScreenTriangle& t;
+    int i0, i1, i2;
+    double fx1, fy1, fx2, fy2, inv_area;
 
-    // Attribute planes over the screen.
-    const double fx1 = sx[i1] - sx[i0], fy1 = sy[i1] - sy[i0];
-    const double fx2 = sx[i2] - sx[i0], fy2 = sy[i2] - sy[i0];
-    const double inv_area = 1.0 / (fx1 * fy2 - fx2 * fy1);
-    auto plane = [&](const double* val) {
+    explicit PlaneSetup(const ScreenTriangle& tri)
+        : t(tri), i0(tri.order[0]), i1(tri.order[1]), i2(tri.order[2]) {
+        fx1 = t.sx[i1] - t.sx[i0], fy1 = t.sy[i1] - t.sy[i0];
+        fx2 = t.sx[i2] - t.sx[i0], fy2 = t.sy[i2] - t.sy[i0];
+        inv_area = 1.0 / (fx1 * fy2 - fx2 * fy1);
+    }
+    Plane operator()(const double* val) const {
         const double d1 = val[i1] - val[i0], d2 = val[i2] - val[i0];
         Plane p;
         p.dx = (d1 * fy2 - d2 * fy1) * inv_area;
         p.dy = (d2 * fx1 - d1 * fx2) * inv_area;
-        p.c = val[i0] - p.dx * sx[i0] - p.dy * sy[i0];
+        p.c = val[i0] - p.dx * t.sx[i0] - p.dy * t.sy[i0];
         return p;
-    };
-    const Plane pz = plane(zq);
-
-    const bool textured = shade.texture != nullptr;
-    const double w_ref = in[0]->w;
-    const bool perspective =
-        textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
-                     std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
-    Plane pu{}, pv{}, puw{}, pvw{}, piw{};
-    if (textured) {
-        double u[3], v[3];
-        for (int i = 0; i < 3; ++i) {
-            u[i] = in[i]->u;
-            v[i] = in[i]->v;
-        }
-        if (perspective) {
-            double uw[3], vw[3];
-            for (int i = 0; i < 3; ++i) {
-                uw[i] = u[i] * iw[i];
-                vw[i] = v[i] * iw[i];
-            }
-            puw = plane(uw);
-            pvw = plane(vw);
-            piw = plane(iw);
-        } else {
-            for (int i = 0; i < 3; ++i) {
-                u[i] *= shade.tex_w;
-                v[i] *= shade.tex_h;
-            }
-            pu = plane(u);
-            pv = plane(v);
-        }
     }
-    // The row walk, with attributes in fixed point from the first pixel
-    // centre of the bounding box.
-    Walk w;
+};
+
+// The rows and the per-row column bounds of a walk from the three edges;
+// false when no row is left.
+bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
     // An edge parallel to the rows bounds the rows: b*py + c >= 0.
     w.first_row = row0;
     w.last_row = row1;
@@ -600,9 +577,9 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
         else if (ed.b < 0)
             w.last_row = std::min(w.last_row, floor_div(ed.c, -ed.b));
         else if (ed.c < 0)
-            return;
+            return false;
     }
-    if (w.first_row > w.last_row) return;
+    if (w.first_row > w.last_row) return false;
     // Every other edge bounds each row from one side: a > 0 from the left at
     // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
     // is the edge at column 0. The bound is stepped from row to row as a
@@ -621,6 +598,75 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
         bd.dq = floor_div(dn, bd.div);
         bd.drem = dn - bd.dq * bd.div;
     }
+    return true;
+}
+
+}  // namespace
+
+void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                             const Shade& shade) {
+    const Vertex* const in[3] = {&v0, &v1, &v2};
+    ScreenTriangle t;
+    if (!t.snap(in, viewport_) || !t.face(state_.cull_mode)) return;
+    const int* const idx = t.order;
+    Edge e[3];
+    for (int k = 0; k < 3; ++k) {
+        const int p = idx[k], q = idx[(k + 1) % 3];
+        e[k] = Edge::through(t.X[p], t.Y[p], t.X[q], t.Y[q]);
+    }
+
+    // Bounding rows and columns, limited to the viewport.
+    const int64_t min_x = std::min({t.X[0], t.X[1], t.X[2]});
+    const int64_t max_x = std::max({t.X[0], t.X[1], t.X[2]});
+    const int64_t min_y = std::min({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t max_y = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
+    const int64_t vx1 = int64_t(viewport_.x) + viewport_.width - 1;
+    const int64_t vy1 = int64_t(viewport_.y) + viewport_.height - 1;
+    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
+    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
+    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
+    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
+    if (col0 > col1 || row0 > row1) return;
+
+    // Attribute planes over the screen.
+    const PlaneSetup plane(t);
+    const Plane pz = plane(t.zq);
+    const bool textured = shade.texture != nullptr;
+    const double w_ref = in[0]->w;
+    const bool perspective =
+        textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
+                     std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
+    Plane pu{}, pv{}, puw{}, pvw{}, piw{};
+    if (textured) {
+        double u[3], v[3];
+        for (int i = 0; i < 3; ++i) {
+            u[i] = in[i]->u;
+            v[i] = in[i]->v;
+        }
+        if (perspective) {
+            double uw[3], vw[3];
+            for (int i = 0; i < 3; ++i) {
+                uw[i] = u[i] * t.iw[i];
+                vw[i] = v[i] * t.iw[i];
+            }
+            puw = plane(uw);
+            pvw = plane(vw);
+            piw = plane(t.iw);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                u[i] *= shade.tex_w;
+                v[i] *= shade.tex_h;
+            }
+            pu = plane(u);
+            pv = plane(v);
+        }
+    }
+
+    // The row walk, with attributes in fixed point from the first pixel
+    // centre of the bounding box.
+    Walk w;
+    if (!bound_walk(e, row0, row1, w)) return;
     w.col0 = col0;
     w.col1 = col1;
     w.color = back_buffer_->pixels();

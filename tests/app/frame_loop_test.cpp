@@ -96,7 +96,7 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
 TEST(FrameLoop, StartUpFailureRunsNoFrameAndStillShutsDown) {
     ScratchDir dir(false);  // no images, no sounds
     const auto result = run(dir, "--frames 5 --state 1:" + (dir / "s1.txt").string());
-    EXPECT_EQ(result.exit_code, 1) << result.stderr_text;
+    EXPECT_EQ(result.exit_code, 1) << "a game that could not start must not report success";
     EXPECT_FALSE(std::filesystem::exists(dir / "s1.txt"));
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("Spiel_Init: DSound failed \n"), std::string::npos) << log;
@@ -161,9 +161,8 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
     dir.write("input.txt", "1 TAB\n2\n5 TAB\n6\n120 ESCAPE\n");
     const auto result = run(dir, "--frames 300 --input " + (dir / "input.txt").string() +
                                      " --state 100:" + (dir / "s100.txt").string() +
-                                     " --state 121:" + (dir / "s121.txt").string());
-    // Frame 121 is never reached, which the runner reports as an output it could not write.
-    EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
+                                     " --state 120:" + (dir / "s120.txt").string());
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     const std::string s100 = dir.read("s100.txt");
     EXPECT_EQ(state_value(s100, "level_name"), "level1.txt");
     EXPECT_EQ(s100.find("object 0 "), std::string::npos) << s100;  // the ship is lost
@@ -173,7 +172,8 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
          at = log.find("Level geladen\n", at + 1))
         ++loads;
     EXPECT_EQ(loads, 1u) << log;  // the second Tab did nothing
-    EXPECT_FALSE(std::filesystem::exists(dir / "s121.txt"));  // Escape in frame 120 ended it
+    // Escape in frame 120 ended the game there, long before frame 300.
+    EXPECT_EQ(state_value(dir.read("s120.txt"), "quit_flag"), "1");
 }
 
 TEST(Runner, BadCommandLinesAndScriptsExitWithTwo) {

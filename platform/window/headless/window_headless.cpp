@@ -23,6 +23,7 @@ struct State {
         void* context;
     };
     std::vector<Hook> hooks;
+    std::vector<Hook> running;  // the hooks of the frame being started
     std::vector<std::string> boxes;
     bool boxes_to_stderr = false;
     bool focus = true;
@@ -43,8 +44,11 @@ void start_frame() {
     Window& window = detail::the_window();
     if (s.config.close_at_frame != 0 && s.frame == s.config.close_at_frame && window.alive)
         detail::post({&window, kMsgClose, 0, 0});
-    const std::vector<State::Hook> hooks = s.hooks;  // a hook may add or remove hooks
-    for (const State::Hook& hook : hooks) hook.fn(s.frame, hook.context);
+    // A hook may add or remove hooks: this frame runs the hooks as they were
+    // when it started, from a copy kept between frames so that no frame
+    // allocates.
+    s.running.assign(s.hooks.begin(), s.hooks.end());
+    for (const State::Hook& hook : s.running) hook.fn(s.frame, hook.context);
 }
 
 }  // namespace
