@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/input/headless/input_script.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/window/web/web_page.h"
 #include "platform/window/window_internal.h"
 
@@ -140,7 +141,7 @@ void detail::backend_window_destroyed(Window*) {}
 
 void cursor_show(bool show) { js_cursor_show(show ? 1 : 0); }
 
-bool message_peek(Message* out) {
+bool backend::message_peek(Message* out) {
     State& s = state();
     if (!s.in_pump) start_frame();
     if (detail::take(out)) return true;
@@ -148,13 +149,13 @@ bool message_peek(Message* out) {
     return false;
 }
 
-uint32_t ticks_ms() {
+uint32_t backend::ticks_ms() {
     const State& s = state();
     if (s.tick_step != 0) return s.ticks;
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
-void message_box(Window*, const char* text, const char* caption) {
+void backend::message_box(Window*, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     js_message_box(caption ? caption : "", text ? text : "");
 }
