@@ -12,44 +12,20 @@
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/zeichnen_2d.h"
+#include "fuzz/fuzz_hilfen.h"
 #include "platform/gfx/gfx.h"
 
 namespace {
 
-std::string datei_pfad;
 volatile uint16_t senke;  // keeps the pixel reads
-
-void einrichten() {
-    gfx::PresentParams p{};
-    p.back_buffer_width = 64;
-    p.back_buffer_height = 48;
-    p.back_buffer_format = gfx::kFmtR5G6B5;
-    if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
-    // The log lines are formatted for real, then thrown away.
-    log_file = std::fopen("/dev/null", "w");
-    // In memory where there is a tmpfs: the file is rewritten for every input.
-    for (const char* ordner : {"/dev/shm", "/tmp"}) {
-        std::string muster = std::string(ordner) + "/sternhatz-fuzz-bmp-XXXXXX";
-        const int fd = mkstemp(muster.data());
-        if (fd < 0) continue;
-        close(fd);
-        datei_pfad = muster;
-        break;
-    }
-    if (datei_pfad.empty()) std::abort();
-    std::atexit([] { std::remove(datei_pfad.c_str()); });
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
-    static const bool bereit = (einrichten(), true);
+    static const bool bereit = (fuzzhilfe::kleines_device(), true);
     (void)bereit;
-
-    std::FILE* f = std::fopen(datei_pfad.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (groesse > 0) std::fwrite(daten, 1, groesse, f);
-    std::fclose(f);
+    const std::string& datei_pfad = fuzzhilfe::datei("bmp");
+    if (!fuzzhilfe::schreiben(datei_pfad, daten, groesse)) return 0;
 
     gfx::Surface* surface = nullptr;
     const int ergebnis = BMP_Surface_laden(datei_pfad.c_str(), &surface);

@@ -13,34 +13,19 @@
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
+#include "fuzz/fuzz_hilfen.h"
 #include "platform/gfx/gfx.h"
 #include "render/welt.h"
 
 namespace {
 
-std::string datei_pfad;
 volatile uint32_t senke;  // keeps the texel reads
 
 void einrichten() {
-    gfx::PresentParams p{};
-    p.back_buffer_width = 64;
-    p.back_buffer_height = 48;
-    p.back_buffer_format = gfx::kFmtR5G6B5;
-    if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
-    log_file = std::fopen("/dev/null", "w");
+    fuzzhilfe::kleines_device();
     Quad_erzeugen();
     d3d_device->set_fvf(0x112);  // position, normal, one texture coordinate
     d3d_device->set_render_state(gfx::kRsLighting, 0);
-    for (const char* ordner : {"/dev/shm", "/tmp"}) {
-        std::string muster = std::string(ordner) + "/sternhatz-fuzz-texture-XXXXXX";
-        const int fd = mkstemp(muster.data());
-        if (fd < 0) continue;
-        close(fd);
-        datei_pfad = muster;
-        break;
-    }
-    if (datei_pfad.empty()) std::abort();
-    std::atexit([] { std::remove(datei_pfad.c_str()); });
 }
 
 // The unit quad (in the x-z plane) turned to face the screen and scaled by
@@ -66,10 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     static const bool bereit = (einrichten(), true);
     (void)bereit;
 
-    std::FILE* f = std::fopen(datei_pfad.c_str(), "wb");
-    if (f == nullptr) return 0;
-    if (groesse > 0) std::fwrite(daten, 1, groesse, f);
-    std::fclose(f);
+    const std::string& datei_pfad = fuzzhilfe::datei("texture");
+    if (!fuzzhilfe::schreiben(datei_pfad, daten, groesse)) return 0;
 
     gfx::Texture* textur = Textur_laden(datei_pfad.c_str());
     if (textur == nullptr) return 0;

@@ -50,6 +50,7 @@ seeds_of() {
         bmp_surface|texture_load) ls data/*.bmp ;;
         wave_reader) ls data/*.wav ;;
         level_play) ls data/level*.txt ;;
+        replay_file) ls tests/replay/*.replay ;;
     esac
     if [ -d "fuzz/seeds/$1" ]; then find "fuzz/seeds/$1" -type f; fi
 }

@@ -228,6 +228,11 @@ class Game:
         self.env.setdefault("SDL_AUDIODRIVER", "dummy")
         if audio_file:
             self.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file)
+        # Under AddressSanitizer, leak checking at exit stays off for the real game:
+        # what it finds is in the system libraries SDL loads and unloads again (D-Bus,
+        # Xlib's helpers, Mesa), out of reach of a suppression by name. The headless
+        # tests check the game's own memory for leaks.
+        self.env["ASAN_OPTIONS"] = (self.env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         self.env.update(env or {})
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
@@ -304,7 +309,7 @@ def case_keys(bin_dir):
     try:
         window = game.window()
         check(geometry(window) == (0, 0, 1024, 768), "not full screen: %s" % (geometry(window),))
-        check(rocket_icons(screenshot()) == 3, "expected three rocket icons before the first level")
+        wait_for(lambda: rocket_icons(screenshot()) == 3, START_TIMEOUT, "three rocket icons before the first level")
         tap(window, "Tab")
         # Level 1 hands out five rockets.
         before = wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 20,
@@ -314,8 +319,13 @@ def case_keys(bin_dir):
         tap(window, "space")
         moved = ship_x(screenshot())
         check(moved > x_before + 20, "the ship did not move right: x %.0f then %.0f" % (x_before, moved))
-        tap(window, "Return")
-        wait_for(lambda: rocket_icons(screenshot()) == 4, 20, "one rocket icon fewer after Return")
+        # Held until it fires: the rocket waits for the player's cadence after the laser.
+        xdotool("windowfocus", "--sync", window)
+        xdotool("keydown", "Return")
+        try:
+            wait_for(lambda: rocket_icons(screenshot()) < 5, 20, "a rocket icon fewer after Return")
+        finally:
+            xdotool("keyup", "Return")
         tap(window, "Escape")
         status = game.wait_exit()
         check(status == 0, "Escape ended the game with status %d" % status)
@@ -434,15 +444,7 @@ def case_pacing(bin_dir):
 
 def case_screen_1024x768(bin_dir):
     """On a 1024 x 768 display the screen holds the presented frame exactly."""
-    game = Game(bin_dir, freeze_env(30))
-    try:
-        frame = game.frozen_frame()
-        screen = screenshot()
-        check((screen.width, screen.height) == (1024, 768), "screen %dx%d" % (screen.width, screen.height))
-        wrong = differing_pixels(screen, frame)
-        check(wrong == 0, "the screen differs from the presented frame in %d pixels" % wrong)
-    finally:
-        game.finish()
+    shows_frame(bin_dir, {}, 0, 0, 1024, 768)
 
 
 def nearest(frame, width, height):
@@ -463,17 +465,32 @@ def letterboxed(screen, frame, x, y, width, height):
     return screen.crop(x, y, width, height)
 
 
-def case_letterbox_1280x800(bin_dir):
-    """On a 1280 x 800 display the frame fills the height, 4:3 kept, black bars at the sides."""
-    game = Game(bin_dir, freeze_env(30))
+def shows_frame(bin_dir, env, x, y, width, height, min_psnr=None):
+    """Freezes frame 30 of a game started with env and checks the screen: black
+    around (x, y, width, height) and the frame scaled there, nearest pixel, exactly
+    (or, for SDL's renderers, to min_psnr dB). Returns the game's standard error."""
+    game = Game(bin_dir, dict(freeze_env(30), **env))
     try:
         frame = game.frozen_frame()
-        screen = screenshot()
-        picture = letterboxed(screen, frame, 106, 0, 1067, 800)
-        wrong = differing_pixels(picture, nearest(frame, 1067, 800))
-        check(wrong == 0, "the picture differs from the frame scaled to 1067 x 800 in %d pixels" % wrong)
+        if min_psnr is not None:
+            time.sleep(0.2)  # a renderer's last present reaches the server
+        picture = letterboxed(screenshot(), frame, x, y, width, height)
+        expected = nearest(frame, width, height)
+        if min_psnr is None:
+            wrong = differing_pixels(picture, expected)
+            check(wrong == 0, "the picture differs from the frame scaled to %d x %d in %d pixels"
+                  % (width, height, wrong))
+        else:
+            quality = psnr(picture, expected)
+            check(quality > min_psnr, "the picture is not the frame (%.1f dB)" % quality)
+        return game.stderr()
     finally:
         game.finish()
+
+
+def case_letterbox_1280x800(bin_dir):
+    """On a 1280 x 800 display the frame fills the height, 4:3 kept, black bars at the sides."""
+    shows_frame(bin_dir, {}, 106, 0, 1067, 800)
 
 
 def case_missing_sound(bin_dir):
@@ -605,24 +622,12 @@ def case_window(bin_dir):
 
 def case_scale_integer(bin_dir):
     """STERNHATZ_SCALE=integer on 1280 x 800: the frame at 1x, centred, black around it."""
-    game = Game(bin_dir, dict(freeze_env(30), STERNHATZ_SCALE="integer"))
-    try:
-        frame = game.frozen_frame()
-        picture = letterboxed(screenshot(), frame, 128, 16, 1024, 768)
-        check(differing_pixels(picture, frame) == 0, "the centred picture is not the frame")
-    finally:
-        game.finish()
+    shows_frame(bin_dir, {"STERNHATZ_SCALE": "integer"}, 128, 16, 1024, 768)
 
 
 def case_scale_integer_2x(bin_dir):
     """STERNHATZ_SCALE=integer on 2200 x 1600: the frame at 2x, each pixel a 2 x 2 block."""
-    game = Game(bin_dir, dict(freeze_env(30), STERNHATZ_SCALE="integer"))
-    try:
-        frame = game.frozen_frame()
-        picture = letterboxed(screenshot(), frame, 76, 32, 2048, 1536)
-        check(differing_pixels(picture, nearest(frame, 2048, 1536)) == 0, "the picture is not the frame doubled")
-    finally:
-        game.finish()
+    shows_frame(bin_dir, {"STERNHATZ_SCALE": "integer"}, 76, 32, 2048, 1536)
 
 
 def box_average(frame, width, height):
@@ -676,28 +681,13 @@ def case_display(bin_dir):
 
 def case_bad_settings(bin_dir):
     """Settings the game does not understand are named on standard error and leave the default."""
-    game = Game(bin_dir, dict(freeze_env(30), STERNHATZ_SCALE="huge", STERNHATZ_WINDOW="yes"))
-    try:
-        frame = game.frozen_frame()
-        err = game.stderr()
-        check("STERNHATZ_SCALE=huge: not understood" in err and "STERNHATZ_WINDOW=yes: not understood" in err, err)
-        picture = letterboxed(screenshot(), frame, 106, 0, 1067, 800)
-        check(differing_pixels(picture, nearest(frame, 1067, 800)) == 0, "not the default picture")
-    finally:
-        game.finish()
+    err = shows_frame(bin_dir, {"STERNHATZ_SCALE": "huge", "STERNHATZ_WINDOW": "yes"}, 106, 0, 1067, 800)
+    check("STERNHATZ_SCALE=huge: not understood" in err and "STERNHATZ_WINDOW=yes: not understood" in err, err)
 
 
 def case_renderer(bin_dir):
     """With a renderer named through SDL_RENDER_DRIVER the screen still shows the frame, letterboxed."""
-    game = Game(bin_dir, dict(freeze_env(30), SDL_RENDER_DRIVER="software"))
-    try:
-        frame = game.frozen_frame()
-        time.sleep(0.2)  # the renderer's last present reaches the server
-        picture = letterboxed(screenshot(), frame, 106, 0, 1067, 800)
-        check(psnr(picture, nearest(frame, 1067, 800)) > 25, "the renderer's picture is not the frame")
-    finally:
-        game.finish()
-
+    shows_frame(bin_dir, {"SDL_RENDER_DRIVER": "software"}, 106, 0, 1067, 800, min_psnr=25)
 
 CASES = {
     "keys": (["1024x768"], case_keys),

@@ -1,0 +1,56 @@
+// What the file-reading fuzz targets share: a small software device with the
+// log thrown away, and one scratch file that holds each input in turn.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/log.h"
+#include "d3d/d3d_init.h"
+#include "platform/gfx/gfx.h"
+
+namespace fuzzhilfe {
+
+// A 64 x 48 R5G6B5 device in d3d_device. The log lines are formatted for
+// real, then thrown away.
+inline void kleines_device() {
+    gfx::PresentParams p{};
+    p.back_buffer_width = 64;
+    p.back_buffer_height = 48;
+    p.back_buffer_format = gfx::kFmtR5G6B5;
+    if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
+    log_file = std::fopen("/dev/null", "w");
+}
+
+// The scratch file, made on the first call: in memory where there is a tmpfs,
+// removed at exit.
+inline const std::string& datei(const char* art) {
+    static const std::string pfad = [art] {
+        for (const char* ordner : {"/dev/shm", "/tmp"}) {
+            std::string muster = std::string(ordner) + "/sternhatz-fuzz-" + art + "-XXXXXX";
+            const int fd = mkstemp(muster.data());
+            if (fd < 0) continue;
+            close(fd);
+            return muster;
+        }
+        std::abort();
+    }();
+    static const bool aufraeumen = (std::atexit([] { std::remove(pfad.c_str()); }), true);
+    (void)aufraeumen;
+    return pfad;
+}
+
+// Writes the input into the scratch file; false when it cannot.
+inline bool schreiben(const std::string& pfad, const uint8_t* daten, size_t groesse) {
+    std::FILE* f = std::fopen(pfad.c_str(), "wb");
+    if (f == nullptr) return false;
+    if (groesse > 0) std::fwrite(daten, 1, groesse, f);
+    return std::fclose(f) == 0;
+}
+
+}  // namespace fuzzhilfe
