@@ -176,6 +176,18 @@ std::string next_word(const Session& s) {
     return "'" + format_event(s.replay, s.replay.events[s.next_event]) + "' next";
 }
 
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
 // Compares the state with the recording's check of the running frame.
 void compare_check(Session& s) {
     const auto& checks = s.replay.checks;
@@ -185,30 +197,28 @@ void compare_check(Session& s) {
     s.words.clear();
     if (s.check != nullptr) s.check(&s.words);
     if (recorded == s.words) return;
-    // Name the first word that differs.
-    size_t a = 0, b = 0;
-    for (;;) {
-        const size_t a_end = std::min(recorded.find(' ', a), recorded.size());
-        const size_t b_end = std::min(s.words.find(' ', b), s.words.size());
-        const std::string_view want(recorded.data() + a, a_end - a);
-        const std::string_view got(s.words.data() + b, b_end - b);
-        if (want != got) {
-            const size_t want_eq = want.find('='), got_eq = got.find('=');
-            std::string what;
-            if (want_eq != std::string_view::npos && want.substr(0, want_eq) == got.substr(0, got_eq))
-                what = std::string(want.substr(0, want_eq)) + " differs: recorded " +
-                       std::string(want.substr(want_eq + 1)) + ", played " +
-                       std::string(got.substr(got_eq + 1));
-            else
-                what = "recorded '" + std::string(want) + "', played '" + std::string(got) + "'";
-            desync_at(s, s.frame, what);
-            return;
+    // Name the first word that differs, and list the names of the others.
+    const std::vector<std::string_view> want = words_of(recorded), got = words_of(s.words);
+    std::string what, others;
+    int more = 0;
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+        const std::string_view w = i < want.size() ? want[i] : std::string_view("(nothing)");
+        const std::string_view g = i < got.size() ? got[i] : std::string_view("(nothing)");
+        if (w == g) continue;
+        const std::string_view name = w.substr(0, w.find('='));
+        const bool same_name = w.find('=') != std::string_view::npos && name == g.substr(0, g.find('='));
+        if (what.empty()) {
+            what = same_name ? std::string(name) + " differs: recorded " + std::string(w.substr(name.size() + 1)) +
+                                   ", played " + std::string(g.substr(name.size() + 1))
+                             : "recorded '" + std::string(w) + "', played '" + std::string(g) + "'";
+            if (!same_name) break;  // the words after no longer line up
+        } else if (more++ < 8) {
+            others += (others.empty() ? "" : " ") + std::string(name);
         }
-        if (a_end >= recorded.size() || b_end >= s.words.size()) break;
-        a = a_end + 1;
-        b = b_end + 1;
     }
-    desync_at(s, s.frame, "the state check differs");
+    if (what.empty()) what = "the state check differs";
+    if (!others.empty()) what += " (also " + others + (more > 8 ? " ..." : "") + ")";
+    desync_at(s, s.frame, what);
 }
 
 // The running frame is over: all its events must have been read.

@@ -335,6 +335,45 @@ def case_keys(bin_dir):
         game.finish()
 
 
+def case_replay(bin_dir):
+    """A game played with keys through the X server, recorded (STERNHATZ_RECORD), plays back headless in step."""
+    replay = os.path.join(tempfile.gettempdir(), "real.replay")
+    game = Game(bin_dir, {"STERNHATZ_RECORD": replay})
+    try:
+        window = game.window()
+        tap(window, "Tab", hold=0.2)
+        time.sleep(0.5)
+        for keys in (["space", "Right"], ["space", "Left"]):
+            xdotool("windowfocus", "--sync", window)
+            for key in keys:
+                xdotool("keydown", key)
+            time.sleep(1.0)
+            for key in keys:
+                xdotool("keyup", key)
+        tap(window, "Return", hold=0.2)
+        time.sleep(0.5)
+        tap(window, "Escape")
+        game.wait_exit()
+        real_log = game.log()
+        check("Level geladen" in real_log and real_log.endswith("Spiel deinitialisiert \n \n"), game.describe())
+        with open(replay) as f:
+            text = f.read()
+        check("kb:+TAB" in text and "kb:+ESCAPE" in text and "\nend " in text,
+              "the recording lacks the keys or its end:\n" + text[:2000])
+        # The runner plays it in the game's folder, where the recorded data files are.
+        played = subprocess.run([os.path.join(bin_dir, "sternhatz-headless"), "--dir", game.dir, "--replay", replay],
+                                capture_output=True, text=True, timeout=300)
+        check(played.returncode == 0, "playback ended with %d:\n%s" % (played.returncode, played.stderr))
+        # The start-up lines name another device; from the first level on the logs agree.
+        played_log = game.log()
+        first = real_log.find("Level geladen")
+        check(played_log[played_log.find("Level geladen"):] == real_log[first:],
+              "the logs differ after the first level was loaded:\n--- real\n%s\n--- played\n%s"
+              % (real_log[first:], played_log[played_log.find("Level geladen"):]))
+    finally:
+        game.finish()
+
+
 def case_close(bin_dir):
     """Closing the window, as a window manager's close button does, ends the game with 0."""
     game = Game(bin_dir)
@@ -660,6 +699,7 @@ CASES = {
     "letterbox_1280x800": (["1280x800"], case_letterbox_1280x800),
     "missing_sound": (["1024x768"], case_missing_sound),
     "no_display": ([], case_no_display),
+    "replay": (["1024x768"], case_replay),
     "audio": (["1024x768"], case_audio),
     "window": (["1280x1024"], case_window),
     "scale_integer": (["1280x800"], case_scale_integer),

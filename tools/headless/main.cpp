@@ -289,7 +289,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sternhatz-headless: the game failed in frame %u (see Protokoll.txt)\n",
                      run.last_frame);
         game_failed = true;
-    } else if (result != 0) {
+    } else if (result != 0 && options.replay.replay_file.empty()) {
+        // (A replay's game ends with the wparam of the last message it took,
+        // which the recorded desktop gave: 1 after the window got the focus.)
         std::fprintf(stderr, "sternhatz-headless: the game ended with %d\n", result);
         game_failed = true;
     }
