@@ -5,6 +5,7 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "input/di_init.h"
+#include "platform/file/file.h"
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sound/dsound.h"
@@ -24,8 +25,8 @@ int start_failed(const char* line) {
 
 int Spiel_Init(void* instance) {
     // A folder we cannot write to leaves log_file null: the game runs on and
-    // its log lines are dropped.
-    log_file = std::fopen("Protokoll.txt", "w");
+    // its log lines are dropped. So does a pipe or a device of that name.
+    log_file = plat::file_open_write("Protokoll.txt");
     speed_factor = 1.0f;
 
     if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");

@@ -18,6 +18,9 @@
 namespace {
 
 FrameEndHook g_frame_end_hook = nullptr;
+// Set when the game could not start or a frame failed: the exit status then
+// says so, while an orderly end (quit key, closed window) exits with 0.
+bool g_failed = false;
 void* g_frame_end_context = nullptr;
 
 constexpr uint32_t kClassStyle = 0x0001 | 0x0002;  // redraw on horizontal and vertical resize
@@ -42,9 +45,11 @@ void Frame_Takt(int& frame_counter, uint32_t frame_start_tick) {
 void frame_failed(const char* line) {
     log_printf("%s", line);
     quit_flag = 1;
+    g_failed = true;
 }
 
-// Everything of one frame after the message pump, up to the quit test.
+}  // namespace
+
 void RunFrame(int& frame_counter) {
     const uint32_t frame_start_tick = plat::ticks_ms();
     d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, 1.0f, 0);
@@ -78,6 +83,8 @@ void RunFrame(int& frame_counter) {
     if (key_flags[3] != 0) quit_flag = 1;
 }
 
+namespace {
+
 void frame_end() {
     if (g_frame_end_hook != nullptr) g_frame_end_hook(g_frame_end_context);
 }
@@ -101,29 +108,27 @@ intptr_t WndProc(plat::Window* window, uint32_t message, uintptr_t wparam, intpt
 int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
             int /*show_command*/) {
     const plat::WindowClass window_class{kClassStyle, WndProc, "Klassenname"};
-    if (!plat::window_register_class(window_class)) return 0;
+    if (!plat::window_register_class(window_class)) return 1;
     game_window = plat::window_create("Klassenname", "Sternhatz-2D Alpha-Version", 0, 0, 400, 300);
-    if (game_window == nullptr) return 0;
+    if (game_window == nullptr) return 1;
     plat::cursor_show(false);
 
     quit_flag = 0;
-    Spiel_Init(instance);
+    g_failed = Spiel_Init(instance) == 0;
     Umgbng_init();
 
     plat::Message message{};
-    uintptr_t last_wparam = 0;  // the exit code when the pump never took a message
     int frame_counter = 0;
 
     while (quit_flag == 0) {
         while (plat::message_peek(&message)) {
             plat::message_translate(&message);
             plat::message_dispatch(&message);
-            last_wparam = message.wparam;
         }
         RunFrame(frame_counter);
         frame_end();
     }
 
     Spiel_Deinit();
-    return static_cast<int>(last_wparam);
+    return g_failed ? 1 : 0;
 }

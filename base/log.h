@@ -8,5 +8,8 @@
 // could not be created (the game then runs on and its lines are dropped).
 extern std::FILE* log_file;
 
-// Writes one formatted line to log_file; does nothing while it is not open.
+// Writes one formatted line to log_file and hands it to the file at once;
+// does nothing while it is not open. When the file takes no more (a full
+// disk), the cut line is taken back, one notice goes to standard error and
+// later lines are dropped.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

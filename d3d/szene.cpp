@@ -26,6 +26,11 @@ constexpr Texturdatei kTexturdateien[] = {
 
 }  // namespace
 
+const char* Texturdatei_Name(int index) {
+    constexpr int count = int(sizeof kTexturdateien / sizeof kTexturdateien[0]);
+    return index >= 0 && index < count ? kTexturdateien[index].datei : nullptr;
+}
+
 gfx::Texture* Textur_laden(const char* file_name) {
     gfx::Texture* textur = nullptr;
     gfx::texture_create_from_file(d3d_device, file_name, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,

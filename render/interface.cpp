@@ -22,6 +22,20 @@ Quad_Vertex raketen_icon[6];
 // past the right edge of any surface anyway.
 constexpr int64_t kMaxBalken = 1000000000;
 
+// True when all four corners of an icon lie in front of the camera and at or
+// beyond the right edge of the screen (x / w >= 1 after the projection):
+// then no pixel of it can be drawn.
+bool rechts_draussen(const D3DMATRIX& m, float links, float rechts) {
+    for (const float x : {links, rechts})
+        for (const float z : {9.25f, 10.1f}) {
+            const float y = -0.1f;
+            const float cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+            const float cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+            if (!(cw > 0.0f) || cx < cw) return false;
+        }
+    return true;
+}
+
 // The icons, one per rocket held, through the scene with the world's camera.
 void raketen_icons_zeichnen(gfx::Device* device) {
     device->set_fvf(gfx::kFvfXyz | gfx::kFvfNormal | gfx::kFvfTex1);
@@ -34,11 +48,20 @@ void raketen_icons_zeichnen(gfx::Device* device) {
     device->set_render_state(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
     device->set_render_state(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
 
+    // The icons run to the right, one per rocket; those past the right edge
+    // of the screen cannot be seen, so the row ends at the first of them
+    // (however many rockets the level gave).
+    D3DMATRIX sicht, projektion, welt_bis_schirm;
+    device->get_transform(gfx::kTsView, &sicht);
+    device->get_transform(gfx::kTsProjection, &projektion);
+    Matrix_Mult(welt_bis_schirm, sicht, projektion);
+
     device->begin_scene();
     device->set_texture(0, Texturen[4][1]);
     for (int k = 1; k <= raketen; ++k) {
         const float links = static_cast<float>(k) - 14.0f;
         const float rechts = static_cast<float>(k) - 13.6f;
+        if (rechts_draussen(welt_bis_schirm, links, rechts)) break;
         // P1, P2, P3, P2, P4, P3 with the image upside down (v 1 at the top).
         Quad_fuellen(raketen_icon, links, 9.25f, rechts, 10.1f, -0.1f, 1.0f, kQuadFolge);
         if (device->draw_primitive_up(gfx::kPtTriangleList, 2, raketen_icon, sizeof(Quad_Vertex)) !=

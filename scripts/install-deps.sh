@@ -4,10 +4,24 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
-if [ "${1:-}" = "--with-tools" ]; then
-    # For the content check and looking at screenshots and sounds.
-    packages+=(imagemagick sox xvfb xauth)
-fi
+for option in "$@"; do
+    case "$option" in
+        # For the tests: the desktop suite runs the real game under an X server of
+        # its own (Xvfb, input through xdotool, window lists from x11-utils,
+        # screenshots with ImageMagick, the X core fonts for SDL's message boxes,
+        # Python for the suite itself).
+        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3) ;;
+        # For the content check and listening to sounds.
+        --with-tools) packages+=(sox) ;;
+        # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
+        --with-fuzz) packages+=(clang libclang-rt-dev) ;;
+        # The browser build alone (scripts/web.sh).
+        --web) packages=(emscripten cmake make) ;;
+        # The browser build and its tests in headless Chromium (scripts/test-web.sh).
+        --web-tests) packages+=(emscripten chromium) ;;
+        *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

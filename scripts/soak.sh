@@ -72,39 +72,48 @@ start=$(date +%s)
     2> "$work/stderr.txt" &
 pid=$!
 
-# The runner writes each dump after its frame; memory and log size are read
-# when the dump appears (within a fifth of a second).
-declare -A rss_at hwm_at log_at time_at
+value() { awk -v key="$1" '$1 == key {print $2; exit}' "$2"; }
+
+# One row a checkpoint, printed as the run goes: memory, log size and time
+# are read when the dump appears (within a fifth of a second), the dump itself
+# a turn later, when it is surely complete.
+row() {
+    printf '%9s %8s %9s %9s %7s %9s %5s %6s %11s\n' "$@"
+}
+echo "soak: $frames frames, a checkpoint every $every; folder $work"
+row frame seconds rss_kb peak_kb shots particles level rockets log_bytes
 next=$every
+noticed=()
 rss_start=
+print_noticed() {
+    local entry
+    for entry in "${noticed[@]}"; do
+        set -- $entry
+        row "$1" "$2" "$3" "$4" "$(value shot_count "$work/state-$1.txt")" \
+            "$(value particles "$work/state-$1.txt")" "$(value level_nr "$work/state-$1.txt")" \
+            "$(value raketen "$work/state-$1.txt")" "$5"
+    done
+    noticed=()
+}
 while kill -0 "$pid" 2> /dev/null; do
+    print_noticed
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status" 2> /dev/null || true)
     hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2> /dev/null || true)
     [ -z "$rss_start" ] && [ -n "$rss" ] && rss_start=$rss
     while [ "$next" -le "$frames" ] && [ -e "$work/state-$next.txt" ]; do
-        rss_at[$next]=$rss
-        hwm_at[$next]=$hwm
-        log_at[$next]=$(stat -c %s "$game/Protokoll.txt" 2> /dev/null || echo 0)
-        time_at[$next]=$(($(date +%s) - start))
+        noticed+=("$next $(($(date +%s) - start)) ${rss:-?} ${hwm:-?} $(stat -c %s "$game/Protokoll.txt" 2> /dev/null || echo 0)")
         next=$((next + every))
     done
     sleep 0.2
 done
+print_noticed
 status=0
 wait "$pid" || status=$?
 elapsed=$(($(date +%s) - start))
+for ((; next <= frames; next += every)); do printf '%9s  (not reached)\n' "$next"; done
 
-value() { awk -v key="$1" '$1 == key {print $2; exit}' "$2"; }
-
-echo "soak: $frames frames in ${elapsed} s, runner status $status, RSS at start-up ${rss_start:-?} KB"
-printf '%9s %8s %9s %9s %7s %9s %5s %6s %11s\n' frame seconds rss_kb peak_kb shots particles level rockets log_bytes
-for ((n = every; n <= frames; n += every)); do
-    file="$work/state-$n.txt"
-    [ -e "$file" ] || { printf '%9s  (not reached)\n' "$n"; continue; }
-    printf '%9s %8s %9s %9s %7s %9s %5s %6s %11s\n' "$n" "${time_at[$n]:-?}" "${rss_at[$n]:-?}" "${hwm_at[$n]:-?}" \
-        "$(value shot_count "$file")" "$(value particles "$file")" "$(value level_nr "$file")" \
-        "$(value raketen "$file")" "${log_at[$n]:-?}"
-done
+echo "soak: $frames frames (and $every more) in ${elapsed} s, runner status $status," \
+     "RSS at start-up ${rss_start:-?} KB"
 echo "level loads: $(grep -c '^lade Level' "$game/Protokoll.txt" || true) switches," \
      "$(grep -c '^Level geladen' "$game/Protokoll.txt" || true) files loaded;" \
      "log $(stat -c %s "$game/Protokoll.txt") bytes, $(wc -l < "$game/Protokoll.txt") lines"

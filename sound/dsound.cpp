@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/frame_state.h"
 #include "sound/wave.h"
@@ -67,6 +68,11 @@ int DSound_Puffer_erzeugen(const char* file_name, int slot) {
                               : snd::kErrInvalidCall;
     if (snd::failed(r)) {
         std::free(samples);
+        // The box says only which call failed; the player who dropped in
+        // his own sound learns here which file and why.
+        std::string grund = snd::buffer_refusal(format, size);
+        if (grund.empty()) grund = "the sound device refused it";
+        std::fprintf(stderr, "%s: cannot be played: %s\n", file_name, grund.c_str());
         Fehler("DSound Fehler: CreateSoundBuffer()");
         return 0;
     }

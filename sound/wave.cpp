@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/frame_state.h"
+#include "platform/file/file.h"
 
 namespace {
 
@@ -35,9 +36,16 @@ uint64_t position(std::FILE* file) {
     return at < 0 ? 0 : uint64_t(at);
 }
 
+// The file's size: no chunk is looked for beyond it.
+uint64_t file_end(std::FILE* file) {
+    const int64_t size = plat::file_size(file);
+    return size < 0 ? 0 : uint64_t(size);
+}
+
 // Reads the 8-byte chunk header at offset.
 bool read_header(std::FILE* file, uint64_t offset, Chunk* out) {
     unsigned char header[8];
+    if (offset + 8 > file_end(file)) return false;
     if (!seek_to(file, offset) || std::fread(header, 1, 8, file) != 8) return false;
     std::memcpy(out->id, header, 4);
     out->size = le32(header + 4);
@@ -114,6 +122,20 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     format->block_align = le16(raw + 12);
     format->bits_per_sample = le16(raw + 14);
     format->extra_size = le16(raw + 16);
+
+    // An extensible format chunk (what sox and most editors write beyond 16
+    // bits or two channels) carries valid bits, the speaker mask and the
+    // real format as a GUID of the form xxxxxxxx-0000-0010-8000-00aa00389b71;
+    // the format handed back is that real one. Valid bits below the
+    // container size need nothing: the unused low bits are zero.
+    if (format->format_tag == snd::kFormatExtensible && chunk.size >= 40) {
+        static const unsigned char kGuidRest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                                   0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        unsigned char ext[22] = {};
+        if (std::fread(ext, 1, sizeof ext, file) == sizeof ext &&
+            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 && le16(ext + 8) == 0)
+            format->format_tag = le16(ext + 6);
+    }
     return 1;
 }
 
@@ -124,11 +146,8 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
 
     // What the file can supply from the data on. A claim beyond that is read
     // as silence for a modest shortfall and refused beyond it.
-    uint64_t available = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const uint64_t end = position(file);
-        if (end > chunk.data_start) available = end - chunk.data_start;
-    }
+    const uint64_t end = file_end(file);
+    const uint64_t available = end > chunk.data_start ? end - chunk.data_start : 0;
     if (declared > kWaveMaxDataBytes || declared > available + kWaveMaxMissingBytes) {
         Fehler("DSound Fehler: malloc()");
         return 0;
@@ -138,7 +157,8 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
         Fehler("DSound Fehler: malloc()");
         return 0;
     }
-    if (seek_to(file, chunk.data_start)) std::fread(block, 1, declared, file);
+    const uint64_t present = declared < available ? declared : available;
+    if (present > 0 && seek_to(file, chunk.data_start)) std::fread(block, 1, present, file);
     if (std::ferror(file)) {
         std::free(block);
         Fehler("DSound Fehler: mmioRead() DATA");
@@ -151,7 +171,8 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
 
 int DSound_Wave_laden(const char* file_name, snd::WaveFormat* format, uint32_t* size,
                       uint8_t** samples) {
-    std::FILE* file = file_name ? std::fopen(file_name, "rb") : nullptr;
+    // Only a regular file: a pipe or a device is a file that cannot be opened.
+    std::FILE* file = plat::file_open_read(file_name);
     if (file == nullptr) {
         Fehler("DSound Fehler: mmioOpen()");
         return 0;

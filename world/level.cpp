@@ -1,6 +1,9 @@
 #include "world/level.h"
 
+#include <cerrno>
+#include <cmath>
 #include <charconv>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,11 +71,15 @@ public:
             if (naechstes() == '+' || naechstes() == '-') anhaengen();
             if (ziffern_lesen() == 0) return false;
         }
-        const char* first = text_.data() + (text_[0] == '+' ? 1 : 0);
-        const char* last = text_.data() + text_.size();
-        float value = 0;
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last) return false;
+        // The text is checked above, so strtof reads all of it and rounds as
+        // from_chars would. It says ERANGE for a value outside a float (then
+        // infinite or zero) and also for a tiny one it keeps as a subnormal.
+        errno = 0;
+        char* end = nullptr;
+        const float value = std::strtof(text_.c_str(), &end);
+        if (end != text_.c_str() + text_.size() ||
+            (errno == ERANGE && (value == 0.0f || std::isinf(value))))
+            return false;
         out = value;
         return true;
     }

@@ -35,13 +35,35 @@ struct MixLock {
 
 }  // namespace
 
-bool format_playable(const WaveFormat& f) {
-    if (f.format_tag != kFormatPcm) return false;
-    if (f.channels != 1 && f.channels != 2) return false;
-    if (f.bits_per_sample != 8 && f.bits_per_sample != 16) return false;
-    if (f.samples_per_sec < kMinRate || f.samples_per_sec > kMaxRate) return false;
-    return f.block_align == f.channels * f.bits_per_sample / 8;
+std::string buffer_refusal(const WaveFormat& f, uint32_t bytes) {
+    const auto n = [](uint64_t v) { return std::to_string(v); };
+    if (f.format_tag == kFormatPcm) {
+        if (f.bits_per_sample != 8 && f.bits_per_sample != 16 && f.bits_per_sample != 24 &&
+            f.bits_per_sample != 32)
+            return n(f.bits_per_sample) + "-bit integer samples (8, 16, 24 and 32 bits play)";
+    } else if (f.format_tag == kFormatIeeeFloat) {
+        if (f.bits_per_sample != 32)
+            return n(f.bits_per_sample) + "-bit float samples (only 32-bit float plays)";
+    } else {
+        return "sample format " + n(f.format_tag) + " (integer PCM and 32-bit float play)";
+    }
+    if (f.channels != 1 && f.channels != 2)
+        return n(f.channels) + " channels (mono and stereo play)";
+    if (f.samples_per_sec < kMinRate || f.samples_per_sec > kMaxRate)
+        return n(f.samples_per_sec) + " samples per second (" + n(kMinRate) + " to " + n(kMaxRate) +
+               " play)";
+    if (f.block_align != f.channels * f.bits_per_sample / 8)
+        return "block alignment " + n(f.block_align) + " where channels and bits give " +
+               n(f.channels * f.bits_per_sample / 8u);
+    if (bytes < kMinBufferBytes) return n(bytes) + " bytes of samples (at least 4)";
+    // A little room for the converter's rounding.
+    if (bytes > kMaxBufferBytes || mix_frames_for(f, bytes) + 16 > kMaxMixFrames)
+        return "about " + n(uint64_t(bytes) / f.block_align / f.samples_per_sec) +
+               " seconds long (at most " + n(kMaxMixSeconds) + " play)";
+    return "";
 }
+
+bool format_playable(const WaveFormat& f) { return buffer_refusal(f, kMinBufferBytes).empty(); }
 
 // ---- Buffer -----------------------------------------------------------------
 
@@ -225,8 +247,7 @@ Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* ou
     if (!format_playable(format)) return kErrBadFormat;
     if (desc->buffer_bytes < kMinBufferBytes || desc->buffer_bytes > kMaxBufferBytes)
         return kErrInvalidParam;
-    // A little room for the converter's rounding.
-    if (mix_frames_for(format, desc->buffer_bytes) + 16 > kMaxMixFrames) return kErrOutOfMemory;
+    if (!buffer_refusal(format, desc->buffer_bytes).empty()) return kErrOutOfMemory;
     if (countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
     Buffer* buffer = nullptr;
     try {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/window/window.h"
@@ -50,6 +51,10 @@ struct WaveFormat {
 static_assert(sizeof(WaveFormat) == 18);
 
 constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatIeeeFloat = 3;
+// A format chunk of this tag names its real format in a sub-format further
+// on; the WAV reader hands back that format instead.
+constexpr uint16_t kFormatExtensible = 0xFFFE;
 
 // ---- buffer description ------------------------------------------------------
 constexpr uint32_t kBufferPrimary = 0x1;  // not offered: creation fails
@@ -71,15 +76,17 @@ struct BufferDesc {
     uint8_t algorithm_3d[16];  // ignored
 };
 
-// Accepted buffers: PCM, 1 or 2 channels, 8 or 16 bits, 100 to 200000 samples
-// per second, block alignment = channels * bits / 8, 4 bytes up to
-// kMaxBufferBytes, and at most kMaxMixFrames once converted to the mix rate.
+// Accepted buffers: integer PCM of 8, 16, 24 or 32 bits or 32-bit float, 1 or
+// 2 channels, 100 to 200000 samples per second, block alignment = channels *
+// bits / 8, 4 bytes up to kMaxBufferBytes, and at most kMaxMixFrames (ten
+// minutes) once converted to the mix rate.
 constexpr uint32_t kMinBufferBytes = 4;
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 constexpr uint32_t kMinRate = 100;
 constexpr uint32_t kMaxRate = 200000;
 constexpr uint32_t kMixRate = 44100;
-constexpr uint32_t kMaxMixFrames = uint32_t(1) << 22;  // 16 MiB of mix, about 95 seconds
+constexpr uint32_t kMaxMixSeconds = 600;
+constexpr uint32_t kMaxMixFrames = kMixRate * kMaxMixSeconds;  // about 100 MiB of mix
 
 // Pan and volume, hundredths of a decibel. Volume is an attenuation from 0
 // (full) down to -10000 (silence); pan runs from -10000 (left only) to 10000
@@ -186,6 +193,11 @@ Result sound_create(const void* device, Sound** out, void* outer);
 
 // Whether a format can be played, by the rules above.
 bool format_playable(const WaveFormat& format);
+
+// Why a buffer of this format and this many bytes cannot be made, in a few
+// words for the player ("24-bit float samples (only 32-bit float plays)"),
+// or empty when it can.
+std::string buffer_refusal(const WaveFormat& format, uint32_t bytes);
 
 // Calls that tests and the headless backend can make fail on purpose. The
 // SDL2 backend never sets these.

@@ -2,10 +2,9 @@
 // mix format.
 #include "platform/audio/mixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace snd {
@@ -107,43 +106,35 @@ uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes) {
 
 namespace {
 
+// One sample at p as a 16-bit value: 8-bit samples are unsigned, wider
+// integers keep their top 16 bits, floats run from -1 to 1.
+inline int16_t sample16(const WaveFormat& format, const uint8_t* p) {
+    if (format.format_tag == kFormatIeeeFloat) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        if (!(f > -1.0f)) f = f < 0.0f ? -1.0f : 0.0f;  // -1 and below, or not a number
+        if (f > 1.0f) f = 1.0f;
+        return static_cast<int16_t>(std::lround(f * 32767.0f));
+    }
+    switch (format.bits_per_sample) {
+        case 8: return static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
+        case 16: return static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
+        case 24: return static_cast<int16_t>(uint16_t(p[1] | (p[2] << 8)));
+        default: return static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)));
+    }
+}
+
 // Source frames [first, first + count) as 16-bit stereo at the source rate.
 void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint32_t count,
            int16_t* out) {
     const uint8_t* p = bytes + size_t(first) * format.block_align;
+    const size_t zweiter = format.channels == 2 ? format.bits_per_sample / 8u : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        int16_t left, right;
-        if (format.bits_per_sample == 8) {
-            left = static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
-            right = format.channels == 2 ? static_cast<int16_t>((int32_t(p[1]) - 128) * 256) : left;
-        } else {
-            left = static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
-            right = format.channels == 2 ? static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)))
-                                         : left;
-        }
+        const int16_t left = sample16(format, p);
         out[2 * i] = left;
-        out[2 * i + 1] = right;
+        out[2 * i + 1] = zweiter != 0 ? sample16(format, p + zweiter) : left;
         p += format.block_align;
     }
-}
-
-// Rate conversion with SDL2's converter, on the already widened frames.
-bool resample(const WaveFormat& format, const uint8_t* bytes, uint32_t frames,
-              std::vector<int16_t>* out) {
-    if (frames == 0) return true;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 2, int(format.samples_per_sec), AUDIO_S16SYS, 2,
-                          int(kMixRate)) < 0)
-        return false;
-    cvt.len = int(frames * 4);
-    // The converter works in place and needs len_mult times the room.
-    std::vector<int16_t> work(size_t(frames) * 2 * size_t(cvt.len_mult));
-    widen(format, bytes, 0, frames, work.data());
-    cvt.buf = reinterpret_cast<Uint8*>(work.data());
-    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
-    const size_t samples = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
-    out->assign(work.begin(), work.begin() + long(std::min(samples, size_t(kMaxMixFrames) * 2)));
-    return true;
 }
 
 }  // namespace
@@ -158,7 +149,10 @@ bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t si
             widen(format, bytes, 0, frames, out->data());
             return true;
         }
-        return resample(format, bytes, frames, out);
+        if (frames == 0) return true;
+        std::vector<int16_t> stereo(size_t(frames) * 2);
+        widen(format, bytes, 0, frames, stereo.data());
+        return resample_to_mix_rate(format.samples_per_sec, stereo.data(), frames, out);
     } catch (const std::bad_alloc&) {
         out->clear();
         return false;

@@ -51,11 +51,18 @@ Mixer& mixer();
 uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes);
 
 // Converts whole sample frames of bytes (in a playable format) to 16-bit
-// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly;
-// other rates are resampled with SDL2's converter. False when out of memory
+// stereo at kMixRate. 8 and 16 bit, mono and stereo are converted exactly,
+// 24- and 32-bit integers keep their top 16 bits, floats are scaled by 32767;
+// other rates go through resample_to_mix_rate. False when out of memory
 // or the converter fails.
 bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,
                      std::vector<int16_t>* out);
+
+// Resamples 16-bit stereo frames at rate (kMinRate..kMaxRate) to kMixRate,
+// keeping at most kMaxMixFrames. False when the conversion fails. Native
+// builds use SDL2's converter (resample_sdl.cpp); the browser build has its own.
+bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
+                          std::vector<int16_t>* out);
 
 }  // namespace snd
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/gfx/pixel.h"
+#include "platform/replay/replay.h"
 
 namespace gfx {
 
@@ -111,6 +112,7 @@ Result device_create(const PresentParams& params, Device** out) {
         Surface(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
     if (back == nullptr) return kErrOutOfMemory;
     *out = new Device(back);
+    plat::replay::note_display_mode(params.back_buffer_width, params.back_buffer_height);
     return kOk;
 }
 
@@ -228,6 +230,17 @@ Result Device::set_transform(TransformState which, const Mat4* matrix) {
         default: return kErrInvalidCall;
     }
     transform_dirty_ = true;
+    return kOk;
+}
+
+Result Device::get_transform(TransformState which, Mat4* out) {
+    if (out == nullptr) return kErrInvalidCall;
+    switch (which) {
+        case kTsWorld: *out = state_.world; break;
+        case kTsView: *out = state_.view; break;
+        case kTsProjection: *out = state_.projection; break;
+        default: return kErrInvalidCall;
+    }
     return kOk;
 }
 

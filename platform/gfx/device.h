@@ -96,6 +96,7 @@ public:
                                           Pool pool, Surface** out, void* shared_handle);
 
     Result set_transform(TransformState state, const Mat4* matrix);
+    Result get_transform(TransformState state, Mat4* out);
     Result set_material(const Material* material);
     Result set_fvf(uint32_t fvf);
     Result set_render_state(RenderState state, uint32_t value);

@@ -71,12 +71,11 @@ TEST(FrameLoop, SpeedFactorFollowsTheMeasuredFrameRate) {
 
 TEST(FrameLoop, ClosingTheWindowEndsTheGameAfterThatFrame) {
     ScratchDir dir;
-    const auto result = run(dir, "--frames 7 --state 7:" + (dir / "s7.txt").string() +
-                                     " --state 8:" + (dir / "s8.txt").string());
-    EXPECT_EQ(result.exit_code, 0);
+    const auto result = run(dir, "--frames 7 --state 7:" + (dir / "s7.txt").string());
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     EXPECT_EQ(state_value(dir.read("s7.txt"), "quit_flag"), "1");
     EXPECT_EQ(state_value(dir.read("s7.txt"), "tick"), std::to_string(3600000 + 7 * 20));
-    EXPECT_FALSE(std::filesystem::exists(dir / "s8.txt"));
+    EXPECT_NE(dir.read("Protokoll.txt").find("Spiel deinitialisiert"), std::string::npos);
 }
 
 TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
@@ -86,7 +85,8 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
                                      " --state 4:" + (dir / "s4.txt").string() + " --state 5:" +
                                      (dir / "s5.txt").string() + " --state 6:" +
                                      (dir / "s6.txt").string());
-    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    // Frame 6 never came, so its dump is missing and the runner says so.
+    EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
     EXPECT_EQ(state_value(dir.read("s4.txt"), "quit_flag"), "0");
     EXPECT_EQ(state_value(dir.read("s5.txt"), "quit_flag"), "1");
     EXPECT_EQ(state_value(dir.read("s5.txt"), "key_flags"), "0 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
@@ -96,6 +96,7 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
 TEST(FrameLoop, StartUpFailureRunsNoFrameAndStillShutsDown) {
     ScratchDir dir(false);  // no images, no sounds
     const auto result = run(dir, "--frames 5 --state 1:" + (dir / "s1.txt").string());
+    EXPECT_EQ(result.exit_code, 1) << "a game that could not start must not report success";
     EXPECT_FALSE(std::filesystem::exists(dir / "s1.txt"));
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("Spiel_Init: DSound failed \n"), std::string::npos) << log;
@@ -160,7 +161,7 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
     dir.write("input.txt", "1 TAB\n2\n5 TAB\n6\n120 ESCAPE\n");
     const auto result = run(dir, "--frames 300 --input " + (dir / "input.txt").string() +
                                      " --state 100:" + (dir / "s100.txt").string() +
-                                     " --state 121:" + (dir / "s121.txt").string());
+                                     " --state 120:" + (dir / "s120.txt").string());
     EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     const std::string s100 = dir.read("s100.txt");
     EXPECT_EQ(state_value(s100, "level_name"), "level1.txt");
@@ -171,7 +172,8 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
          at = log.find("Level geladen\n", at + 1))
         ++loads;
     EXPECT_EQ(loads, 1u) << log;  // the second Tab did nothing
-    EXPECT_FALSE(std::filesystem::exists(dir / "s121.txt"));  // Escape in frame 120 ended it
+    // Escape in frame 120 ended the game there, long before frame 300.
+    EXPECT_EQ(state_value(dir.read("s120.txt"), "quit_flag"), "1");
 }
 
 TEST(Runner, BadCommandLinesAndScriptsExitWithTwo) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/replay_state.h"
 #include "app/winmain.h"
 #include "platform/gfx/headless/gfx_headless.h"
 #include "platform/input/headless/headless_input.h"
@@ -93,7 +94,11 @@ TEST(Autopilot, WinsAllThreeLevels) {
     Pilot pilot;
     plat::headless::add_frame_hook(fly, &pilot);
     plat::headless::window_config().close_at_frame = kFrameLimit + 2;
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    // STERNHATZ_RECORD=/absolute/path records the game: this is how the
+    // golden replay of tests/replay is made.
+    std::string error;
+    ASSERT_TRUE(replay_record_from_environment(&error)) << error;
+    EXPECT_EQ(replay_end(WinMain(nullptr, nullptr, nullptr, 0)), 0);
 
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("lade Level 2\n"), std::string::npos);

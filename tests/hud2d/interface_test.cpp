@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "math/matrix.h"
 #include "render/interface.h"
 #include "tests/hud2d/hilfen.h"
+#include "tests/support/time_limit.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
 
@@ -181,6 +183,33 @@ TEST_F(Interface, OneIconPerRocketInARowAtTheLeftOfThePanel) {
             EXPECT_EQ(b.n, (b.r - b.l + 1) * (b.u - b.o + 1)) << "icon " << k;
         }
     }
+}
+
+// The row of icons ends at the right edge of the screen: icon 28 still shows
+// its left columns, icon 29 lies wholly outside. Any count from 28 up gives
+// the same picture, and two billion rockets take no longer than 28.
+TEST_F(Interface, IconsEndAtTheRightEdgeHoweverManyRockets) {
+    Flaeche f(1024, 768);
+    text_surface = f.surface();
+    Objekte[0].health = 100;
+    auto bild = [&](int anzahl) {
+        f.fuellen(kLeer);
+        kamera(f.device());
+        raketen = anzahl;
+        Interface_zeichnen(f.device());
+        return f.pixel();
+    };
+    const std::vector<uint16_t> bei27 = bild(27);
+    const std::vector<uint16_t> bei28 = bild(28);
+    EXPECT_NE(bei27, bei28);
+    EXPECT_NE(bei28[size_t(1023) + size_t(735) * 1024], kPanel);  // icon 28 at the edge
+    for (int anzahl : {29, 30, 1000}) EXPECT_EQ(bild(anzahl), bei28) << anzahl;
+
+    const auto outcome = testlimit::run_within(std::chrono::seconds(20), [&] {
+        return bild(2000000000) == bei28 ? 0 : 1;
+    });
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(Interface, FailedIconDrawsLogOneLineEachAndTheRestIsDrawn) {

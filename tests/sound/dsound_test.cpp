@@ -1,6 +1,8 @@
 // The sound slots: start-up from the three WAV files with its failure
 // cascades, playing and stopping by slot, and release.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <unistd.h>
 
 #include <string>
@@ -94,7 +96,7 @@ TEST_F(SoundSlots, FileWithoutFormatChunkShowsFullCascade) {
 }
 
 TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
-    Bytes float_fmt = chunk("fmt ", fmt_data(1, 44100, 32, true, /*tag=*/3));
+    Bytes float_fmt = chunk("fmt ", fmt_data(1, 44100, 64, true, /*tag=*/3));
     append(float_fmt, chunk("data", Bytes(64, 0)));
     const struct {
         const char* name;
@@ -125,7 +127,16 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
         plat::headless::reset();
         write_file(dir.file("sound1.wav"), wav16(2, 22050, std::vector<int16_t>(400, 3000)));
         c.arrange(dir, float_fmt);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(DSound_Init(game_window), 0);
+        const std::string notice = testing::internal::GetCapturedStderr();
+        if (std::string(c.box) == "XXX: DSound Fehler: CreateSoundBuffer()")
+            EXPECT_EQ(notice, std::string("sound1.wav: cannot be played: ") +
+                                  (c.slots_kept == 1 && snd::faults().create_buffer < 0
+                                       ? "64-bit float samples (only 32-bit float plays)\n"
+                                       : "the sound device refused it\n"));
+        else
+            EXPECT_EQ(notice, "");
         EXPECT_EQ(boxes(), std::vector<std::string>{c.box});
         EXPECT_EQ(ds_object != nullptr, c.object_kept);
         int kept = 0;
@@ -137,6 +148,70 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
         DSound_Release();
         EXPECT_EQ(ds_object, nullptr);
         EXPECT_FALSE(snd::headless::output_open());
+    }
+}
+
+// A format chunk as sox writes it beyond 16 bits: 40 bytes, tag 0xFFFE, the
+// real format in the sub-format GUID.
+Bytes extensible_fmt(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t valid_bits,
+                     uint16_t sub_format) {
+    Bytes b = fmt_data(channels, rate, bits, false, snd::kFormatExtensible);
+    put16(b, 22);
+    put16(b, valid_bits);
+    put32(b, channels == 2 ? 3u : 4u);  // speaker mask
+    put16(b, sub_format);
+    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        b.push_back(x);
+    return b;
+}
+
+// What sox and most editors write for anything beyond 16 bits plays: the
+// buffers hold the sound converted to what the mixer plays.
+TEST_F(SoundSlots, WideAndFloatAndExtensibleFilesPlay) {
+    Bytes s24;  // 24-bit stereo, 100 frames of (0x123456, -0x123456)
+    for (int i = 0; i < 100; ++i) {
+        for (uint32_t v : {0x123456u, 0xEDCBAAu}) {
+            s24.push_back(uint8_t(v));
+            s24.push_back(uint8_t(v >> 8));
+            s24.push_back(uint8_t(v >> 16));
+        }
+    }
+    Bytes c0 = chunk("fmt ", extensible_fmt(2, 44100, 24, 24, 1));
+    append(c0, chunk("data", s24));
+    write_file(dir.file("sound0.wav"), riff(c0));
+
+    Bytes f32;  // float mono, 0.25
+    for (int i = 0; i < 100; ++i) {
+        const float v = 0.25f;
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        put32(f32, u);
+    }
+    Bytes c1 = chunk("fmt ", extensible_fmt(1, 44100, 32, 32, 3));
+    append(c1, chunk("data", f32));
+    write_file(dir.file("sound1.wav"), riff(c1));
+
+    Bytes s32;  // plain 32-bit integer mono, -0x20000000
+    for (int i = 0; i < 100; ++i) put32(s32, 0xE0000000u);
+    Bytes c2 = chunk("fmt ", fmt_data(1, 44100, 32));
+    append(c2, chunk("data", s32));
+    write_file(dir.file("sound2.wav"), riff(c2));
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(DSound_Init(game_window), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(boxes().empty());
+    const int16_t expected[3][2] = {{0x1234, int16_t(0xEDCB)}, {8192, 8192}, {-8192, -8192}};
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        snd::headless::reset_capture();
+        for (int other = 0; other < 3; ++other) DSound_stoppen(other);
+        DSound_abspielen(slot, 0, 0);
+        snd::headless::advance_frames(1);
+        const std::vector<int16_t> mixed = snd::headless::capture();
+        ASSERT_GE(mixed.size(), 2u);
+        EXPECT_EQ(mixed[0], expected[slot][0]);
+        EXPECT_EQ(mixed[1], expected[slot][1]);
     }
 }
 

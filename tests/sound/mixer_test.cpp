@@ -99,19 +99,26 @@ protected:
     std::vector<snd::Buffer*> buffers;
 };
 
+// 16-bit stereo at 22050 Hz with one change.
+template <class Change>
+snd::WaveFormat with(Change change) {
+    snd::WaveFormat f = pcm_format(2, 22050, 16);
+    change(f);
+    return f;
+}
+
 TEST_F(Mixer, RefusesBuffersItCannotPlay) {
-    auto with = [](auto change) {
-        snd::WaveFormat f = pcm_format(2, 22050, 16);
-        change(f);
-        return f;
-    };
     const struct {
         const char* name;
         snd::WaveFormat format;
         uint32_t bytes;
         snd::Result expected;
     } cases[] = {
-        {"not PCM", with([](auto& f) { f.format_tag = 3; }), 64, snd::kErrBadFormat},
+        {"ADPCM", with([](auto& f) { f.format_tag = 2; }), 64, snd::kErrBadFormat},
+        {"still extensible", with([](auto& f) { f.format_tag = snd::kFormatExtensible; }), 64,
+         snd::kErrBadFormat},
+        {"64-bit float", with([](auto& f) { f.format_tag = 3; f.bits_per_sample = 64; f.block_align = 16; }),
+         64, snd::kErrBadFormat},
         {"no channels", with([](auto& f) { f.channels = 0; f.block_align = 0; }), 64, snd::kErrBadFormat},
         {"three channels", with([](auto& f) { f.channels = 3; f.block_align = 6; }), 64, snd::kErrBadFormat},
         {"rate 0", with([](auto& f) { f.samples_per_sec = 0; }), 64, snd::kErrBadFormat},
@@ -132,6 +139,39 @@ TEST_F(Mixer, RefusesBuffersItCannotPlay) {
     // The extra size means nothing for PCM: a 16-byte format chunk's leftover.
     snd::Buffer* b = nullptr;
     EXPECT_EQ(create(with([](auto& f) { f.extra_size = 0x6164; }), 64, &b), snd::kOk);
+}
+
+// What a player is told beside the box for a sound that cannot be played.
+TEST_F(Mixer, RefusalsSayWhy) {
+    const struct {
+        snd::WaveFormat format;
+        uint32_t bytes;
+        const char* reason;
+    } cases[] = {
+        {pcm_format(2, 22050, 16), 64, ""},
+        {with([](auto& f) { f.format_tag = 2; }), 64, "sample format 2 (integer PCM and 32-bit float play)"},
+        {with([](auto& f) { f.format_tag = 3; f.bits_per_sample = 64; f.block_align = 16; }), 64,
+         "64-bit float samples (only 32-bit float plays)"},
+        {with([](auto& f) { f.bits_per_sample = 12; }), 64, "12-bit integer samples (8, 16, 24 and 32 bits play)"},
+        {with([](auto& f) { f.channels = 6; f.block_align = 12; }), 64, "6 channels (mono and stereo play)"},
+        {with([](auto& f) { f.samples_per_sec = 400000; }), 64, "400000 samples per second (100 to 200000 play)"},
+        {with([](auto& f) { f.block_align = 8; }), 64, "block alignment 8 where channels and bits give 4"},
+        {pcm_format(1, 8000, 8), 3, "3 bytes of samples (at least 4)"},
+        {pcm_format(1, 8000, 8), 8000 * 700, "about 700 seconds long (at most 600 play)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(snd::buffer_refusal(c.format, c.bytes), c.reason);
+}
+
+// Sounds of several minutes are taken; beyond ten minutes they are not.
+TEST_F(Mixer, SoundsOfSeveralMinutesAreTaken) {
+    const snd::WaveFormat f = pcm_format(1, 44100, 8);
+    snd::Buffer* b = nullptr;
+    EXPECT_EQ(create(f, 44100 * 300, &b), snd::kOk);  // five minutes
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->release(), 0u);
+    b = nullptr;
+    EXPECT_EQ(create(f, 44100 * 601, &b), snd::kErrOutOfMemory);
+    EXPECT_EQ(b, nullptr);
 }
 
 TEST_F(Mixer, DescriptionAndOrderRules) {
@@ -191,6 +231,43 @@ TEST_F(Mixer, ConvertsEachFormatToStereo16) {
     snd::Buffer* s16_mono = make(pcm_format(1, 44100, 16), pcm16({-12345, 54, 32767}));
     s16_mono->play(0, 0, 0);
     EXPECT_EQ(mix(3), (std::vector<int16_t>{-12345, -12345, 54, 54, 32767, 32767}));
+}
+
+// 24- and 32-bit integers keep their top 16 bits; 32-bit floats run from -1
+// to 1 and are held there.
+TEST_F(Mixer, ConvertsWideIntegerAndFloatSamples) {
+    auto format = [](uint16_t tag, uint16_t channels, uint16_t bits) {
+        snd::WaveFormat f = pcm_format(channels, 44100, bits);
+        f.format_tag = tag;
+        return f;
+    };
+    // 24-bit mono: 0x7FFFFF, -0x800000, 0x000180 (below one 16-bit step), -1.
+    snd::Buffer* s24 = make(format(1, 1, 24), {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x80, 0x01, 0x00,
+                                               0xFF, 0xFF, 0xFF});
+    ASSERT_NE(s24, nullptr);
+    s24->play(0, 0, 0);
+    EXPECT_EQ(mix(4), (std::vector<int16_t>{32767, 32767, -32768, -32768, 1, 1, -1, -1}));
+
+    // 32-bit stereo: left 0x40000000 (half), right -0x40000000.
+    Bytes s32;
+    put32(s32, 0x40000000u);
+    put32(s32, 0xC0000000u);
+    snd::Buffer* b32 = make(format(1, 2, 32), s32);
+    ASSERT_NE(b32, nullptr);
+    b32->play(0, 0, 0);
+    EXPECT_EQ(mix(1), (std::vector<int16_t>{16384, -16384}));
+
+    // Float mono: 0.5, -1, 2 (held at 1), not a number (silence).
+    Bytes fl;
+    for (float v : {0.5f, -1.0f, 2.0f, std::nanf("")}) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        put32(fl, u);
+    }
+    snd::Buffer* f32 = make(format(3, 1, 32), fl);
+    ASSERT_NE(f32, nullptr);
+    f32->play(0, 0, 0);
+    EXPECT_EQ(mix(4), (std::vector<int16_t>{16384, 16384, -32767, -32767, 32767, 32767, 0, 0}));
 }
 
 TEST_F(Mixer, ResamplesOtherRates) {

@@ -2,6 +2,10 @@
 // message boxes of every failure.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +14,7 @@
 #include "platform/window/headless/headless_window.h"
 #include "sound/wave.h"
 #include "tests/sound/wav_fixture.h"
+#include "tests/support/time_limit.h"
 
 using namespace wavfix;
 
@@ -221,11 +226,53 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
     }
 }
 
-TEST_F(WaveReader, DirectoryInsteadOfFile) {
-    const Loaded r = load_path(dir.path().string());
-    EXPECT_EQ(r.result, 0);
-    ASSERT_FALSE(r.boxes.empty());
-    EXPECT_EQ(r.boxes.back(), "XXX: DSound Fehler: xxxDSound_Wave_Format()");
+// A folder, a pipe or a device is a file that cannot be opened; nothing
+// waits for a writer or walks an endless stream.
+TEST_F(WaveReader, FoldersPipesAndDevicesCannotBeOpened) {
+    const std::string fifo = dir.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {dir.path().string(), fifo, std::string("/dev/zero"),
+                                    std::string("/dev/urandom")}) {
+        SCOPED_TRACE(name);
+        const auto outcome = testlimit::run_within(std::chrono::seconds(10), [&] {
+            const Loaded r = load_path(name);
+            return r.result == 0 && r.boxes == std::vector<std::string>{"XXX: DSound Fehler: mmioOpen()"} ? 0 : 1;
+        });
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.status, 0);
+    }
+}
+
+// An extensible format chunk hands back the format its sub-format names;
+// one with a sub-format of another kind stays extensible.
+TEST_F(WaveReader, ExtensibleFormatsNameTheirRealFormat) {
+    auto ext = [](uint16_t sub, uint8_t guid_end) {
+        Bytes b = fmt_data(2, 48000, 24, false, snd::kFormatExtensible);
+        put16(b, 22);
+        put16(b, 20);  // valid bits
+        put32(b, 3);
+        put16(b, sub);
+        for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B})
+            b.push_back(x);
+        b.push_back(guid_end);
+        Bytes c = chunk("fmt ", b);
+        append(c, chunk("data", Bytes(12, 0)));
+        return riff(c);
+    };
+    const struct {
+        Bytes file;
+        uint16_t tag;
+    } cases[] = {{ext(1, 0x71), 1}, {ext(3, 0x71), 3}, {ext(1, 0x72), snd::kFormatExtensible}};
+    for (const auto& c : cases) {
+        write_file(dir.file("x.wav"), c.file);
+        const Loaded r = load_path(dir.file("x.wav"));
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.format.format_tag, c.tag);
+        EXPECT_EQ(r.format.channels, 2);
+        EXPECT_EQ(r.format.bits_per_sample, 24);
+        EXPECT_EQ(r.format.block_align, 6);
+        EXPECT_EQ(r.samples.size(), 12u);
+    }
 }
 
 }  // namespace

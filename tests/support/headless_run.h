@@ -69,17 +69,23 @@ private:
 };
 
 struct Result {
-    int exit_code;
+    int exit_code;  // 124 when the runner was stopped for taking too long
     std::string stderr_text;
+    std::string stdout_text;
 };
 
-// Runs sternhatz-headless with --dir set to the scratch directory.
-inline Result run(const ScratchDir& dir, const std::string& args) {
+// Runs sternhatz-headless with --dir set to the scratch directory, stopped
+// after timeout_s seconds.
+inline Result run(const ScratchDir& dir, const std::string& args, int timeout_s = 600) {
     const fs::path err = dir / "stderr.txt";
-    const std::string command = (bin_dir() / "sternhatz-headless").string() + " --dir '" +
-                                dir.path().string() + "' " + args + " 2> '" + err.string() + "'";
+    const fs::path out = dir / "stdout.txt";
+    const std::string command = "timeout -k 5 " + std::to_string(timeout_s) + " " +
+                                (bin_dir() / "sternhatz-headless").string() + " --dir '" +
+                                dir.path().string() + "' " + args + " 2> '" + err.string() +
+                                "' > '" + out.string() + "'";
     const int status = std::system(command.c_str());
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt")};
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("stderr.txt"),
+                  dir.read("stdout.txt")};
     return result;
 }
 

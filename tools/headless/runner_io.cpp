@@ -20,8 +20,10 @@ bool runner_setup_input(const std::string& script_file, bool joystick, std::stri
 
 void runner_setup_audio(bool capture) { snd::headless::reset_capture(capture); }
 
-void runner_write_screenshot(const std::string& path) {
-    gfx::headless::write_frame_bmp(path.c_str());
+bool runner_write_screenshot(const std::string& path) {
+    return gfx::headless::write_frame_bmp(path.c_str());
 }
 
-void runner_write_audio(const std::string& path) { snd::headless::write_capture_wav(path.c_str()); }
+bool runner_write_audio(const std::string& path) {
+    return snd::headless::write_capture_wav(path.c_str());
+}

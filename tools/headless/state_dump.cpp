@@ -2,7 +2,7 @@
 
 #include "base/frame_state.h"
 #include "input/key_flags.h"
-#include "platform/window/window.h"
+#include "platform/replay/replay.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
 #include "sound/dsound.h"
@@ -12,7 +12,7 @@
 
 void write_state(std::FILE* out, uint32_t frame) {
     std::fprintf(out, "frame %u\n", frame);
-    std::fprintf(out, "tick %u\n", plat::ticks_ms());
+    std::fprintf(out, "tick %u\n", plat::replay::clock_peek());
     std::fprintf(out, "quit_flag %d\n", quit_flag);
     std::fprintf(out, "speed_factor %f\n", speed_factor);
     std::fprintf(out, "framerate %d\n", framerate);

@@ -2,6 +2,7 @@
 // frame hook, mixing into memory.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/audio/headless/audio_capture.h"
 #include "platform/audio/mixer.h"
@@ -134,7 +135,9 @@ bool write_capture_wav(const char* path) {
     std::fwrite(chunk, 1, used, f);
     const bool ok = !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) {
-        std::remove(path);
+        // A half-written file goes; a device (/dev/full) or pipe stays.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) std::remove(path);
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/input/device_core.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/input/headless/headless_input.h"
 #include "platform/input/input.h"
 #include "platform/window/headless/headless_window.h"
@@ -186,7 +187,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
     return kOk;
 }
 
-Result input_create_device(Input* input, const Guid& guid, Device** out) {
+Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
     if (out == nullptr) return kErrPointer;
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
@@ -237,7 +238,7 @@ Result device_set_property(Device* device, Property property, const PropHeader* 
     return core::set_property(device->core, property, header);
 }
 
-Result device_acquire(Device* device) {
+Result backend::device_acquire(Device* device) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = enter(device->target, InputCall::Acquire); r != kOk) return r;
     const bool attached = device->core.kind != core::Kind::Joystick ||
@@ -277,14 +278,14 @@ Result prepare(Device* device, InputCall call) {
 
 }  // namespace
 
-Result device_poll(Device* device) {
+Result backend::device_poll(Device* device) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = prepare(device, InputCall::Poll); r != kOk) return r;
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
     return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
 }
 
-Result device_get_state(Device* device, uint32_t size, void* data) {
+Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = prepare(device, InputCall::GetState); r != kOk) return r;
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/input/device_core.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/window/sdl/sdl_window.h"
@@ -200,7 +201,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
     return kOk;
 }
 
-Result input_create_device(Input* input, const Guid& guid, Device** out) {
+Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
     if (out == nullptr) return kErrPointer;
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
@@ -248,7 +249,7 @@ Result device_set_property(Device* device, Property property, const PropHeader* 
     return core::set_property(device->core, property, header);
 }
 
-Result device_acquire(Device* device) {
+Result backend::device_acquire(Device* device) {
     if (device == nullptr) return kErrPointer;
     return core::acquire(device->core, plat::sdl::has_focus(), attached(*device));
 }
@@ -269,7 +270,7 @@ uint32_t device_release(Device* device) {
     return 0;
 }
 
-Result device_poll(Device* device) {
+Result backend::device_poll(Device* device) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
@@ -278,7 +279,7 @@ Result device_poll(Device* device) {
     return kOk;
 }
 
-Result device_get_state(Device* device, uint32_t size, void* data) {
+Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window/headless/headless_window.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -103,7 +104,7 @@ void detail::backend_window_destroyed(Window*) {}
 
 void cursor_show(bool show) { state().cursor_visible = show; }
 
-bool message_peek(Message* out) {
+bool backend::message_peek(Message* out) {
     State& s = state();
     if (!s.in_pump) start_frame();
     if (detail::take(out)) return true;
@@ -111,9 +112,9 @@ bool message_peek(Message* out) {
     return false;
 }
 
-uint32_t ticks_ms() { return state().ticks; }
+uint32_t backend::ticks_ms() { return state().ticks; }
 
-void message_box(Window*, const char* text, const char* caption) {
+void backend::message_box(Window*, const char* text, const char* caption) {
     State& s = state();
     std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "");
     if (s.boxes_to_stderr) std::fprintf(stderr, "%s\n", line.c_str());

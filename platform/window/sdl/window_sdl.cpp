@@ -1,8 +1,11 @@
 // Window services over SDL2: the game window, its message queue fed from
 // SDL's events, the tick counter and message boxes.
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "platform/replay/replay_backend.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
@@ -124,23 +127,31 @@ void cursor_show(bool show) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool message_peek(Message* out) {
+bool backend::message_peek(Message* out) {
     if (SDL_WasInit(SDL_INIT_EVENTS)) translate_sdl_events();
     return detail::take(out);
 }
 
-uint32_t ticks_ms() {
-    sdl::ensure_init(SDL_INIT_TIMER);
-    return SDL_GetTicks();
+// Milliseconds since the machine started, like the tick count of the desktop
+// systems the game grew up on: the first frame-rate measurement (frame 25)
+// then spans far more than 25 frames, reads 0 fps and keeps the speed factor
+// at 1 until the second measurement. The count wraps at 32 bits (49.7 days),
+// which the frame pacing takes in its stride.
+uint32_t backend::ticks_ms() {
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
 }
 
-void message_box(Window* owner, const char* text, const char* caption) {
+void backend::message_box(Window* owner, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // A box owned by the game window stays above it, also above a full-screen
+    // one, and the call returns once the player has pressed OK (or Return).
     SDL_Window* parent = owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
-    // A full-screen window would hide the box: leave full screen while it shows.
-    if (parent != nullptr && (SDL_GetWindowFlags(parent) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        SDL_MinimizeWindow(parent);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, parent);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", parent) != 0)
+        std::fprintf(stderr, "The message box above could not be shown (%s); the game goes on.\n",
+                     SDL_GetError());
 }
 
 }  // namespace plat

@@ -1,0 +1,134 @@
+#include "app/replay_state.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/frame_state.h"
+#include "d3d/szene.h"
+#include "input/key_flags.h"
+#include "math/rand.h"
+#include "platform/replay/replay.h"
+#include "render/umgebung.h"
+#include "sim/partikel.h"
+#include "sim/schuesse.h"
+#include "sound/dsound.h"
+#include "world/level.h"
+#include "world/objekte.h"
+#include "world/spieler.h"
+
+#ifndef STERNHATZ_VERSION
+#define STERNHATZ_VERSION "0"
+#endif
+
+namespace {
+
+// The records are hashed word for word, so they must hold no padding.
+static_assert(sizeof(Objekt) == 8 * 4 + 2 * sizeof(D3DVECTOR) + 4);
+static_assert(sizeof(Laserschuss) == 4 * 4 + 2 * sizeof(D3DVECTOR));
+static_assert(sizeof(Partikel) == 4 * 4 + 3 * sizeof(D3DVECTOR));
+static_assert(sizeof(Quad_Vertex) % 4 == 0);
+
+// FNV-1a over 32-bit words: every record is made of them.
+struct Hash {
+    uint32_t value = 2166136261u;
+    void add(const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            uint32_t word;
+            std::memcpy(&word, bytes + i, 4);
+            value = (value ^ word) * 16777619u;
+        }
+    }
+};
+
+void word(std::string* words, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void word(std::string* words, const char* format, ...) {
+    char buffer[96];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (!words->empty()) words->push_back(' ');
+    words->append(buffer);
+}
+
+}  // namespace
+
+const char* replay_game_version() { return STERNHATZ_VERSION; }
+
+std::vector<std::string> replay_data_files() {
+    std::vector<std::string> files;
+    char name[32];
+    for (int level = 1; level <= 3; ++level) {
+        std::snprintf(name, sizeof name, "level%d.txt", level);
+        files.emplace_back(name);
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        std::snprintf(name, sizeof name, "sound%d.wav", slot);
+        files.emplace_back(name);
+    }
+    for (int i = 0; Texturdatei_Name(i) != nullptr; ++i) files.emplace_back(Texturdatei_Name(i));
+    return files;
+}
+
+void replay_state_check(std::string* words) {
+    word(words, "quit=%d", quit_flag);
+    word(words, "speed=%.9g", double(speed_factor));
+    word(words, "framerate=%d", framerate);
+    word(words, "last_tick=%" PRIu32, last_tick);
+    char flags[kKeyFlagAnzahl + 1];
+    for (int i = 0; i < kKeyFlagAnzahl; ++i) flags[i] = key_flags[i] == 0 ? '0' : key_flags[i] == 1 ? '1' : 'x';
+    flags[kKeyFlagAnzahl] = '\0';
+    word(words, "keys=%s", flags);
+    word(words, "level=%d", level_nr);
+    word(words, "boss=%d", boss_slot);
+    word(words, "raketen=%d", raketen);
+    word(words, "weapon=%d", weapon_mode);
+    word(words, "rand=%08" PRIx32, rng::state());
+    word(words, "sounds=%d,%d,%d", sound_starts[0], sound_starts[1], sound_starts[2]);
+
+    Hash shots;
+    for (const Schuss_Knoten* node = shot_list; node != nullptr; node = node->next)
+        shots.add(node->schuss, sizeof(Laserschuss));
+    word(words, "shots=%d:%08" PRIx32, shot_count, shots.value);
+    Hash particles;
+    int live = 0;
+    for (int slot = 0; slot < kPartikelAnzahl; ++slot) {
+        if (Partikelfeld[slot].active == 0) continue;
+        ++live;
+        particles.add(&slot, sizeof slot);
+        particles.add(&Partikelfeld[slot], sizeof(Partikel));
+    }
+    word(words, "particles=%d:%08" PRIx32, live, particles.value);
+    Hash stars;
+    stars.add(Sterne, sizeof Sterne);
+    word(words, "stars=%08" PRIx32, stars.value);
+    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
+        const Objekt& o = Objekte[slot];
+        if (o.kind == kind_free) continue;
+        Hash hash;
+        hash.add(&o, sizeof o);
+        word(words, "o%d=%d:%08" PRIx32, slot, o.kind, hash.value);
+    }
+}
+
+bool replay_record(const char* path, std::string* error) {
+    return plat::replay::record(path, replay_game_version(), replay_data_files(), replay_state_check,
+                                error);
+}
+
+bool replay_record_from_environment(std::string* error) {
+    const char* path = std::getenv("STERNHATZ_RECORD");
+    if (path == nullptr || path[0] == '\0') return true;
+    return replay_record(path, error);
+}
+
+int replay_end(int result) {
+    const plat::replay::Outcome outcome = plat::replay::finish();
+    if (outcome.ok) return result;
+    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    return result != 0 ? result : 1;
+}

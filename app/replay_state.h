@@ -1,0 +1,30 @@
+// Replays of this game: the version and data files a recording names, the
+// state check it carries every few frames, and recording on request.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The game's version as a replay names it.
+const char* replay_game_version();
+
+// The files the game reads from its working directory.
+std::vector<std::string> replay_data_files();
+
+// The state check: the frame loop's values, the player's values, the random
+// generator, the sound starts, and one checksum each for the shots, the
+// particles, the star field and every slot of the object table in use.
+void replay_state_check(std::string* words);
+
+// Records the game from now on into path. False with *error when the file
+// cannot be written.
+bool replay_record(const char* path, std::string* error);
+
+// Records when the environment variable STERNHATZ_RECORD names a file; true
+// when it is not set.
+bool replay_record_from_environment(std::string* error);
+
+// Ends a recording; result is the game's exit status, returned as it is
+// unless the recording could not be written, which is then reported on
+// standard error with a nonzero status.
+int replay_end(int result);

@@ -1,0 +1,69 @@
+// libFuzzer target: the replay reader on arbitrary text. A file it accepts
+// must write back, word for word, to a file that reads the same; a short
+// accepted replay is then played against the game (from the directory the
+// fuzzer runs in: build/bin holds the data files), which must end in step or
+// with a desync, never a crash.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/replay_state.h"
+#include "app/winmain.h"
+#include "math/rand.h"
+#include "platform/gfx/headless/gfx_headless.h"
+#include "platform/input/headless/headless_input.h"
+#include "platform/replay/replay.h"
+#include "platform/window/headless/headless_window.h"
+
+namespace {
+
+std::string written(const plat::replay::Replay& replay) {
+    const plat::replay::Header& h = replay.header;
+    std::string text = "sternhatz-replay 1\ngame " + h.game_version + "\n";
+    text += h.mode_width ? "mode " + std::to_string(h.mode_width) + " " + std::to_string(h.mode_height) + "\n"
+                         : "mode none\n";
+    text += "joysticks " + std::to_string(h.joysticks) + "\n";
+    size_t check = 0;
+    for (const plat::replay::FrameLine& line : replay.frames) {
+        while (check < replay.checks.size() && replay.checks[check].frame < line.frame) {
+            text += "check " + std::to_string(replay.checks[check].frame) + " " + replay.checks[check].words + "\n";
+            ++check;
+        }
+        text += std::to_string(line.frame);
+        for (uint32_t i = 0; i < line.event_count; ++i)
+            text += " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        text += "\n";
+    }
+    for (; check < replay.checks.size(); ++check)
+        text += "check " + std::to_string(replay.checks[check].frame) + " " + replay.checks[check].words + "\n";
+    return text + "end " + std::to_string(replay.end_frame) + "\n";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    plat::replay::Replay replay;
+    std::string error;
+    if (!plat::replay::parse(std::string_view(reinterpret_cast<const char*>(data), size), &replay, &error)) {
+        if (error.empty()) std::abort();  // every refusal says why
+        return 0;
+    }
+    plat::replay::Replay again;
+    if (!plat::replay::parse(written(replay), &again, &error) || written(again) != written(replay))
+        std::abort();
+    if (replay.end_frame > 60 || replay.header.mode_width > 2048 || replay.header.mode_height > 2048)
+        return 0;
+
+    plat::headless::reset();
+    gfx::headless::reset_graphics();
+    plat::headless::input_reset();
+    rng::reset();
+    if (replay.header.mode_width != 0)
+        gfx::headless::graphics_config().adapters[0].modes = {
+            {replay.header.mode_width, replay.header.mode_height, 60, gfx::kFmtR5G6B5}};
+    plat::headless::set_controllers(replay.header.joysticks);
+    plat::replay::play(std::move(replay), replay_state_check);
+    WinMain(nullptr, nullptr, nullptr, 0);
+    plat::replay::finish();
+    return 0;
+}

@@ -1,0 +1,86 @@
+// libFuzzer target: any bytes as an image file for Textur_laden, the colour-
+// keyed texture loader of the scene. Whatever the file says, the loader must
+// refuse it or make a whole texture: every texel readable, and the texture
+// drawable on a quad, magnified and minified, with and without blending.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/log.h"
+#include "d3d/d3d_init.h"
+#include "d3d/szene.h"
+#include "platform/gfx/gfx.h"
+#include "render/welt.h"
+
+namespace {
+
+std::string datei_pfad;
+volatile uint32_t senke;  // keeps the texel reads
+
+void einrichten() {
+    gfx::PresentParams p{};
+    p.back_buffer_width = 64;
+    p.back_buffer_height = 48;
+    p.back_buffer_format = gfx::kFmtR5G6B5;
+    if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
+    log_file = std::fopen("/dev/null", "w");
+    Quad_erzeugen();
+    d3d_device->set_fvf(0x112);  // position, normal, one texture coordinate
+    d3d_device->set_render_state(gfx::kRsLighting, 0);
+    for (const char* ordner : {"/dev/shm", "/tmp"}) {
+        std::string muster = std::string(ordner) + "/sternhatz-fuzz-texture-XXXXXX";
+        const int fd = mkstemp(muster.data());
+        if (fd < 0) continue;
+        close(fd);
+        datei_pfad = muster;
+        break;
+    }
+    if (datei_pfad.empty()) std::abort();
+    std::atexit([] { std::remove(datei_pfad.c_str()); });
+}
+
+// The unit quad (in the x-z plane) turned to face the screen and scaled by
+// s: larger than the target, or a few pixels small.
+void zeichnen(gfx::Texture* textur, float s, bool blend) {
+    gfx::Mat4 welt{};
+    welt.m[0][0] = s;     // x stays x
+    welt.m[2][1] = s;     // z becomes y
+    welt.m[1][2] = 1.0f;  // y (0) becomes depth,
+    welt.m[3][2] = 0.5f;  // halfway into the depth range
+    welt.m[3][3] = 1.0f;
+    d3d_device->set_transform(gfx::kTsWorld, &welt);
+    d3d_device->set_render_state(gfx::kRsAlphaBlendEnable, blend ? 1 : 0);
+    d3d_device->set_texture(0, textur);
+    d3d_device->begin_scene();
+    d3d_device->draw_primitive_up(gfx::kPtTriangleList, 2, unit_quad, sizeof(Quad_Vertex));
+    d3d_device->end_scene();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
+    static const bool bereit = (einrichten(), true);
+    (void)bereit;
+
+    std::FILE* f = std::fopen(datei_pfad.c_str(), "wb");
+    if (f == nullptr) return 0;
+    if (groesse > 0) std::fwrite(daten, 1, groesse, f);
+    std::fclose(f);
+
+    gfx::Texture* textur = Textur_laden(datei_pfad.c_str());
+    if (textur == nullptr) return 0;
+    if (textur->width() == 0 || textur->height() == 0) std::abort();
+    uint32_t summe = 0;
+    const size_t texel = size_t(textur->width()) * textur->height();
+    for (size_t i = 0; i < texel; ++i) summe += textur->argb()[i] ^ textur->rgb565()[i];
+    senke = summe;
+    for (float s : {4.0f, 0.05f})
+        for (bool blend : {false, true}) zeichnen(textur, s, blend);
+    d3d_device->set_texture(0, nullptr);
+    textur->release();
+    return 0;
+}

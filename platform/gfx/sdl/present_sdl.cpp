@@ -1,0 +1,335 @@
+// Presenting over SDL2. Two ways, chosen once when the device is created:
+//
+// - Where a real GPU renders (or the player named a renderer through
+//   SDL_RENDER_DRIVER), SDL's renderer scales a streaming texture and waits
+//   for the display's refresh.
+// - Everywhere else we draw the frame into the window surface ourselves: at
+//   the frame's own size a plain widening copy, at any other size our own
+//   scaling (frame_scale.h), and then wait for the next refresh interval of
+//   the display. A software OpenGL renderer would spend several times more
+//   CPU on a frame than the game spends drawing it.
+//
+// The player's settings, read from the environment:
+//   STERNHATZ_WINDOW=1            a resizable 1024 x 768 window instead of full screen
+//   STERNHATZ_SCALE=integer       the largest whole multiple that fits, black around it
+//   STERNHATZ_SCALE=smooth        filtered scaling (text stays legible when shrunk)
+// and two for tests and tools, off unless set:
+//   STERNHATZ_DEBUG_FREEZE=N:FILE after presenting frame N, write it to FILE as a
+//                                 BMP and present nothing more (the screen keeps it)
+//   STERNHATZ_DEBUG_QUIT=N        after presenting frame N, close the window
+#include "platform/gfx/sdl/present_sdl.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/gfx/device.h"
+#include "platform/gfx/frame_scale.h"
+#include "platform/window/sdl/sdl_window.h"
+
+namespace gfx {
+namespace {
+
+struct Options {
+    bool window = false;
+    scale::Fit fit = scale::Fit::kAspect;
+    uint64_t freeze_frame = 0;
+    std::string freeze_file;
+    uint64_t quit_frame = 0;
+};
+
+const char* env(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// A whole number of at least 1 that fills the whole text (up to an optional ':').
+bool parse_count(const char* text, uint64_t* out) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || (*end != '\0' && *end != ':') || value == 0 || text[0] == '-') return false;
+    *out = value;
+    return true;
+}
+
+Options read_options() {
+    Options o;
+    if (const char* v = env("STERNHATZ_WINDOW")) {
+        if (std::strcmp(v, "1") == 0)
+            o.window = true;
+        else if (std::strcmp(v, "0") != 0)
+            std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
+    }
+    if (const char* v = env("STERNHATZ_SCALE")) {
+        if (std::strcmp(v, "integer") == 0)
+            o.fit = scale::Fit::kInteger;
+        else if (std::strcmp(v, "smooth") == 0)
+            o.fit = scale::Fit::kSmooth;
+        else
+            std::fprintf(stderr, "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n", v);
+    }
+    if (const char* v = env("STERNHATZ_DEBUG_FREEZE")) {
+        const char* colon = std::strchr(v, ':');
+        if (colon != nullptr && colon[1] != '\0' && parse_count(v, &o.freeze_frame))
+            o.freeze_file = colon + 1;
+        else
+            std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE=%s: expected FRAME:FILE; ignored\n", v);
+    }
+    if (const char* v = env("STERNHATZ_DEBUG_QUIT")) {
+        if (!parse_count(v, &o.quit_frame) || std::strchr(v, ':') != nullptr) {
+            o.quit_frame = 0;
+            std::fprintf(stderr, "STERNHATZ_DEBUG_QUIT=%s: expected a frame number; ignored\n", v);
+        }
+    }
+    return o;
+}
+
+uint64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+// Whether SDL's renderer would draw on a real GPU. Software OpenGL (Mesa's
+// llvmpipe and friends) does not count: our own copy is far cheaper.
+bool gpu_renderer_available() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (probe == nullptr) return false;
+    bool gpu = false;
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED)) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr) {
+            if (std::strncmp(info.name, "opengl", 6) == 0) {
+                using GetString = const unsigned char* (*)(unsigned);
+                const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+                const unsigned char* name = get_string != nullptr ? get_string(0x1F01) : nullptr;  // GL_RENDERER
+                const char* text = reinterpret_cast<const char*>(name);
+                gpu = text != nullptr && std::strstr(text, "llvmpipe") == nullptr &&
+                      std::strstr(text, "softpipe") == nullptr && std::strstr(text, "swrast") == nullptr &&
+                      std::strstr(text, "Software") == nullptr && std::strstr(text, "SwiftShader") == nullptr;
+            } else {
+                gpu = std::strcmp(info.name, "software") != 0;
+            }
+        }
+        SDL_DestroyRenderer(renderer);
+    }
+    SDL_DestroyWindow(probe);
+    return gpu;
+}
+
+struct Presenter {
+    SDL_Window* window = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Options options;
+    // SDL's renderer
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    // our own copy into the window surface
+    std::unique_ptr<scale::Scaler> scaler;
+    SDL_Surface* staging = nullptr;  // for window surfaces that are not 0x00RRGGBB
+    bool surface_failed = false;
+    uint64_t interval_ns = 0;
+    uint64_t next_ns = 0;
+    // the debug hooks
+    uint64_t frames = 0;
+    bool frozen = false;
+};
+
+Presenter g_presenter;
+
+bool open_renderer(Presenter& p) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, p.options.fit == scale::Fit::kSmooth ? "linear" : "nearest");
+    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
+    if (p.renderer == nullptr) {
+        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        return false;
+    }
+    // Letterboxed to the frame's aspect, black bars around it.
+    SDL_RenderSetLogicalSize(p.renderer, int(p.width), int(p.height));
+    if (p.options.fit == scale::Fit::kInteger) SDL_RenderSetIntegerScale(p.renderer, SDL_TRUE);
+    p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                  int(p.width), int(p.height));
+    if (p.texture == nullptr) {
+        std::fprintf(stderr, "SDL_CreateTexture: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool open_surface(Presenter& p) {
+    // The window surface must be a plain shared-memory image, not a texture
+    // of a software OpenGL renderer that SDL would otherwise slip in.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(p.window) == nullptr) {
+        std::fprintf(stderr, "SDL_GetWindowSurface: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+// Waits out the rest of the display's refresh interval since the last frame.
+void wait_for_refresh(Presenter& p) {
+    const uint64_t now = now_ns();
+    if (p.next_ns == 0 || now > p.next_ns + p.interval_ns) {
+        p.next_ns = now + p.interval_ns;  // the first frame, or far behind: start afresh
+        return;
+    }
+    if (now < p.next_ns) {
+        timespec until{};
+        until.tv_sec = time_t(p.next_ns / 1000000000u);
+        until.tv_nsec = long(p.next_ns % 1000000000u);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    p.next_ns += p.interval_ns;
+}
+
+void present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
+    SDL_Surface* surface = SDL_GetWindowSurface(p.window);  // a new one after a resize
+    if (surface == nullptr) {
+        if (!p.surface_failed) std::fprintf(stderr, "SDL_GetWindowSurface: %s\n", SDL_GetError());
+        p.surface_failed = true;
+        return;
+    }
+    p.surface_failed = false;
+    const uint32_t w = uint32_t(surface->w), h = uint32_t(surface->h);
+    if (!p.scaler || p.scaler->target_width() != w || p.scaler->target_height() != h) {
+        p.scaler = std::make_unique<scale::Scaler>(p.width, p.height, w, h, p.options.fit);
+        if (p.staging != nullptr) SDL_FreeSurface(p.staging);
+        p.staging = nullptr;
+    }
+    const SDL_PixelFormat* f = surface->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+                        f->Bmask == 0xFF;
+    SDL_Surface* into = surface;
+    if (!direct) {
+        if (p.staging == nullptr)
+            p.staging = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGB888);
+        if (p.staging == nullptr) return;
+        into = p.staging;
+    }
+    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return;
+    p.scaler->draw(pixels, pitch_pixels, static_cast<uint32_t*>(into->pixels), uint32_t(into->pitch) / 4);
+    if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+    if (!direct) SDL_BlitSurface(p.staging, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(p.window);
+}
+
+void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
+    SDL_UpdateTexture(p.texture, nullptr, pixels, int(pitch_pixels * 2));
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+    SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
+    SDL_RenderPresent(p.renderer);  // waits for the vertical retrace
+}
+
+// The frame as 24-bit BMP, written beside and then renamed, so that a reader
+// never sees half a file.
+void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
+    if (shot == nullptr) return;
+    std::unique_ptr<uint32_t[]> row(new uint32_t[p.width]);
+    for (uint32_t y = 0; y < p.height; ++y) {
+        scale::widen_row(pixels + size_t(y) * pitch_pixels, row.get(), p.width);
+        uint8_t* out = static_cast<uint8_t*>(shot->pixels) + size_t(y) * uint32_t(shot->pitch);
+        for (uint32_t x = 0; x < p.width; ++x) {
+            out[3 * x + 0] = uint8_t(row[x] >> 16);
+            out[3 * x + 1] = uint8_t(row[x] >> 8);
+            out[3 * x + 2] = uint8_t(row[x]);
+        }
+    }
+    const std::string part = p.options.freeze_file + ".part";
+    if (SDL_SaveBMP(shot, part.c_str()) != 0 || std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
+        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: cannot write %s\n", p.options.freeze_file.c_str());
+    SDL_FreeSurface(shot);
+}
+
+void place_window(const Presenter& p, int display) {
+    SDL_Window* window = p.window;
+    if (p.options.window) {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowResizable(window, SDL_TRUE);
+        SDL_SetWindowSize(window, int(p.width), int(p.height));
+        SDL_SetWindowPosition(window, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                              int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+    } else {
+        // Cover the whole display even where no window manager does it for us.
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+}
+
+}  // namespace
+
+namespace sdl {
+
+bool presenter_open(int display, uint32_t width, uint32_t height) {
+    presenter_close();
+    Presenter& p = g_presenter;
+    p.window = plat::sdl::sdl_window();
+    if (p.window == nullptr || width == 0 || height == 0) return false;
+    p.width = width;
+    p.height = height;
+    p.options = read_options();
+    SDL_DisplayMode mode{};
+    const int refresh = SDL_GetDesktopDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                            ? mode.refresh_rate
+                            : 60;
+    p.interval_ns = 1000000000u / uint64_t(refresh);
+    const bool use_renderer = env("SDL_RENDER_DRIVER") != nullptr || gpu_renderer_available();
+    place_window(p, display);
+    const bool ok = use_renderer ? open_renderer(p) : open_surface(p);
+    if (!ok) presenter_close();
+    return ok;
+}
+
+void presenter_close() {
+    Presenter& p = g_presenter;
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    if (p.staging) SDL_FreeSurface(p.staging);
+    p = Presenter{};
+}
+
+}  // namespace sdl
+
+namespace backend {
+
+void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
+    Presenter& p = g_presenter;
+    if (p.window == nullptr || width != p.width || height != p.height) return;
+    ++p.frames;
+    if (!p.frozen) {
+        if (p.renderer != nullptr)
+            present_with_renderer(p, pixels, pitch_pixels);
+        else
+            present_to_surface(p, pixels, pitch_pixels);
+        if (p.frames == p.options.freeze_frame) {
+            write_frame(p, pixels, pitch_pixels);
+            p.frozen = true;
+        }
+    }
+    if (p.renderer == nullptr || p.frozen) wait_for_refresh(p);
+    if (p.frames == p.options.quit_frame) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+}  // namespace backend
+}  // namespace gfx

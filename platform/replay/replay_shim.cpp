@@ -1,0 +1,502 @@
+// The replay shim: the public clock, message pump, message box and input
+// reads of the platform layer, in front of whichever backend is linked. With
+// no recording or playback running each call goes straight to the backend.
+//
+// A frame is one message pump, as the game runs it: the first message_peek
+// after the queue ran empty starts the next frame. Whatever the game reads
+// before its first pump (start-up) belongs to frame 0.
+#include <algorithm>
+#include <cinttypes>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/replay/replay.h"
+#include "platform/replay/replay_backend.h"
+#include "platform/replay/replay_internal.h"
+#include "platform/window/window_internal.h"
+
+namespace plat::replay {
+
+namespace {
+
+enum class Mode : uint8_t { Record, Play, Desynced };
+
+constexpr int kSources = 3;
+constexpr int kMaxDevices = 8;
+
+struct DeviceSlot {
+    inp::Device* device;
+    Source source;
+};
+
+struct Session {
+    Mode mode = Mode::Record;
+    StateCheck check = nullptr;
+    uint32_t frame = 0;
+    bool in_pump = false;
+    bool tick_known = false;
+    uint32_t last_tick = 0;
+    DeviceSlot devices[kMaxDevices] = {};
+    int device_count = 0;
+    // The device states as last read (recording) or played.
+    uint8_t states[kSources][256] = {};
+    std::string words;  // scratch for the state check
+
+    // Recording.
+    std::FILE* file = nullptr;
+    std::string path;
+    Header header;
+    std::vector<std::string> data_names;
+    bool header_written = false;
+    Replay frame_events;  // the running frame's events
+    std::string line;
+    std::string previous_line;
+
+    // Playback.
+    Replay replay;
+    size_t frame_index = 0;   // the frame line that covers the running frame, if any
+    uint32_t next_event = 0;  // into replay.events
+    uint32_t end_event = 0;
+    size_t check_index = 0;
+    std::string desync;
+};
+
+Session* g_session = nullptr;  // null: nothing runs
+
+Source source_of(const inp::Guid& guid) {
+    if (guid == inp::kGuidSysKeyboard) return Source::Keyboard;
+    if (guid == inp::kGuidSysMouse) return Source::Mouse;
+    return Source::Joystick;
+}
+
+const DeviceSlot* slot_of(const Session& s, const inp::Device* device) {
+    for (int i = 0; i < s.device_count; ++i)
+        if (s.devices[i].device == device) return &s.devices[i];
+    return nullptr;
+}
+
+// ---- recording -----------------------------------------------------------------
+
+void add_event(Session& s, const Event& event) { s.frame_events.events.push_back(event); }
+
+void write_header(Session& s) {
+    if (s.header_written) return;
+    s.header_written = true;
+    const Header& h = s.header;
+    std::fprintf(s.file,
+                 "# Sternhatz-2D replay: play it with sternhatz-headless --replay FILE.\n"
+                 "sternhatz-replay %" PRIu32 "\ngame %s\n",
+                 kFormatVersion, h.game_version.c_str());
+    for (const std::string& name : s.data_names) {
+        const DataFile file = data_file(name);
+        if (file.present)
+            std::fprintf(s.file, "data %s %" PRIu64 " %08" PRIx32 "\n", name.c_str(), file.size,
+                         file.checksum);
+        else
+            std::fprintf(s.file, "data %s missing\n", name.c_str());
+    }
+    if (h.mode_width == 0)
+        std::fprintf(s.file, "mode none\n");
+    else
+        std::fprintf(s.file, "mode %" PRIu32 " %" PRIu32 "\n", h.mode_width, h.mode_height);
+    std::fprintf(s.file, "joysticks %" PRIu32 "\n", h.joysticks);
+}
+
+// Writes the running frame's line, unless it repeats the line before.
+void write_frame(Session& s) {
+    write_header(s);
+    s.line.clear();
+    for (const Event& e : s.frame_events.events) {
+        if (!s.line.empty()) s.line.push_back(' ');
+        detail::append_event(&s.line, s.frame_events, e);
+    }
+    s.frame_events.events.clear();
+    s.frame_events.changes.clear();
+    if (s.frame >= 2 && s.line == s.previous_line) return;
+    std::fprintf(s.file, "%" PRIu32 "%s%s\n", s.frame, s.line.empty() ? "" : " ", s.line.c_str());
+    s.previous_line.swap(s.line);
+}
+
+void write_check(Session& s) {
+    s.words.clear();
+    if (s.check != nullptr) s.check(&s.words);
+    std::fprintf(s.file, "check %" PRIu32 "%s%s\n", s.frame, s.words.empty() ? "" : " ", s.words.c_str());
+}
+
+void record_read(Session& s, Source source, inp::Result result, const void* data) {
+    Event e;
+    e.kind = Event::Read;
+    e.source = source;
+    e.result = result;
+    if (result == inp::kOk) {
+        uint8_t* last = s.states[int(source)];
+        const uint32_t size = detail::state_size(source);
+        if (std::memcmp(last, data, size) == 0) return;
+        const auto* now = static_cast<const uint8_t*>(data);
+        Replay& r = s.frame_events;
+        e.first_change = uint32_t(r.changes.size());
+        for (int field = 0; field < detail::field_count(source); ++field) {
+            const int64_t value = detail::field_get(source, now, field);
+            if (value != detail::field_get(source, last, field)) {
+                r.changes.push_back({uint16_t(field), value});
+                ++e.change_count;
+            }
+        }
+        std::memcpy(last, data, size);
+    }
+    add_event(s, e);
+}
+
+// ---- playback ------------------------------------------------------------------
+
+void desync_at(Session& s, uint32_t frame, const std::string& what) {
+    if (s.mode != Mode::Play) return;
+    s.desync = "desync at frame " + std::to_string(frame) + ": " + what;
+    s.mode = Mode::Desynced;
+    // The game ends as a player would end it: the window is closed.
+    Window& window = plat::detail::the_window();
+    if (window.alive) plat::detail::post({&window, kMsgClose, 0, 0});
+}
+
+// The next event of the running frame, if it is of this kind (and source).
+const Event* next_is(Session& s, Event::Kind kind, Source source = Source::Keyboard) {
+    if (s.next_event >= s.end_event) return nullptr;
+    const Event& e = s.replay.events[s.next_event];
+    if (e.kind != kind) return nullptr;
+    if ((kind == Event::Read || kind == Event::Poll || kind == Event::Acquire) && e.source != source)
+        return nullptr;
+    ++s.next_event;
+    return &e;
+}
+
+std::string next_word(const Session& s) {
+    if (s.next_event >= s.end_event) return "nothing more for this frame";
+    return "'" + format_event(s.replay, s.replay.events[s.next_event]) + "' next";
+}
+
+// Compares the state with the recording's check of the running frame.
+void compare_check(Session& s) {
+    const auto& checks = s.replay.checks;
+    while (s.check_index < checks.size() && checks[s.check_index].frame < s.frame) ++s.check_index;
+    if (s.check_index >= checks.size() || checks[s.check_index].frame != s.frame) return;
+    const std::string& recorded = checks[s.check_index].words;
+    s.words.clear();
+    if (s.check != nullptr) s.check(&s.words);
+    if (recorded == s.words) return;
+    // Name the first word that differs.
+    size_t a = 0, b = 0;
+    for (;;) {
+        const size_t a_end = std::min(recorded.find(' ', a), recorded.size());
+        const size_t b_end = std::min(s.words.find(' ', b), s.words.size());
+        const std::string_view want(recorded.data() + a, a_end - a);
+        const std::string_view got(s.words.data() + b, b_end - b);
+        if (want != got) {
+            const size_t want_eq = want.find('='), got_eq = got.find('=');
+            std::string what;
+            if (want_eq != std::string_view::npos && want.substr(0, want_eq) == got.substr(0, got_eq))
+                what = std::string(want.substr(0, want_eq)) + " differs: recorded " +
+                       std::string(want.substr(want_eq + 1)) + ", played " +
+                       std::string(got.substr(got_eq + 1));
+            else
+                what = "recorded '" + std::string(want) + "', played '" + std::string(got) + "'";
+            desync_at(s, s.frame, what);
+            return;
+        }
+        if (a_end >= recorded.size() || b_end >= s.words.size()) break;
+        a = a_end + 1;
+        b = b_end + 1;
+    }
+    desync_at(s, s.frame, "the state check differs");
+}
+
+// The running frame is over: all its events must have been read.
+bool frame_done(Session& s) {
+    if (s.next_event < s.end_event) {
+        desync_at(s, s.frame, "the game did not read the recording's " + next_word(s));
+        return false;
+    }
+    return true;
+}
+
+void load_frame(Session& s) {
+    const auto& frames = s.replay.frames;
+    while (s.frame_index + 1 < frames.size() && frames[s.frame_index + 1].frame <= s.frame)
+        ++s.frame_index;
+    s.next_event = s.end_event = 0;
+    if (s.frame_index >= frames.size()) return;
+    const FrameLine& line = frames[s.frame_index];
+    // Frame 0 holds start-up alone; every later line stands for the frames up to the next.
+    if (line.frame == s.frame || (line.frame < s.frame && line.frame != 0)) {
+        s.next_event = line.first_event;
+        s.end_event = line.first_event + line.event_count;
+    }
+}
+
+// ---- both ----------------------------------------------------------------------
+
+void begin_frame(Session& s) {
+    if (s.mode == Mode::Record) {
+        write_frame(s);
+        if (s.frame > 0 && s.frame % kCheckEvery == 0) write_check(s);
+        ++s.frame;
+        return;
+    }
+    if (s.mode == Mode::Play && frame_done(s) && s.frame > 0) compare_check(s);
+    ++s.frame;
+    if (s.mode != Mode::Play) return;
+    if (s.frame > s.replay.end_frame) {
+        desync_at(s, s.frame,
+                  "the game goes on after the recording's last frame " + std::to_string(s.replay.end_frame));
+        return;
+    }
+    load_frame(s);
+    // The backend runs its own frame too; what its queue holds is the game's
+    // own posts, which the recording already has.
+    Message ignored;
+    while (backend::message_peek(&ignored)) {
+    }
+}
+
+}  // namespace
+
+bool record(const char* path, const std::string& game_version,
+            const std::vector<std::string>& data_names, StateCheck check, std::string* error) {
+    finish();
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr) {
+        *error = std::string("cannot write the replay '") + path + "': " + std::strerror(errno);
+        return false;
+    }
+    auto session = std::make_unique<Session>();
+    session->mode = Mode::Record;
+    session->check = check;
+    session->file = file;
+    session->path = path;
+    session->header.game_version = game_version;
+    session->data_names = data_names;
+    g_session = session.release();
+    return true;
+}
+
+void play(Replay replay, StateCheck check) {
+    finish();
+    auto session = std::make_unique<Session>();
+    session->mode = Mode::Play;
+    session->check = check;
+    session->replay = std::move(replay);
+    session->header = session->replay.header;
+    session->frame_index = 0;
+    g_session = session.release();
+    load_frame(*g_session);
+}
+
+Outcome finish() {
+    std::unique_ptr<Session> owned(g_session);
+    g_session = nullptr;
+    Outcome outcome;
+    if (!owned) return outcome;
+    Session& s = *owned;
+    if (s.mode == Mode::Record) {
+        write_frame(s);
+        write_check(s);
+        std::fprintf(s.file, "end %" PRIu32 "\n", s.frame);
+        const bool write_failed = std::ferror(s.file) != 0;
+        if (std::fclose(s.file) != 0 || write_failed) {
+            outcome.ok = false;
+            outcome.message = "cannot write the replay '" + s.path + "'";
+        }
+        return outcome;
+    }
+    if (s.mode == Mode::Play && frame_done(s)) {
+        if (s.frame < s.replay.end_frame) {
+            desync_at(s, s.frame,
+                      "the game ended, the recording goes on to frame " + std::to_string(s.replay.end_frame));
+        } else {
+            compare_check(s);
+        }
+    }
+    outcome.ok = s.desync.empty();
+    outcome.desync = !outcome.ok;
+    outcome.message = s.desync;
+    return outcome;
+}
+
+const std::string& desync() {
+    static const std::string none;
+    return g_session != nullptr ? g_session->desync : none;
+}
+
+bool active() { return g_session != nullptr; }
+
+uint32_t clock_peek() {
+    if (g_session != nullptr && g_session->mode == Mode::Play) return g_session->last_tick;
+    return backend::ticks_ms();
+}
+
+void note_display_mode(uint32_t width, uint32_t height) {
+    if (g_session == nullptr) return;
+    g_session->header.mode_width = width;
+    g_session->header.mode_height = height;
+}
+
+}  // namespace plat::replay
+
+// ---- the public calls ------------------------------------------------------------
+
+namespace plat {
+
+using replay::Event;
+using replay::Mode;
+
+uint32_t ticks_ms() {
+    replay::Session* s = replay::g_session;
+    if (s == nullptr) return backend::ticks_ms();
+    uint32_t now;
+    if (s->mode == Mode::Play) {
+        if (const Event* e = replay::next_is(*s, Event::Tick)) {
+            now = e->absolute ? e->value : s->last_tick + e->value;
+        } else {
+            replay::desync_at(*s, s->frame, "the game read the clock, the recording has " + replay::next_word(*s));
+            now = backend::ticks_ms();
+        }
+    } else {
+        now = backend::ticks_ms();
+        if (s->mode == Mode::Record) {
+            Event e;
+            e.kind = Event::Tick;
+            e.absolute = !s->tick_known;
+            e.value = s->tick_known ? now - s->last_tick : now;
+            replay::add_event(*s, e);
+        }
+    }
+    s->tick_known = true;
+    s->last_tick = now;
+    return now;
+}
+
+bool message_peek(Message* out) {
+    replay::Session* s = replay::g_session;
+    if (s == nullptr) return backend::message_peek(out);
+    if (!s->in_pump) {
+        s->in_pump = true;
+        replay::begin_frame(*s);
+    }
+    if (s->mode == Mode::Play) {
+        const Event* e = replay::next_is(*s, Event::Message);
+        if (e == nullptr) e = replay::next_is(*s, Event::ThreadMessage);
+        if (e == nullptr) {
+            s->in_pump = false;
+            return false;
+        }
+        *out = {e->kind == Event::Message ? &detail::the_window() : nullptr, e->value,
+                static_cast<uintptr_t>(e->wparam), static_cast<intptr_t>(e->lparam)};
+        return true;
+    }
+    if (!backend::message_peek(out)) {
+        s->in_pump = false;
+        return false;
+    }
+    if (s->mode == Mode::Record) {
+        Event e;
+        e.kind = out->window != nullptr ? Event::Message : Event::ThreadMessage;
+        e.value = out->id;
+        e.wparam = out->wparam;
+        e.lparam = out->lparam;
+        replay::add_event(*s, e);
+    }
+    return true;
+}
+
+void message_box(Window* owner, const char* text, const char* caption) {
+    replay::Session* s = replay::g_session;
+    if (s != nullptr) {
+        Event e;
+        e.kind = Event::Box;
+        if (s->mode == Mode::Record) replay::add_event(*s, e);
+        if (s->mode == Mode::Play && replay::next_is(*s, Event::Box) == nullptr)
+            replay::desync_at(*s, s->frame, "the game showed a message box, the recording has " +
+                                                replay::next_word(*s));
+    }
+    backend::message_box(owner, text, caption);
+}
+
+}  // namespace plat
+
+namespace inp {
+
+using plat::replay::Event;
+using plat::replay::Mode;
+
+namespace {
+
+// Poll and acquire: the recording keeps every answer other than success.
+Result answer(Event::Kind kind, Device* device, Result (*call)(Device*)) {
+    plat::replay::Session* s = plat::replay::g_session;
+    const plat::replay::DeviceSlot* slot = s != nullptr ? plat::replay::slot_of(*s, device) : nullptr;
+    if (slot == nullptr) return call(device);
+    if (s->mode != Mode::Record) {
+        // After a desync the game ends on the input it last had.
+        const Event* e = s->mode == Mode::Play ? plat::replay::next_is(*s, kind, slot->source) : nullptr;
+        return e != nullptr ? e->result : kOk;
+    }
+    const Result result = call(device);
+    if (result != kOk) {
+        Event e;
+        e.kind = kind;
+        e.source = slot->source;
+        e.result = result;
+        plat::replay::add_event(*s, e);
+    }
+    return result;
+}
+
+}  // namespace
+
+Result input_create_device(Input* input, const Guid& guid, Device** out) {
+    const Result result = backend::input_create_device(input, guid, out);
+    plat::replay::Session* s = plat::replay::g_session;
+    if (s == nullptr || result != kOk || out == nullptr || *out == nullptr) return result;
+    const plat::replay::Source source = plat::replay::source_of(guid);
+    if (source == plat::replay::Source::Joystick && s->mode == Mode::Record) ++s->header.joysticks;
+    // A released device's address may come back for a new one.
+    for (int i = 0; i < s->device_count; ++i)
+        if (s->devices[i].device == *out) {
+            s->devices[i].source = source;
+            return result;
+        }
+    if (s->device_count < plat::replay::kMaxDevices) s->devices[s->device_count++] = {*out, source};
+    return result;
+}
+
+Result device_acquire(Device* device) { return answer(Event::Acquire, device, backend::device_acquire); }
+
+Result device_poll(Device* device) { return answer(Event::Poll, device, backend::device_poll); }
+
+Result device_get_state(Device* device, uint32_t size, void* data) {
+    plat::replay::Session* s = plat::replay::g_session;
+    if (s == nullptr) return backend::device_get_state(device, size, data);
+    const plat::replay::DeviceSlot* slot = plat::replay::slot_of(*s, device);
+    if (slot == nullptr || data == nullptr ||
+        size != plat::replay::detail::state_size(slot->source))
+        return backend::device_get_state(device, size, data);
+    uint8_t* state = s->states[int(slot->source)];
+    if (s->mode == Mode::Record) {
+        const Result result = backend::device_get_state(device, size, data);
+        plat::replay::record_read(*s, slot->source, result, data);
+        return result;
+    }
+    const Event* e = s->mode == Mode::Play ? plat::replay::next_is(*s, Event::Read, slot->source) : nullptr;
+    if (e != nullptr) {
+        if (e->result != kOk) return e->result;
+        for (uint32_t i = 0; i < e->change_count; ++i) {
+            const plat::replay::Change& c = s->replay.changes[e->first_change + i];
+            plat::replay::detail::field_set(slot->source, state, c.field, c.value);
+        }
+    }
+    std::memcpy(data, state, size);
+    return kOk;
+}
+
+}  // namespace inp

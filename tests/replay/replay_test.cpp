@@ -1,0 +1,219 @@
+// Replays: a game recorded by the headless runner plays back to the same log
+// and state; a changed input or state shows as a desync at its check; a
+// damaged file is refused with a clear message before anything runs; and the
+// golden replay of a whole game still plays to its end.
+//
+// The golden replay is the autopilot's game through all three levels. When a
+// change of the game's behaviour is intended, record it anew in the same
+// commit (from the top of the source tree, after building):
+//   STERNHATZ_RECORD=$PWD/tests/replay/golden.replay build/bin/test_autopilot
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "platform/replay/replay.h"
+#include "tests/support/headless_run.h"
+
+namespace {
+
+using testrun::ScratchDir;
+
+const char* const kScript =
+    "1 TAB\n"
+    "10 SPACE RIGHT MOUSE_LEFT\n"
+    "40 JOY_X=600 JOY_B0\n"
+    "60\n"
+    "70 SPACE LEFT\n"
+    "200 RETURN JOY_Y=-1000\n"
+    "230\n";
+
+// Records a 400-frame game with keyboard, mouse and controller input into
+// "rec.txt" and state dumps at frames 120 and 400 into rec_*.txt.
+void record(const ScratchDir& dir) {
+    dir.write("in.txt", kScript);
+    const testrun::Result r = testrun::run(
+        dir, "--frames 400 --joystick --input '" + (dir / "in.txt").string() + "' --record '" +
+                 (dir / "rec.txt").string() + "' --state 120:'" + (dir / "rec_120.txt").string() +
+                 "' --state 400:'" + (dir / "rec_400.txt").string() + "' --screenshot 300:'" +
+                 (dir / "rec_300.bmp").string() + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+}
+
+testrun::Result play(const ScratchDir& dir, const std::string& file, const std::string& extra = "") {
+    return testrun::run(dir, "--replay '" + (dir / file).string() + "' " + extra);
+}
+
+// The recording with one line replaced: the line that starts with prefix.
+std::string edited(const std::string& text, const std::string& prefix, const std::string& line) {
+    const size_t at = text.rfind("\n" + prefix) + 1;
+    EXPECT_NE(at, 0u) << "no line starts with " << prefix;
+    const size_t end = text.find('\n', at);
+    return text.substr(0, at) + line + text.substr(end);
+}
+
+TEST(Replay, PlaybackGivesTheRecordedLogStatesAndPictures) {
+    ScratchDir dir;
+    record(dir);
+    const std::string log = dir.read("Protokoll.txt");
+    const std::string rec = dir.read("rec.txt");
+    // The recording holds what the game read: the clock, the three devices.
+    EXPECT_NE(rec.find("joysticks 1\n"), std::string::npos);
+    EXPECT_NE(rec.find("\n10 t+20 kb:-TAB,+SPACE,+RIGHT ms:+b0\n"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("joy:x=600,+b0"), std::string::npos);
+    EXPECT_NE(rec.find("\ncheck 400 quit=1 "), std::string::npos);
+    EXPECT_NE(rec.find("\nend 400\n"), std::string::npos);
+
+    const testrun::Result r =
+        play(dir, "rec.txt", "--state 120:'" + (dir / "play_120.txt").string() + "' --state 400:'" +
+                                 (dir / "play_400.txt").string() + "' --screenshot 300:'" +
+                                 (dir / "play_300.bmp").string() + "'");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text, "");
+    EXPECT_EQ(dir.read("Protokoll.txt"), log);
+    EXPECT_EQ(dir.read("play_120.txt"), dir.read("rec_120.txt"));
+    EXPECT_EQ(dir.read("play_400.txt"), dir.read("rec_400.txt"));
+    EXPECT_EQ(dir.read("play_300.bmp"), dir.read("rec_300.bmp"));
+}
+
+TEST(Replay, AChangedFileIsADesyncAtItsCheck) {
+    ScratchDir dir;
+    record(dir);
+    const std::string rec = dir.read("rec.txt");
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The ship flies right instead of left from frame 70: the check of frame 100 sees it.
+        {"input", edited(rec, "70 ", "70 t+20 kb:+SPACE,+RIGHT"),
+         "desync at frame 100: keys differs: recorded 100000010000000000, played 100000100000000000"},
+        // A check that says otherwise names its first differing word.
+        {"check", std::regex_replace(rec, std::regex("(\ncheck 150 .*) raketen=5 "), "$1 raketen=9 "),
+         "desync at frame 150: raketen differs: recorded 9, played 5"},
+        // Without the window's close the game does not end where the recording does.
+        {"close", edited(rec, "400 ", "400 t+20 t+0"), "desync at frame 400: quit differs: recorded 1, played 0"},
+        // A clock reading too many.
+        {"clock", edited(rec, "2 ", "2 kb:+A"),
+         "desync at frame 2: the game read the clock, the recording has 'kb:+A' next"},
+        // Something the game never reads or shows.
+        {"unread", edited(rec, "230 ", "230 t+20 kb:-RETURN joy:y=0 box"),
+         "desync at frame 230: the game did not read the recording's 'box' next"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, rec);
+        dir.write("changed.txt", c.text);
+        const testrun::Result r = play(dir, "changed.txt");
+        EXPECT_EQ(r.exit_code, 4);
+        EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
+        EXPECT_EQ(r.stderr_text.find("desync", r.stderr_text.find("desync") + 1), std::string::npos)
+            << "only the first desync is reported";
+    }
+}
+
+TEST(Replay, ADamagedFileIsRefusedBeforeTheGameStarts) {
+    ScratchDir dir;
+    record(dir);
+    const std::string rec = dir.read("rec.txt");
+    std::string binary = rec.substr(0, rec.size() / 3);
+    for (int i = 0; i < 200; ++i) binary.push_back(char((i * 37) ^ 0x5A));
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a replay file"},
+        {"other file", "1 TAB\n10 SPACE\n", "not a replay file"},
+        {"cut in half", rec.substr(0, rec.size() / 2), "cut short"},
+        {"cut before the end line", rec.substr(0, rec.rfind("end 400")), "cut short"},
+        {"binary tail", binary, "line "},
+        {"NUL byte", std::string("sternhatz-replay 1\n\0\n", 21), "NUL"},
+        {"format", std::regex_replace(rec, std::regex("sternhatz-replay 1"), "sternhatz-replay 2"),
+         "replay format 2, this game reads format 1"},
+        {"version", std::regex_replace(rec, std::regex("\ngame [^\n]*"), "\ngame 0.0.9"),
+         "recorded by game version 0.0.9"},
+        {"data", std::regex_replace(rec, std::regex("\ndata level2.txt ([0-9]+) [0-9a-f]+"), "\ndata level2.txt $1 00000000"),
+         "data file 'level2.txt' differs from the recording's"},
+        {"data path", std::regex_replace(rec, std::regex("\ndata level2.txt"), "\ndata ../level2.txt"),
+         "plain name"},
+        {"unknown key", edited(rec, "70 ", "70 t+20 kb:+SPACE,+LEFTT"), "unknown field 'LEFTT'"},
+        {"unknown word", edited(rec, "70 ", "70 t+20 jump"), "unknown event 'jump'"},
+        {"value range", edited(rec, "70 ", "70 t+20 joy:x=99999999999"), "out of range"},
+        {"frame order", edited(rec, "70 ", "7 t+20"), "frame numbers must increase"},
+        {"check missing", std::regex_replace(rec, std::regex("\ncheck 100 [^\n]*"), ""),
+         "the check of frame 100 is missing"},
+        {"beyond the end", std::regex_replace(rec, std::regex("\nend 400"), "\nend 380"), "beyond the end"},
+        {"after the end", rec + "1 t+20\n", "nothing may follow the end line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("damaged.txt", c.text);
+        std::filesystem::remove(dir / "Protokoll.txt");
+        const testrun::Result r = play(dir, "damaged.txt");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Protokoll.txt")) << "the game ran";
+    }
+    // A changed data file is caught as well as a changed header.
+    std::filesystem::remove(dir / "level1.txt");
+    dir.write("level1.txt", "1\n");
+    const testrun::Result r = play(dir, "rec.txt");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.stderr_text.find("data file 'level1.txt' differs"), std::string::npos) << r.stderr_text;
+    // Nothing to read at all.
+    EXPECT_EQ(play(dir, "no-such-file.txt").exit_code, 2);
+    EXPECT_EQ(testrun::run(dir, "--replay '" + dir.path().string() + "'").exit_code, 2);
+}
+
+TEST(Replay, OptionsThatContradictTheRecordingAreRefused) {
+    ScratchDir dir;
+    record(dir);
+    for (const char* option : {"--frames 10", "--joystick", "--modes 640x480", "--record x.txt"}) {
+        const testrun::Result r = play(dir, "rec.txt", option);
+        EXPECT_EQ(r.exit_code, 2) << option;
+        EXPECT_NE(r.stderr_text.find("does not go with --replay"), std::string::npos) << r.stderr_text;
+    }
+    EXPECT_EQ(testrun::run(dir, "--record /no/such/dir/rec.txt").exit_code, 2);
+}
+
+// Every word of a frame line reads back as it was written.
+TEST(Replay, FrameWordsReadBackAsWritten) {
+    const std::string body =
+        "0 kb.acq!80070005 box\n"
+        "1 t=3600020 msg:6,1,0 kb:+TAB,-SPACE,K54=1 ms:+b0,-b1,x=-5,z=120 joy.poll!1 "
+        "joy:x=-1000,p0=4294967295,+b31,b2=7 tmsg:18 kb!8007001E ms.poll!80004005\n"
+        "2 t+4294967295\n"
+        "check 2 a=1 b=2\n"
+        "end 2\n";
+    plat::replay::Replay replay;
+    std::string error;
+    ASSERT_TRUE(plat::replay::parse("sternhatz-replay 1\ngame 1\nmode none\njoysticks 0\n" + body,
+                                    &replay, &error))
+        << error;
+    std::string written;
+    for (const plat::replay::FrameLine& line : replay.frames) {
+        written += std::to_string(line.frame);
+        for (uint32_t i = 0; i < line.event_count; ++i)
+            written += " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        written += "\n";
+    }
+    EXPECT_EQ(written, body.substr(0, body.find("check")));
+    ASSERT_EQ(replay.checks.size(), 1u);
+    EXPECT_EQ(replay.checks[0].words, "a=1 b=2");
+}
+
+TEST(Replay, GoldenGameThroughAllThreeLevelsPlaysToItsEnd) {
+    ScratchDir dir;
+    const std::string golden = std::string(STERNHATZ_SOURCE_DIR) + "/tests/replay/golden.replay";
+    const testrun::Result r = testrun::run(dir, "--replay '" + golden + "'");
+    EXPECT_EQ(r.exit_code, 0) << r.stderr_text
+                              << "\nIf this change of the game's behaviour is intended, record the "
+                                 "golden replay anew (see the top of tests/replay/replay_test.cpp).";
+    const std::string log = dir.read("Protokoll.txt");
+    EXPECT_NE(log.find("lade Level 3\n"), std::string::npos);
+}
+
+}  // namespace

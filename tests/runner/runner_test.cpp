@@ -1,0 +1,135 @@
+// The headless runner's own contract: its help, the command lines it refuses,
+// the outputs it writes, and an exit status that tells success from every
+// failure it notices. Each run is a separate process with a time limit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/headless_run.h"
+
+namespace {
+
+using testrun::run;
+using testrun::ScratchDir;
+using testrun::state_value;
+
+constexpr int kUsage = 2;
+
+bool on_disk(const std::filesystem::path& p) { return std::filesystem::exists(p); }
+
+TEST(Runner, HelpGoesToStandardOutputAndRunsNothing) {
+    ScratchDir dir;
+    const auto result = run(dir, "--help", 60);
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(result.stdout_text.rfind("usage: sternhatz-headless", 0), 0u) << result.stdout_text;
+    for (const char* option : {"--dir DIR", "--frames N", "--tick-ms MS", "--input FILE", "--joystick",
+                               "--modes", "--state N:FILE", "--screenshot N:FILE", "--audio-out FILE",
+                               "--help", "exit status"})
+        EXPECT_NE(result.stdout_text.find(option), std::string::npos) << option;
+    EXPECT_FALSE(on_disk(dir / "Protokoll.txt"));
+}
+
+TEST(Runner, RefusesWhatCanNeverBeDoneBeforeRunning) {
+    ScratchDir dir;
+    const std::string out = (dir / "out.txt").string();
+    const std::string missing = (dir / "no/such/folder/out.txt").string();
+    const std::string cases[] = {
+        "--frames 0",                                  // would never end
+        "--frames 5 --state 0:" + out,                 // frames count from 1
+        "--frames 5 --screenshot 0:" + out,
+        "--frames 7 --state 8:" + out,                 // after the window has closed
+        "--frames 7 --screenshot 9:" + out,
+        "--frames 5 --state 2:" + missing,             // no folder to write into
+        "--frames 5 --screenshot 2:" + missing,
+        "--frames 5 --audio-out " + missing,
+        "--frames 5 --state 2:" + dir.path().string(),  // a folder in the file's place
+        "--frames 5 --audio-out " + dir.path().string(),
+        "--frames 5 --dir " + missing,
+        "--frames 5 --tick-ms 1000000000",             // more than nine digits
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const auto result = run(dir, args, 60);
+        EXPECT_EQ(result.exit_code, kUsage);
+        EXPECT_EQ(result.stderr_text.rfind("sternhatz-headless: ", 0), 0u) << result.stderr_text;
+        EXPECT_EQ(std::count(result.stderr_text.begin(), result.stderr_text.end(), '\n'), 1)
+            << result.stderr_text;
+        EXPECT_FALSE(on_disk(dir / "Protokoll.txt"));
+        EXPECT_FALSE(on_disk(out));
+    }
+}
+
+TEST(Runner, OutputsAreWrittenAndTheRunSucceeds) {
+    ScratchDir dir;
+    dir.write("input.txt", "1 TAB\n5 SPACE\n");
+    const auto result = run(dir, "--frames 20 --input " + (dir / "input.txt").string() +
+                                     " --state 20:" + (dir / "s.txt").string() + " --screenshot 10:" +
+                                     (dir / "f.bmp").string() + " --audio-out " +
+                                     (dir / "a.wav").string(),
+                            120);
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "20");
+    EXPECT_EQ(dir.read("f.bmp").size(), 54u + 1024u * 768u * 3u);
+    // 20 frames of 20 ms at 44100 Hz, 16-bit stereo, and the laser was heard.
+    const std::string wav = dir.read("a.wav");
+    ASSERT_EQ(wav.size(), 44u + 20u * 882u * 4u);
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos);
+}
+
+TEST(Runner, OutputsThatCannotBeWrittenEndWithThree) {
+    ScratchDir dir;
+    dir.write("quit.txt", "4 ESCAPE\n");
+    const std::string ok = (dir / "ok.txt").string();
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        // A full disk: the file opens, the writing fails.
+        {"--frames 5 --state 2:/dev/full --state 3:" + ok, "'/dev/full'"},
+        {"--frames 5 --screenshot 2:/dev/full --state 3:" + ok, "/dev/full"},
+        {"--frames 5 --audio-out /dev/full --state 3:" + ok, "'/dev/full'"},
+        // The player quits in frame 4: frame 5 never comes.
+        {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok + " --state 5:" +
+             (dir / "late.txt").string(),
+         "frame 5 never came"},
+        {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok +
+             " --screenshot 6:" + (dir / "late.bmp").string(),
+         "frame 6 never came"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::filesystem::remove(ok);
+        const auto result = run(dir, c.args, 60);
+        EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find(c.message), std::string::npos) << result.stderr_text;
+        // The run itself went on and wrote what it could.
+        EXPECT_EQ(state_value(dir.read("ok.txt"), "frame"), "3");
+        EXPECT_FALSE(on_disk(dir / "late.txt"));
+        EXPECT_FALSE(on_disk(dir / "late.bmp"));
+        // A failed write never takes the device away.
+        ASSERT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    }
+}
+
+TEST(Runner, AGameThatDidNotStartEndsWithOne) {
+    ScratchDir dir(false);  // no images, no sounds, no levels
+    const auto result = run(dir, "--frames 5 --state 2:" + (dir / "s.txt").string(), 60);
+    EXPECT_EQ(result.exit_code, 1) << result.stderr_text;
+    EXPECT_NE(result.stderr_text.find("the game did not start"), std::string::npos)
+        << result.stderr_text;
+    EXPECT_NE(dir.read("Protokoll.txt").find("Spiel_Init: DSound failed"), std::string::npos);
+}
+
+TEST(Runner, HugeTicksWithoutAudioOutRunAtOnce) {
+    // Eleven and a half virtual days a frame: without --audio-out no sound is
+    // mixed, so the run takes no longer than with 20 ms frames.
+    ScratchDir dir;
+    const auto result = run(dir, "--frames 200 --tick-ms 999999999 --state 200:" +
+                                     (dir / "s.txt").string(),
+                            60);
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "200");
+}
+
+}  // namespace
