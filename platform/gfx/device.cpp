@@ -1,6 +1,7 @@
 // The software device: surfaces, textures' reference counts, device state,
 // clear and present. The drawing itself lives in raster.cpp.
 #include "platform/gfx/device.h"
+#include "platform/gfx/faults.h"
 
 #include <algorithm>
 #include <cmath>

@@ -79,8 +79,7 @@ constexpr uint32_t kMaxSurfaceSide = 16384;
 constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
 
 namespace raster {
-struct Vertex;
-struct Shade;
+class Pipeline;
 }  // namespace raster
 
 class Device {
@@ -137,13 +136,8 @@ public:
 
 private:
     ~Device();
-    using Vertex = raster::Vertex;
-    using Shade = raster::Shade;
-    void update_transform();
-    Shade make_shade() const;
-    void draw_triangle(const Vertex* in, const Shade& shade);
-    void draw_point(const Vertex& v, const Shade& shade);
-    void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
+    // The rasterizer (raster.cpp) draws with the state and into the buffers.
+    friend class raster::Pipeline;
 
     uint32_t refs_ = 1;
     Surface* back_buffer_;
@@ -170,18 +164,6 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
 
 // Makes the shared device for a backend's graphics_create_device.
 Result device_create(const PresentParams& params, Device** out);
-
-// Calls that tests and the headless backend can make fail on purpose. The
-// SDL2 backend never sets these.
-struct Faults {
-    bool create_device = false;
-    bool get_viewport = false;
-    bool draw_primitive = false;
-    bool surface_get_desc = false;
-    bool surface_lock = false;
-    Result create_surface = kOk;  // a failure code makes surface creation fail with it
-};
-Faults& faults();
 
 }  // namespace gfx
 

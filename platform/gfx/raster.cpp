@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
 
 namespace gfx {
@@ -43,6 +44,7 @@ struct Vertex {
     float u, v;
 };
 struct Shade;
+class Pipeline;
 }  // namespace raster
 
 using raster::Shade;
@@ -118,8 +120,28 @@ struct raster::Shade {
     uint32_t sprite_alpha = 255;
 };
 
-void Device::update_transform() {
-    if (!transform_dirty_) return;
+// The transform, lighting and rasterization of one draw call, working on the
+// device's state and buffers.
+class raster::Pipeline {
+public:
+    explicit Pipeline(Device& device) : dev(device) {}
+    // Brings World x View x Projection up to date after a transform changed.
+    void update_transform();
+    // The per-draw colour, texture and blend set-up from the device state.
+    Shade make_shade() const;
+    // Clips a clip-space triangle and rasterizes what is left.
+    void draw_triangle(const Vertex* in, const Shade& shade);
+    void draw_point(const Vertex& v, const Shade& shade);
+    void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
+
+private:
+    Device& dev;
+};
+
+using raster::Pipeline;
+
+void Pipeline::update_transform() {
+    if (!dev.transform_dirty_) return;
     auto mul = [](const Mat4& a, const Mat4& b) {
         Mat4 r{};
         for (int i = 0; i < 4; ++i)
@@ -130,26 +152,26 @@ void Device::update_transform() {
             }
         return r;
     };
-    world_view_projection_ = mul(mul(state_.world, state_.view), state_.projection);
-    transform_dirty_ = false;
+    dev.world_view_projection_ = mul(mul(dev.state_.world, dev.state_.view), dev.state_.projection);
+    dev.transform_dirty_ = false;
 }
 
-Shade Device::make_shade() const {
+Shade Pipeline::make_shade() const {
     Shade s;
-    if (state_.lighting) {
+    if (dev.state_.lighting) {
         // No lights are ever enabled: emissive plus material ambient times the
         // ambient light, alpha from the material's diffuse alpha.
-        const Material& m = state_.material;
-        const float ar = float((state_.ambient >> 16) & 0xFF) / 255.0f;
-        const float ag = float((state_.ambient >> 8) & 0xFF) / 255.0f;
-        const float ab = float(state_.ambient & 0xFF) / 255.0f;
+        const Material& m = dev.state_.material;
+        const float ar = float((dev.state_.ambient >> 16) & 0xFF) / 255.0f;
+        const float ag = float((dev.state_.ambient >> 8) & 0xFF) / 255.0f;
+        const float ab = float(dev.state_.ambient & 0xFF) / 255.0f;
         s.r = to_byte(m.emissive.r + m.ambient.r * ar);
         s.g = to_byte(m.emissive.g + m.ambient.g * ag);
         s.b = to_byte(m.emissive.b + m.ambient.b * ab);
         s.a = to_byte(m.diffuse.a);
     }
 
-    const Texture* t = texture_;
+    const Texture* t = dev.texture_;
     auto source = [t](uint32_t op) {
         switch (op) {
             case kTopSelectArg1: return t ? kSrcTexture : kSrcDiffuse;
@@ -157,11 +179,11 @@ Shade Device::make_shade() const {
             default: return kSrcDiffuse;  // disable, select arg 2 (diffuse)
         }
     };
-    if (state_.color_op == kTopDisable) {
+    if (dev.state_.color_op == kTopDisable) {
         s.color = s.alpha = kSrcDiffuse;
     } else {
-        s.color = source(state_.color_op);
-        s.alpha = source(state_.alpha_op);
+        s.color = source(dev.state_.color_op);
+        s.alpha = source(dev.state_.alpha_op);
     }
     if (s.color != kSrcDiffuse || s.alpha != kSrcDiffuse) {
         s.texture = t;
@@ -171,11 +193,11 @@ Shade Device::make_shade() const {
         s.rgb565 = t->rgb565();
     }
 
-    s.blend = state_.alpha_blend != 0 &&
-              !(state_.src_blend == kBlendOne && state_.dest_blend == kBlendZero);
-    s.src_blend = state_.src_blend;
-    s.dest_blend = state_.dest_blend;
-    s.depth = state_.z_enable != kZFalse;
+    s.blend = dev.state_.alpha_blend != 0 &&
+              !(dev.state_.src_blend == kBlendOne && dev.state_.dest_blend == kBlendZero);
+    s.src_blend = dev.state_.src_blend;
+    s.dest_blend = dev.state_.dest_blend;
+    s.depth = dev.state_.z_enable != kZFalse;
 
     const bool white = s.r == 255 && s.g == 255 && s.b == 255;
     const bool plain_colour =
@@ -603,11 +625,11 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
 
 }  // namespace
 
-void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
+void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
                              const Shade& shade) {
     const Vertex* const in[3] = {&v0, &v1, &v2};
     ScreenTriangle t;
-    if (!t.snap(in, viewport_) || !t.face(state_.cull_mode)) return;
+    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return;
     const int* const idx = t.order;
     Edge e[3];
     for (int k = 0; k < 3; ++k) {
@@ -620,9 +642,9 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     const int64_t max_x = std::max({t.X[0], t.X[1], t.X[2]});
     const int64_t min_y = std::min({t.Y[0], t.Y[1], t.Y[2]});
     const int64_t max_y = std::max({t.Y[0], t.Y[1], t.Y[2]});
-    const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
-    const int64_t vx1 = int64_t(viewport_.x) + viewport_.width - 1;
-    const int64_t vy1 = int64_t(viewport_.y) + viewport_.height - 1;
+    const int64_t vx0 = dev.viewport_.x, vy0 = dev.viewport_.y;
+    const int64_t vx1 = int64_t(dev.viewport_.x) + dev.viewport_.width - 1;
+    const int64_t vy1 = int64_t(dev.viewport_.y) + dev.viewport_.height - 1;
     const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
     const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
     const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
@@ -669,10 +691,10 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     if (!bound_walk(e, row0, row1, w)) return;
     w.col0 = col0;
     w.col1 = col1;
-    w.color = back_buffer_->pixels();
-    w.color_pitch = back_buffer_->pitch_pixels();
-    w.depth = depth_.get();
-    w.depth_pitch = width_;
+    w.color = dev.back_buffer_->pixels();
+    w.color_pitch = dev.back_buffer_->pitch_pixels();
+    w.depth = dev.depth_.get();
+    w.depth_pitch = dev.width_;
 
     const double cx = double(col0), cy = double(w.first_row);
     const double zscale = 65535.0 * kOne;
@@ -694,7 +716,7 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     choose_walk(shade, perspective, w.zx == 0, w.vx == 0)(w, shade);
 }
 
-void Device::draw_triangle(const Vertex* tri, const Shade& shade) {
+void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
     // Outcodes against the clip planes: near, far, the guard band and w > 0.
     auto dist = [](const Vertex& v, int plane) -> float {
         switch (plane) {
@@ -757,23 +779,23 @@ void Device::draw_triangle(const Vertex* tri, const Shade& shade) {
     for (int i = 1; i + 1 < n; ++i) raster_triangle(poly[0], poly[i], poly[i + 1], shade);
 }
 
-void Device::draw_point(const Vertex& v, const Shade& shade) {
+void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     // A point on the near plane or behind it is not seen.
     if (!(v.w > kMinW) || !(v.z > 0.0f) || !(v.z <= v.w)) return;
     if (!(v.x >= -v.w && v.x <= v.w && v.y >= -v.w && v.y <= v.w)) return;
     const double iw = 1.0 / v.w;
-    const double px = viewport_.x + (v.x * iw + 1.0) * 0.5 * viewport_.width;
-    const double py = viewport_.y + (1.0 - v.y * iw) * 0.5 * viewport_.height;
+    const double px = dev.viewport_.x + (v.x * iw + 1.0) * 0.5 * dev.viewport_.width;
+    const double py = dev.viewport_.y + (1.0 - v.y * iw) * 0.5 * dev.viewport_.height;
     const int64_t ix = int64_t(std::floor(px + 0.5)), iy = int64_t(std::floor(py + 0.5));
-    if (ix < int64_t(viewport_.x) || iy < int64_t(viewport_.y) ||
-        ix >= int64_t(viewport_.x) + viewport_.width ||
-        iy >= int64_t(viewport_.y) + viewport_.height)
+    if (ix < int64_t(dev.viewport_.x) || iy < int64_t(dev.viewport_.y) ||
+        ix >= int64_t(dev.viewport_.x) + dev.viewport_.width ||
+        iy >= int64_t(dev.viewport_.y) + dev.viewport_.height)
         return;
-    const double zq = viewport_.min_z + v.z * iw * (viewport_.max_z - viewport_.min_z);
+    const double zq = dev.viewport_.min_z + v.z * iw * (dev.viewport_.max_z - dev.viewport_.min_z);
 
     Span sp{};
-    sp.color = back_buffer_->pixels() + size_t(iy) * back_buffer_->pitch_pixels() + size_t(ix);
-    sp.depth = depth_.get() + size_t(iy) * width_ + size_t(ix);
+    sp.color = dev.back_buffer_->pixels() + size_t(iy) * dev.back_buffer_->pitch_pixels() + size_t(ix);
+    sp.depth = dev.depth_.get() + size_t(iy) * dev.width_ + size_t(ix);
     sp.count = 1;
     sp.z = fixed_value(zq * 65535.0 * kOne + 0.5 * kOne);
     if (shade.texture) {
@@ -795,8 +817,9 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
     if (stride < uv_offset + (has_uv ? 8 : 0)) return kErrInvalidCall;
     if (primitive_count == 0) return kOk;
 
-    update_transform();
-    const Shade shade = make_shade();
+    raster::Pipeline pipeline{*this};
+    pipeline.update_transform();
+    const Shade shade = pipeline.make_shade();
     const Mat4& m = world_view_projection_;
     const auto* bytes = static_cast<const unsigned char*>(vertices);
     auto fetch = [&](uint32_t i) {
@@ -814,11 +837,11 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
     };
 
     if (type == kPtPointList) {
-        for (uint32_t i = 0; i < primitive_count; ++i) draw_point(fetch(i), shade);
+        for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
     } else {
         for (uint32_t t = 0; t < primitive_count; ++t) {
             const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
-            draw_triangle(tri, shade);
+            pipeline.draw_triangle(tri, shade);
         }
     }
     return kOk;

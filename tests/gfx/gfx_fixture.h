@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/faults.h"
 
 namespace gfx_test {
 

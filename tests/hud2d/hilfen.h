@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/faults.h"
 #include "tests/support/log_capture.h"
 
 namespace hud_test {
