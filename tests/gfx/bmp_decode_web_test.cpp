@@ -3,6 +3,7 @@
 // refusals. The browser decoder has no browser dependency, so it is compiled
 // here under another name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -77,8 +78,10 @@ std::vector<unsigned char> rows(int w, int h, int bits, Value value) {
 class BmpDecodeWebTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder per test and process: ctest runs the tests of this file side by side.
         dir = fs::temp_directory_path() /
-              ("sternhatz_bmpweb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+              ("sternhatz_bmpweb_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
