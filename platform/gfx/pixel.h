@@ -30,6 +30,17 @@ constexpr uint16_t pack_argb(uint32_t argb) {
     return pack((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
 
+// Blending works on the three 8-bit channels of a colour at once, each in a
+// 16-bit lane of one 64-bit word: blue in bits 0-15, red in 16-31, green in
+// 32-47.
+constexpr uint64_t lanes(uint32_t r8, uint32_t g8, uint32_t b8) {
+    return b8 | (r8 << 16) | (uint64_t(g8) << 32);
+}
+// The lanes of a 0xAARRGGBB colour.
+constexpr uint64_t lanes_of_argb(uint32_t argb) {
+    return (argb & 0x00FF00FF) | (uint64_t(argb & 0xFF00) << 24);
+}
+
 // Lookup tables for the per-pixel work: narrowing from 8 bits already shifted
 // into place, and widening the three fields of a pixel.
 struct Tables {
@@ -38,7 +49,12 @@ struct Tables {
     uint16_t blue[256];   // narrow5(c)
     uint8_t wide5[32];
     uint8_t wide6[64];
-    constexpr Tables() : red(), green(), blue(), wide5(), wide6() {
+    // A pixel widened into lanes is wide_hi[p >> 8] + wide_lo[p & 255]: each
+    // byte's bits land in bits of the widened channels the other byte leaves
+    // zero (green's top three bits are repeated at its bottom).
+    uint64_t wide_hi[256];
+    uint64_t wide_lo[256];
+    constexpr Tables() : red(), green(), blue(), wide5(), wide6(), wide_hi(), wide_lo() {
         for (uint32_t c = 0; c < 256; ++c) {
             red[c] = uint16_t(narrow5(c) << 11);
             green[c] = uint16_t(narrow6(c) << 5);
@@ -46,8 +62,27 @@ struct Tables {
         }
         for (uint32_t c = 0; c < 32; ++c) wide5[c] = uint8_t(widen5(c));
         for (uint32_t c = 0; c < 64; ++c) wide6[c] = uint8_t(widen6(c));
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t hi = c << 8, lo = c;
+            wide_hi[c] = lanes(widen5(hi >> 11), widen6((hi >> 5) & 63), 0);
+            wide_lo[c] = lanes(0, widen6((lo >> 5) & 63), widen5(lo & 31));
+        }
     }
 };
 inline constexpr Tables kTables{};
+
+// A pixel's channels widened to 8 bits, in lanes.
+inline uint64_t widen_lanes(uint16_t p) { return kTables.wide_hi[p >> 8] + kTables.wide_lo[p & 0xFF]; }
+
+// Source lanes over the destination pixel at alpha a (0..255), each channel
+// rounded to nearest, the result narrowed to R5G6B5 rounding to nearest.
+inline uint16_t blend(uint64_t src, uint32_t a, uint16_t dst) {
+    constexpr uint64_t kHalf = 0x0000'0080'0080'0080ull, kLow = 0x0000'00FF'00FF'00FFull;
+    // Per lane: x = s*a + d*(255-a) + 128 <= 65153; (x + (x >> 8)) >> 8 = round(x / 255).
+    uint64_t x = src * a + widen_lanes(dst) * (255 - a) + kHalf;
+    x = ((x + ((x >> 8) & kLow)) >> 8) & kLow;
+    return uint16_t(kTables.blue[x & 0xFF] | kTables.red[(x >> 16) & 0xFF] |
+                    kTables.green[(x >> 32) & 0xFF]);
+}
 
 }  // namespace gfx::pixel

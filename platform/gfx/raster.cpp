@@ -246,66 +246,66 @@ inline uint16_t depth_value(int64_t z) {
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
 
-// Source over destination at alpha a (0..255) in 8-bit channels, rounded to
-// nearest, the destination widened from R5G6B5 and the result narrowed back.
-// The three channels travel in 16-bit lanes of one 64-bit word.
-inline uint16_t blend_pixel(uint32_t sr, uint32_t sg, uint32_t sb, uint32_t a, uint16_t dst) {
-    using pixel::kTables;
-    const uint64_t src = sr | (sg << 16) | (uint64_t(sb) << 32);
-    const uint64_t des = kTables.wide5[dst >> 11] | (uint32_t(kTables.wide6[(dst >> 5) & 63]) << 16) |
-                         (uint64_t(kTables.wide5[dst & 31]) << 32);
-    constexpr uint64_t kHalf = 0x0000'0080'0080'0080ull, kLow = 0x0000'00FF'00FF'00FFull;
-    // Per lane: x = s*a + d*(255-a) + 128 <= 65153; (x + (x >> 8)) >> 8 = round(x / 255).
-    uint64_t x = src * a + des * (255 - a) + kHalf;
-    x = ((x + ((x >> 8) & kLow)) >> 8) & kLow;
-    return uint16_t(kTables.red[x & 0xFF] | kTables.green[(x >> 16) & 0xFF] |
-                    kTables.blue[(x >> 32) & 0xFF]);
-}
-
 // Colour-keyed sprite texels, white vertex colour, affine coordinates.
 // kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
 // run; kRow: so is the texture row. Both hold for every quad that faces the
 // camera, which is every quad of the game.
 template <bool kDepth, int kBlend, bool kFlat, bool kRow>
 struct SpriteSpan {
-    template <bool kWrap>
+    // What a blended run does with a texel that is not transparent, decided
+    // once per run from the constant alpha.
+    enum Mode { kCopy, kHidden, kMix };
+
+    template <bool kWrap, Mode kMode>
     static void pixels(const Shade& s, const Span& sp, const uint32_t* argb,
                        const uint16_t* rgb565) {
         const uint32_t alpha = s.sprite_alpha;
         uint16_t* const color = sp.color;
         uint16_t* const depth = sp.depth;
         const uint16_t flat_depth = depth_value(sp.z);
+        const uint32_t tex_w = s.tex_w, tex_h = s.tex_h;
+        const int count = sp.count;
+        const int64_t dz = sp.dz, dtu = sp.dtu, dtv = sp.dtv;
         int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
-        for (int i = 0; i < sp.count; ++i) {
+        for (int i = 0; i < count; ++i) {
             const uint16_t d = kFlat ? flat_depth : depth_value(z);
             if (!kDepth || d <= depth[i]) {
+                if (kDepth) depth[i] = d;
                 uint32_t tx = uint32_t(tu >> kFrac);
-                if (kWrap && tx >= s.tex_w) tx = wrap(tu >> kFrac, s.tex_w);
+                if (kWrap && tx >= tex_w) tx = wrap(tu >> kFrac, tex_w);
                 size_t idx = tx;
                 if (!kRow) {
                     uint32_t ty = uint32_t(tv >> kFrac);
-                    if (ty >= s.tex_h) ty = wrap(tv >> kFrac, s.tex_h);
-                    idx += size_t(ty) * s.tex_w;
+                    if (ty >= tex_h) ty = wrap(tv >> kFrac, tex_h);
+                    idx += size_t(ty) * tex_w;
                 }
                 if (kBlend == 0) {
                     color[i] = rgb565[idx];
-                } else {
+                } else if (kMode != kHidden) {
                     const uint32_t texel = argb[idx];
                     if (texel >> 24) {
-                        if (alpha == 255) {
+                        if (kMode == kCopy)
                             color[i] = rgb565[idx];
-                        } else if (alpha != 0) {
-                            color[i] = blend_pixel((texel >> 16) & 0xFF, (texel >> 8) & 0xFF,
-                                                   texel & 0xFF, alpha, color[i]);
-                        }
+                        else
+                            color[i] = pixel::blend(pixel::lanes_of_argb(texel), alpha, color[i]);
                     }
                 }
-                if (kDepth) depth[i] = d;
             }
-            if (!kFlat) z += sp.dz;
-            tu += sp.dtu;
-            if (!kRow) tv += sp.dtv;
+            if (!kFlat) z += dz;
+            tu += dtu;
+            if (!kRow) tv += dtv;
         }
+    }
+
+    template <bool kWrap>
+    static void pixels(const Shade& s, const Span& sp, const uint32_t* argb,
+                       const uint16_t* rgb565) {
+        if (kBlend == 0 || s.sprite_alpha == 255)
+            pixels<kWrap, kCopy>(s, sp, argb, rgb565);
+        else if (s.sprite_alpha == 0)
+            pixels<kWrap, kHidden>(s, sp, argb, rgb565);
+        else
+            pixels<kWrap, kMix>(s, sp, argb, rgb565);
     }
 
     static void run(const Shade& s, const Span& sp) {
@@ -381,7 +381,7 @@ void generic_span(const Shade& s, Span sp) {
             if (!s.blend) {
                 sp.color[i] = uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
             } else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha) {
-                sp.color[i] = blend_pixel(r, g, b, a, sp.color[i]);
+                sp.color[i] = pixel::blend(pixel::lanes(r, g, b), a, sp.color[i]);
             } else {
                 const uint16_t dst = sp.color[i];
                 const uint32_t fs = blend_factor(s.src_blend, a);

@@ -26,6 +26,33 @@ TEST(Pixel, RoundedDivisionBy255IsExact) {
     for (uint32_t c = 0; c < 64; ++c) EXPECT_EQ(gfx::pixel::narrow6(gfx::pixel::widen6(c)), c);
 }
 
+// The blend that works on three channels at once gives, channel by channel,
+// round(s*a + d*(255 - a)) / 255 of the widened destination, narrowed.
+TEST(Pixel, BlendMatchesTheChannelFormula) {
+    using namespace gfx::pixel;
+    auto expected = [](uint32_t argb, uint32_t a, uint16_t dst) {
+        auto mix = [a](uint32_t s, uint32_t d) { return div255_round(s * a + d * (255 - a)); };
+        return pack(mix((argb >> 16) & 0xFF, widen5(dst >> 11)),
+                    mix((argb >> 8) & 0xFF, widen6((dst >> 5) & 63)), mix(argb & 0xFF, widen5(dst & 31)));
+    };
+    const uint32_t sources[] = {0x000000, 0xFFFFFF, 0xC86432, 0x01FE80, 0x7F807F};
+    const uint32_t alphas[] = {0, 1, 64, 127, 128, 200, 254, 255};
+    for (uint32_t d = 0; d <= 0xFFFF; ++d) {
+        ASSERT_EQ(widen_lanes(uint16_t(d)), lanes(widen5(d >> 11), widen6((d >> 5) & 63), widen5(d & 31)));
+        for (uint32_t src : sources)
+            for (uint32_t a : alphas)
+                ASSERT_EQ(blend(lanes_of_argb(src), a, uint16_t(d)), expected(src, a, uint16_t(d)))
+                    << std::hex << src << " a " << a << " over " << d;
+    }
+    // Every alpha and channel value over a few destinations.
+    for (uint32_t a = 0; a <= 255; ++a)
+        for (uint32_t c = 0; c <= 255; ++c)
+            for (uint16_t d : {0x0000, 0xFFFF, 0x1234, 0x8410}) {
+                const uint32_t src = (c << 16) | ((255 - c) << 8) | (c ^ 0x5A);
+                ASSERT_EQ(blend(lanes_of_argb(src), a, d), expected(src, a, d));
+            }
+}
+
 // Every pixel whose centre (integer x, y) lies inside is drawn exactly once:
 // a 50% blend applied twice would show. Edges run through pixel centres, so
 // the top-left rule decides, and the quads' diagonals cross centres too.
