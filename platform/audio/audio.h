@@ -9,7 +9,7 @@
 //
 // The SDL2 backend plays the mix on an SDL audio device; the headless backend
 // mixes into memory in step with the virtual clock (see
-// platform/audio/headless/audio_capture.h).
+// platform/headless.h).
 #pragma once
 
 #include <cstdint>

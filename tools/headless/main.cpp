@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "app/winmain.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "tools/headless/runner_io.h"
 #include "tools/headless/state_dump.h"
 
@@ -130,11 +129,11 @@ int main(int argc, char** argv) {
     options.input_file = absolute(options.input_file, cwd);
 
     plat::headless::reset();
-    gfx::headless::reset_graphics();
-    plat::headless::window_config().tick_step = options.tick_ms;
-    plat::headless::window_config().close_at_frame = options.frames;
+    plat::headless::Config& config = plat::headless::config();
+    config.window.tick_step = options.tick_ms;
+    config.window.close_at_frame = options.frames;
     plat::headless::set_message_boxes_to_stderr(true);
-    if (!options.modes.empty()) gfx::headless::graphics_config().adapters[0].modes = options.modes;
+    if (!options.modes.empty()) config.graphics.adapters[0].modes = options.modes;
 
     std::string error;
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);

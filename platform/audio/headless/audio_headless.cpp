@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/audio/headless/audio_capture.h"
 #include "platform/audio/mixer.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 
 namespace snd {
 
@@ -30,7 +29,7 @@ Output& output() {
 void on_frame(uint32_t /*frame*/, void* context) {
     const Output& o = output();
     if (!o.open || reinterpret_cast<uintptr_t>(context) != o.generation) return;
-    headless::advance_ms(plat::headless::window_config().tick_step);
+    plat::headless::mix_ms(plat::headless::config().window.tick_step);
 }
 
 void put_u16(std::FILE* f, uint16_t v) {
@@ -68,21 +67,32 @@ void unlock() {}
 
 }  // namespace backend
 
-namespace headless {
+}  // namespace snd
 
-const std::vector<int16_t>& capture() { return output().capture; }
+namespace plat::headless {
 
-void reset_capture() {
+using snd::Output;
+using snd::output;
+using snd::mixer;
+using snd::kMixRate;
+using snd::put_u16;
+using snd::put_u32;
+
+const std::vector<int16_t>& audio_capture() { return output().capture; }
+
+void detail::reset_audio_capture() {
     std::vector<int16_t>().swap(output().capture);
 }
 
-void advance_frames(uint32_t frames) {
+void mix_frames(uint32_t frames) {
     Output& o = output();
     if (!o.open) return;
     o.frames_mixed += frames;
     const size_t captured = o.capture.size() / 2;
-    const uint32_t record =
-        static_cast<uint32_t>(std::min<uint64_t>(frames, kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)));
+    const uint64_t room = config().audio.capture
+                              ? kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)
+                              : 0;
+    const uint32_t record = static_cast<uint32_t>(std::min<uint64_t>(frames, room));
     if (record > 0) {
         o.capture.resize(o.capture.size() + size_t(record) * 2);
         mixer().mix(o.capture.data() + captured * 2, record);
@@ -95,7 +105,7 @@ void advance_frames(uint32_t frames) {
     }
 }
 
-void advance_ms(uint32_t ms) {
+void mix_ms(uint32_t ms) {
     Output& o = output();
     if (!o.open) return;
     o.ms_mixed += ms;
@@ -105,14 +115,14 @@ void advance_ms(uint32_t ms) {
     while (due > 0) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due, 1u << 20));
         const uint64_t before = o.frames_mixed;
-        advance_frames(n);
+        mix_frames(n);
         due -= o.frames_mixed - before;
     }
 }
 
-bool output_open() { return output().open; }
+bool audio_output_open() { return output().open; }
 
-bool write_capture_wav(const char* path) {
+bool write_audio_capture_wav(const char* path) {
     if (path == nullptr) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return false;
@@ -149,6 +159,4 @@ bool write_capture_wav(const char* path) {
     return true;
 }
 
-}  // namespace headless
-
-}  // namespace snd
+}  // namespace plat::headless
