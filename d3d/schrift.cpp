@@ -139,18 +139,14 @@ int M_T(int x, int y, int r, int g, int b, gfx::Surface* surface, const char* te
         log_printf("2D Fehler: M_T LockRect() failed\n");
         return 0;
     }
-    // The font itself only needs 797 x 603 pixels; the size is read so that
-    // a smaller surface is clipped instead of overrun.
-    gfx::SurfaceDesc desc{};
-    if (gfx::failed(surface->get_desc(&desc))) {
-        surface->unlock_rect();
-        log_printf("2D Fehler: M_T GetDesc() failed\n");
-        return 0;
-    }
+    // The font itself only needs 797 x 603 pixels. A smaller surface is
+    // clipped, not overrun: the lock gives the row length, and the surface
+    // knows its own size; no description is read, the lock is the only thing
+    // that can fail.
     const uint16_t wort = Farbwort(r, g, b);
     const int64_t zeile = lr.pitch >> 1;
-    int64_t breite = desc.width < zeile ? desc.width : zeile;
-    int64_t hoehe = desc.height;
+    int64_t breite = surface->width() < zeile ? surface->width() : zeile;
+    int64_t hoehe = surface->height();
     if (lr.bits == nullptr || breite <= 0) breite = hoehe = 0;
     uint16_t* bits = static_cast<uint16_t*>(lr.bits);
 

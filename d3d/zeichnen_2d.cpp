@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "base/log.h"
 #include "d3d/d3d_init.h"
+#include "platform/file/file.h"
 
 uint16_t Farbwort(int r, int g, int b) {
     // Low byte first, then the low bits: never negative. Green goes in at
@@ -211,8 +213,9 @@ namespace {
 
 constexpr size_t kDateiKopf = 14;
 constexpr size_t kInfoKopf = 40;
-constexpr size_t kKoepfe = kDateiKopf + kInfoKopf;  // the pixels follow at byte 54
-// Anything wider or higher than this is not a picture we would ever draw.
+constexpr size_t kKoepfe = kDateiKopf + kInfoKopf;  // the pixels of a plain file follow at byte 54
+// Wider or higher than this (or negative) would need an absurd surface; such
+// a header is refused with its own line before anything is made.
 constexpr int64_t kMaxSeite = 16384;
 
 uint16_t lese16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -221,19 +224,17 @@ uint32_t lese32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The info headers Windows writes: the classic 40 bytes, the 52- and 56-byte
+// ones with colour masks, and the 108-byte V4 and 124-byte V5 headers. They
+// all begin alike. The OS/2 headers (12 bytes, or 16 to 64) do not.
+bool windows_kopf(uint32_t groesse) {
+    return groesse == 40 || groesse == 52 || groesse == 56 || groesse == 108 || groesse == 124;
+}
+
 struct Datei_Schliessen {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using Datei = std::unique_ptr<std::FILE, Datei_Schliessen>;
-
-// The file's length in bytes, or -1 when it cannot be told.
-int64_t datei_laenge(std::FILE* f) {
-    const long hier = std::ftell(f);
-    if (hier < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
-    const long ende = std::ftell(f);
-    if (std::fseek(f, hier, SEEK_SET) != 0) return -1;
-    return ende;
-}
 
 }  // namespace
 
@@ -244,14 +245,18 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     gfx::DisplayMode modus{};
     if (d3d_device != nullptr) d3d_device->get_display_mode(0, &modus);
 
-    Datei datei(std::fopen(file_name, "rb"));
+    int64_t laenge = 0;
+    Datei datei(plat::file_open_read(file_name, &laenge));
     if (!datei) return 0;
 
     uint8_t kopf[kKoepfe];
     if (std::fread(kopf, 1, kKoepfe, datei.get()) != kKoepfe) return 0;
 
-    const int bits = lese16(kopf + kDateiKopf + 14);
-    if (bits != 24) {
+    // An OS/2 header keeps its bit count elsewhere (12 bytes: 16-bit sizes,
+    // the count at byte 24); a header of no known kind is no picture for us.
+    const uint32_t info_groesse = lese32(kopf + kDateiKopf);
+    const int bits = lese16(kopf + kDateiKopf + (info_groesse == 12 ? 10 : 14));
+    if (bits != 24 || !windows_kopf(info_groesse)) {
         log_printf("2D Fehler: %d Bit\n", bits);
         return 0;
     }
@@ -260,25 +265,14 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     const int32_t breite = static_cast<int32_t>(lese32(kopf + kDateiKopf + 4));
     const int32_t hoehe_kopf = static_cast<int32_t>(lese32(kopf + kDateiKopf + 8));
     const int64_t hoehe = hoehe_kopf < 0 ? -static_cast<int64_t>(hoehe_kopf) : hoehe_kopf;
-    if (breite <= 0 || hoehe == 0 || breite > kMaxSeite || hoehe > kMaxSeite) {
+    if (breite < 0 || breite > kMaxSeite || hoehe > kMaxSeite) {
         log_printf("2D Fehler: BMP-Groesse %d x %d\n", breite, hoehe_kopf);
         return 0;
     }
     const bool von_oben = hoehe_kopf < 0;
 
-    // Rows of width * 3 bytes, padded to a multiple of 4. An image size in
-    // the header too small for that (0 in many files) is replaced by it.
-    const int64_t zeilen_laenge = (static_cast<int64_t>(breite) * 3 + 3) & ~int64_t{3};
-    const int64_t noetig = zeilen_laenge * hoehe;
-    int64_t groesse = lese32(kopf + kDateiKopf + 20);
-    if (groesse < noetig) groesse = noetig;
-    const int64_t laenge = datei_laenge(datei.get());
-    if (laenge < 0) return 0;
-    if (laenge < static_cast<int64_t>(kKoepfe) + groesse) {
-        log_printf("2D Fehler: BMP-Datei '%s' zu kurz\n", file_name);
-        return 0;
-    }
-
+    // A width or height of 0 is refused here, like any size the device
+    // cannot make.
     const gfx::Result hr =
         d3d_device == nullptr
             ? gfx::kErrFail
@@ -296,30 +290,45 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     }
     gfx::Surface* surface = *out;
 
-    // The pixels right after the two headers; only the rows are read, the
-    // length check above has made sure the file holds the whole image size.
-    std::unique_ptr<uint8_t[]> puffer(new (std::nothrow) uint8_t[static_cast<size_t>(noetig)]);
-    if (!puffer) return 0;
-    if (std::fread(puffer.get(), 1, static_cast<size_t>(noetig), datei.get()) !=
-        static_cast<size_t>(noetig))
-        return 0;
-    datei.reset();
+    // The pixels start where the header says when that lies at or beyond the
+    // two headers and inside the file (a larger header pushes them on),
+    // otherwise right after the two headers. Rows of width * 3 bytes, padded
+    // to a multiple of 4; only the rows are read, whatever image size the
+    // header claims. Where the file ends early the rest reads as zero bytes,
+    // and the load counts as failed.
+    int64_t start = lese32(kopf + 10);
+    if (start < static_cast<int64_t>(kKoepfe) || start > laenge) start = kKoepfe;
+    const int64_t zeilen_laenge = (static_cast<int64_t>(breite) * 3 + 3) & ~int64_t{3};
+    const int64_t vorhanden = laenge - start;
+    bool kurz = vorhanden < zeilen_laenge * hoehe;
+    if (std::fseek(datei.get(), static_cast<long>(start), SEEK_SET) != 0) return 0;
+
+    std::unique_ptr<uint8_t[]> zeile_puffer(
+        new (std::nothrow) uint8_t[static_cast<size_t>(zeilen_laenge)]);
+    if (!zeile_puffer) return 0;
 
     gfx::LockedRect lr{};
     if (gfx::failed(surface->lock_rect(&lr, nullptr, 0))) {
-        log_printf("2D Fehler: BMP LockRect() failed\n");
+        if (!kurz) log_printf("2D Fehler: BMP LockRect() failed\n");
         return 0;
     }
     const int64_t zeile = lr.pitch >> 1;
     if (lr.bits == nullptr || zeile < breite) {
         surface->unlock_rect();
-        log_printf("2D Fehler: BMP LockRect() failed\n");
+        if (!kurz) log_printf("2D Fehler: BMP LockRect() failed\n");
         return 0;
     }
     uint16_t* ziel = static_cast<uint16_t*>(lr.bits);
+    int64_t rest = vorhanden;  // bytes the file still holds from here
     for (int64_t i = 0; i < hoehe; ++i) {
+        const int64_t lesen = rest < 0 ? 0 : (rest < zeilen_laenge ? rest : zeilen_laenge);
+        const size_t gelesen =
+            lesen > 0 ? std::fread(zeile_puffer.get(), 1, static_cast<size_t>(lesen), datei.get()) : 0;
+        if (gelesen < static_cast<size_t>(lesen)) kurz = true;  // the file shrank meanwhile
+        std::memset(zeile_puffer.get() + gelesen, 0, static_cast<size_t>(zeilen_laenge) - gelesen);
+        rest -= zeilen_laenge;
         // The file's first row is the bottom one unless the height was negative.
-        const uint8_t* quelle = puffer.get() + i * zeilen_laenge;
+        const uint8_t* quelle = zeile_puffer.get();
         uint16_t* reihe = ziel + (von_oben ? i : hoehe - 1 - i) * zeile;
         for (int64_t x = 0; x < breite; ++x) {
             const unsigned blau = quelle[3 * x], gruen = quelle[3 * x + 1], rot = quelle[3 * x + 2];
@@ -327,6 +336,7 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
         }
     }
     surface->unlock_rect();
+    if (kurz) return 0;
     log_printf("2D_BMP: Datei '%s' geladen \n", file_name);
     return 1;
 }

@@ -57,9 +57,10 @@ struct InputConfig {
 };
 
 struct AudioConfig {
-    // Whether the sound output keeps what it mixes (audio_capture()); off,
-    // it mixes all the same and keeps nothing.
-    bool capture = true;
+    // Whether the sound output keeps what it mixes (audio_capture()). Off,
+    // nothing is kept and the voices only move on, in no time however long
+    // the frames are.
+    bool capture = false;
 };
 
 struct Config {
@@ -197,7 +198,7 @@ bool write_audio_capture_wav(const char* path);
 void mix_ms(uint32_t ms);
 
 // Mixes exactly frames frames now (same conditions as mix_ms).
-void mix_frames(uint32_t frames);
+void mix_frames(uint64_t frames);
 
 // Whether a sound object (an open output) exists.
 bool audio_output_open();

@@ -2,6 +2,8 @@
 // icon per rocket at its left and the health bar in its middle.
 #include "render/interface.h"
 
+#include <cstdint>
+
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
@@ -18,7 +20,7 @@ Quad_Vertex raketen_icon[6];
 
 // The bar grows by two pixels per point of health; beyond this it is long
 // past the right edge of any surface anyway.
-constexpr double kMaxBalken = 1.0e9;
+constexpr int64_t kMaxBalken = 1000000000;
 
 // The icons, one per rocket held, through the scene with the world's camera.
 void raketen_icons_zeichnen(gfx::Device* device) {
@@ -73,7 +75,10 @@ int Interface_zeichnen(gfx::Device* device) {
     } else if (h > 25) {
         g = 75;
     }
-    double laenge = h > 0 ? h / 200.0 * 400.0 : 0.0;
+    // Two pixels per point, counted in whole numbers: h / 200 * 400 in
+    // floating point comes out a hair short of 2h for some h and loses the
+    // last pixel when truncated.
+    int64_t laenge = h > 0 ? int64_t{2} * h : 0;
     if (laenge > kMaxBalken) laenge = kMaxBalken;
     M_R(375, 730, 775, 750, 0, 0, 0, text_surface, 1);
     M_R(375, 730, 375 + static_cast<int>(laenge), 750, r, g, b, text_surface, 1);

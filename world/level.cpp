@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "base/log.h"
 #include "input/key_flags.h"
+#include "platform/file/file.h"
 #include "sim/schuesse.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
@@ -21,9 +21,7 @@ namespace {
 
 // A level of 50 records is a few kilobytes; the reader gives up after this
 // many bytes so that a file of nothing but blanks cannot keep it busy.
-constexpr long kMaxLevelBytes = 1L << 20;
-// Longest number the reader accepts, sign and exponent included.
-constexpr int kMaxNumberLength = 63;
+constexpr int64_t kMaxLevelBytes = int64_t{1} << 20;
 
 bool ist_leerraum(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -34,22 +32,21 @@ bool ist_ziffer(int c) { return c >= '0' && c <= '9'; }
 // space, a comma must follow its number directly.
 class Leser {
 public:
-    explicit Leser(std::FILE* file) : file_(file) {}
+    // Reads no more than limit bytes of file.
+    Leser(std::FILE* file, int64_t limit) : file_(file), grenze_(limit) {}
 
     // Optional sign, then decimal digits. False when there is none or it does
     // not fit an int.
     bool ganzzahl(int& out) {
-        char text[kMaxNumberLength + 1];
-        int len = 0;
+        text_.clear();
         leerraum_ueberspringen();
-        vorzeichen(text, len);
-        const int ziffern = ziffern_lesen(text, len);
-        if (ziffern == 0 || len > kMaxNumberLength) return false;
-        text[len] = '\0';
-        const char* first = text[0] == '+' ? text + 1 : text;
+        vorzeichen();
+        if (ziffern_lesen() == 0) return false;
+        const char* first = text_.data() + (text_[0] == '+' ? 1 : 0);
+        const char* last = text_.data() + text_.size();
         int value = 0;
-        const auto [end, ec] = std::from_chars(first, text + len, value);
-        if (ec != std::errc() || end != text + len) return false;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end != last) return false;
         out = value;
         return true;
     }
@@ -57,27 +54,25 @@ public:
     // Optional sign, digits with an optional fraction, optional exponent.
     // False when malformed or outside the range of a float.
     bool real(float& out) {
-        char text[kMaxNumberLength + 1];
-        int len = 0;
+        text_.clear();
         leerraum_ueberspringen();
-        vorzeichen(text, len);
-        int ziffern = ziffern_lesen(text, len);
+        vorzeichen();
+        int64_t ziffern = ziffern_lesen();
         if (naechstes() == '.') {
-            anhaengen(text, len);
-            ziffern += ziffern_lesen(text, len);
+            anhaengen();
+            ziffern += ziffern_lesen();
         }
         if (ziffern == 0) return false;
         if (naechstes() == 'e' || naechstes() == 'E') {
-            anhaengen(text, len);
-            if (naechstes() == '+' || naechstes() == '-') anhaengen(text, len);
-            if (ziffern_lesen(text, len) == 0) return false;
+            anhaengen();
+            if (naechstes() == '+' || naechstes() == '-') anhaengen();
+            if (ziffern_lesen() == 0) return false;
         }
-        if (len > kMaxNumberLength) return false;
-        text[len] = '\0';
-        const char* first = text[0] == '+' ? text + 1 : text;
+        const char* first = text_.data() + (text_[0] == '+' ? 1 : 0);
+        const char* last = text_.data() + text_.size();
         float value = 0;
-        const auto [end, ec] = std::from_chars(first, text + len, value);
-        if (ec != std::errc() || end != text + len) return false;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec != std::errc() || end != last) return false;
         out = value;
         return true;
     }
@@ -94,7 +89,7 @@ private:
         if (!geladen_) {
             geladen_ = true;
             zeichen_ = EOF;
-            if (gelesen_ < kMaxLevelBytes) {
+            if (gelesen_ < grenze_) {
                 zeichen_ = std::getc(file_);
                 if (zeichen_ != EOF) ++gelesen_;
             }
@@ -106,29 +101,30 @@ private:
     void leerraum_ueberspringen() {
         while (ist_leerraum(naechstes())) weiter();
     }
-    // Takes the next character into the number; characters beyond the
-    // longest number are still consumed, the number is then refused.
-    void anhaengen(char* text, int& len) {
-        if (len < kMaxNumberLength) text[len] = static_cast<char>(naechstes());
-        ++len;
+    // Takes the next character into the number, however long it grows: the
+    // file's bound limits it.
+    void anhaengen() {
+        text_.push_back(static_cast<char>(naechstes()));
         weiter();
     }
-    void vorzeichen(char* text, int& len) {
-        if (naechstes() == '+' || naechstes() == '-') anhaengen(text, len);
+    void vorzeichen() {
+        if (naechstes() == '+' || naechstes() == '-') anhaengen();
     }
-    int ziffern_lesen(char* text, int& len) {
-        int n = 0;
+    int64_t ziffern_lesen() {
+        int64_t n = 0;
         while (ist_ziffer(naechstes())) {
-            anhaengen(text, len);
+            anhaengen();
             ++n;
         }
         return n;
     }
 
     std::FILE* file_;
+    int64_t grenze_;
     int zeichen_ = EOF;
     bool geladen_ = false;
-    long gelesen_ = 0;
+    int64_t gelesen_ = 0;
+    std::string text_;  // the number being read
 };
 
 // Three values joined by commas.
@@ -160,10 +156,11 @@ void Level_lesen(Leser& leser, const char* file_name) {
         return;
     }
 
-    // The loader empties the table first, so the first 50 records fill it;
-    // any further record could only be dropped and is not read at all.
-    const int zu_lesen = anzahl < kObjektAnzahl ? anzahl : kObjektAnzahl;
-    for (int i = 0; i < zu_lesen; ++i) {
+    // Every record the count announces is read: one of kind 0 leaves its
+    // slot free for the next, so more than 50 records can still fit. What
+    // finds the table full is dropped; the file's bound ends a count larger
+    // than the records present.
+    for (int i = 0; i < anzahl; ++i) {
         const int nummer = i + 1;
         Objekt o{};
         if (!leser.ganzzahl(o.kind)) return unlesbar_objekt(file_name, nummer, "Art");
@@ -185,9 +182,8 @@ int Level_laden(const char* file_name) {
     if (file_name == nullptr) return 0;
     // Only a regular file counts: a folder, a pipe or a device of that name
     // cannot be opened as a level.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file_name, ec)) return 0;
-    std::FILE* file = std::fopen(file_name, "r");
+    int64_t groesse = 0;
+    std::FILE* file = plat::file_open_read(file_name, &groesse);
     if (file == nullptr) return 0;
 
     for (Objekt& o : Objekte) o.kind = kind_free;
@@ -196,7 +192,7 @@ int Level_laden(const char* file_name) {
         --shot_count;
     }
 
-    Leser leser(file);
+    Leser leser(file, groesse < kMaxLevelBytes ? groesse : kMaxLevelBytes);
     Level_lesen(leser, file_name);
 
     std::fclose(file);

@@ -75,6 +75,25 @@ void Mixer::mix(int16_t* out, uint32_t frames) {
     }
 }
 
+void Mixer::skip(uint64_t frames) {
+    if (frames == 0) return;
+    for (Voice* v : voices_) {
+        if (!v->playing) continue;
+        const uint64_t end = uint64_t(v->position) + frames;
+        if (v->looping && v->frames > 0) {
+            // mix wraps at the start of the next take, so a loop that ends
+            // exactly on its last frame stands at frames, not 0.
+            const uint64_t start = v->position >= v->frames ? 0 : v->position;
+            v->position = static_cast<uint32_t>((start + frames - 1) % v->frames + 1);
+        } else if (end >= v->frames) {
+            v->playing = false;
+            v->position = 0;
+        } else {
+            v->position = static_cast<uint32_t>(end);
+        }
+    }
+}
+
 Mixer& mixer() {
     static Mixer m;
     return m;

@@ -36,6 +36,9 @@ public:
     // Writes frames frames (interleaved left, right) of the sum, clipped to
     // 16 bits, and moves every playing voice on. Allocates nothing.
     void mix(int16_t* out, uint32_t frames);
+    // Moves every playing voice on by frames frames, exactly as mix does,
+    // without summing anything: for time that nobody listens to.
+    void skip(uint64_t frames);
 
 private:
     std::vector<Voice*> voices_;  // in order of creation

@@ -8,14 +8,17 @@
 //   up to 2w, half a screen beyond each edge) before the divide; points
 //   outside the view volume, or on its near plane, are dropped.
 // - Screen x = (x/w + 1)/2 * W, y = (1 - y/w)/2 * H, depth = z/w.
-// - Vertices are snapped to 1/256 pixel. A pixel is drawn when its centre
-//   (integer + 0.5) lies inside the triangle; a centre exactly on an edge
-//   belongs to the triangle only for a top or left edge, so triangles sharing
-//   an edge never leave a gap and never both draw a pixel.
+// - Vertices are snapped to 1/256 pixel. Pixel centres sit at integer
+//   coordinates: pixel (x, y) is drawn when the point (x, y) lies inside the
+//   triangle; a centre exactly on an edge belongs to the triangle only for a
+//   top or left edge, so triangles sharing an edge never leave a gap and never
+//   both draw a pixel. Attributes are taken at the same integer centres.
 // - Culling looks at the winding on screen: kCullCcw removes triangles that
 //   run counter-clockwise as seen on the screen, kCullCw clockwise ones.
 // - Texture coordinates are interpolated perspective-correctly; sampling is
 //   point sampling with wrap: texel = floor(u * width) mod width.
+// - A point lights the pixel nearest its position: (floor(x + 0.5),
+//   floor(y + 0.5)).
 // - The depth test is less-or-equal; with z enabled every drawn pixel writes
 //   its depth, transparent texels too; with z disabled there is neither test
 //   nor write.
@@ -442,7 +445,7 @@ void walk_rows(Walk& w, const Shade& shade) {
             sp.tv = w.v + w.vx * off;
             sp.dtv = w.vx;
             if (kPerspective) {
-                const double cx = double(left) + 0.5, cy = double(py) + 0.5;
+                const double cx = double(left), cy = double(py);
                 sp.uw = float(w.puw.at(cx, cy));
                 sp.vw = float(w.pvw.at(cx, cy));
                 sp.iw = float(w.piw.at(cx, cy));
@@ -525,7 +528,7 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
         const bool top_left = (ey < 0) || (ey == 0 && ex > 0);
         e[k].a = -ey * kSub;
         e[k].b = ex * kSub;
-        e[k].c = ex * (kSub / 2 - Y[p]) - ey * (kSub / 2 - X[p]) - (top_left ? 0 : 1);
+        e[k].c = ey * X[p] - ex * Y[p] - (top_left ? 0 : 1);
     }
 
     // Bounding rows and columns, limited to the viewport.
@@ -534,10 +537,10 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
     const int64_t vx1 = int64_t(viewport_.x) + viewport_.width - 1;
     const int64_t vy1 = int64_t(viewport_.y) + viewport_.height - 1;
-    const int64_t col0 = std::max(vx0, ceil_div(min_x - kSub / 2, kSub));
-    const int64_t col1 = std::min(vx1, floor_div(max_x - kSub / 2, kSub));
-    const int64_t row0 = std::max(vy0, ceil_div(min_y - kSub / 2, kSub));
-    const int64_t row1 = std::min(vy1, floor_div(max_y - kSub / 2, kSub));
+    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
+    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
+    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
+    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
     if (col0 > col1 || row0 > row1) return;
 
     // Attribute planes over the screen.
@@ -625,7 +628,7 @@ void Device::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v
     w.depth = depth_.get();
     w.depth_pitch = width_;
 
-    const double cx = double(col0) + 0.5, cy = double(w.first_row) + 0.5;
+    const double cx = double(col0), cy = double(w.first_row);
     const double zscale = 65535.0 * kOne;
     w.z = fixed_value(pz.at(cx, cy) * zscale + 0.5 * kOne);  // rounded to the nearest step
     w.zx = fixed_step(pz.dx * zscale);
@@ -715,7 +718,7 @@ void Device::draw_point(const Vertex& v, const Shade& shade) {
     const double iw = 1.0 / v.w;
     const double px = viewport_.x + (v.x * iw + 1.0) * 0.5 * viewport_.width;
     const double py = viewport_.y + (1.0 - v.y * iw) * 0.5 * viewport_.height;
-    const int64_t ix = int64_t(std::floor(px)), iy = int64_t(std::floor(py));
+    const int64_t ix = int64_t(std::floor(px + 0.5)), iy = int64_t(std::floor(py + 0.5));
     if (ix < int64_t(viewport_.x) || iy < int64_t(viewport_.y) ||
         ix >= int64_t(viewport_.x) + viewport_.width ||
         iy >= int64_t(viewport_.y) + viewport_.height)

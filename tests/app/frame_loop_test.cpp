@@ -2,6 +2,9 @@
 // frame pacing, and the ways the loop ends.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -130,6 +133,45 @@ TEST(FrameLoop, TwoRunsWithTheSameInputAreIdentical) {
     EXPECT_EQ(a.read("s.txt"), b.read("s.txt"));
     EXPECT_EQ(a.read("Protokoll.txt"), b.read("Protokoll.txt"));
     EXPECT_FALSE(a.read("s.txt").empty());
+}
+
+// What the README's controls say about Tab and Escape is what the game does:
+// Tab while level 1 is loaded loads nothing, and after the ship is lost
+// Escape still ends the game.
+TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
+    std::ifstream readme_file(std::string(STERNHATZ_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << readme_file.rdbuf();
+    const std::string text = readme.str();
+    const size_t tab = text.find("| Tab |");
+    ASSERT_NE(tab, std::string::npos);
+    const std::string tab_row = text.substr(tab, text.find('\n', tab) - tab);
+    EXPECT_NE(tab_row.find("from level 2 or 3"), std::string::npos) << tab_row;
+    EXPECT_NE(tab_row.find("while level 1 is loaded, Tab does nothing"), std::string::npos) << tab_row;
+    const size_t esc = text.find("| Escape");
+    ASSERT_NE(esc, std::string::npos);
+    const std::string esc_row = text.substr(esc, text.find('\n', esc) - esc);
+    EXPECT_NE(esc_row.find("once your ship is lost"), std::string::npos) << esc_row;
+
+    // The ship (health 10) sits on a drifter of health 100: it is gone at once.
+    ScratchDir dir;
+    std::filesystem::remove(dir / "level1.txt");
+    dir.write("level1.txt", "2,0,1\n0\n\n1\n0,0,10\n10\n0\n\n3\n0,0,10\n100\n0\n\n");
+    dir.write("input.txt", "1 TAB\n2\n5 TAB\n6\n120 ESCAPE\n");
+    const auto result = run(dir, "--frames 300 --input " + (dir / "input.txt").string() +
+                                     " --state 100:" + (dir / "s100.txt").string() +
+                                     " --state 121:" + (dir / "s121.txt").string());
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    const std::string s100 = dir.read("s100.txt");
+    EXPECT_EQ(state_value(s100, "level_name"), "level1.txt");
+    EXPECT_EQ(s100.find("object 0 "), std::string::npos) << s100;  // the ship is lost
+    const std::string log = dir.read("Protokoll.txt");
+    size_t loads = 0;
+    for (size_t at = log.find("Level geladen\n"); at != std::string::npos;
+         at = log.find("Level geladen\n", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, 1u) << log;  // the second Tab did nothing
+    EXPECT_FALSE(std::filesystem::exists(dir / "s121.txt"));  // Escape in frame 120 ended it
 }
 
 TEST(Runner, BadCommandLinesAndScriptsExitWithTwo) {

@@ -12,7 +12,8 @@ constexpr uint16_t kHalfWhite = 0x8410;  // white at alpha 0.5 over black, once
 constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0;
 
 bool in_rect(uint32_t x, uint32_t y, float x0, float y0, float x1, float y1) {
-    const float cx = x + 0.5f, cy = y + 0.5f;
+    // Pixel centres sit at integer coordinates.
+    const float cx = float(x), cy = float(y);
     return cx >= x0 && cx < x1 && cy >= y0 && cy < y1;
 }
 
@@ -25,18 +26,18 @@ TEST(Pixel, RoundedDivisionBy255IsExact) {
     for (uint32_t c = 0; c < 64; ++c) EXPECT_EQ(gfx::pixel::narrow6(gfx::pixel::widen6(c)), c);
 }
 
-// Every pixel whose centre lies inside is drawn exactly once: a 50% blend
-// applied twice would show. Edges run through pixel centres, so the top-left
-// rule decides, and the quads' diagonals cross centres too.
+// Every pixel whose centre (integer x, y) lies inside is drawn exactly once:
+// a 50% blend applied twice would show. Edges run through pixel centres, so
+// the top-left rule decides, and the quads' diagonals cross centres too.
 TEST_F(DeviceTest, QuadsSharingEdgesCoverEachPixelOnce) {
     white_material(0.5f);
     blend_on();
     struct Rect {
         float x0, y0, x1, y1;
     };
-    const Rect rects[] = {{2.5f, 1.5f, 10.5f, 9.5f},   // left
-                          {10.5f, 1.5f, 18.5f, 9.5f},  // shares its left edge
-                          {2.5f, 9.5f, 18.5f, 17.25f}, // shares the bottom of both
+    const Rect rects[] = {{2, 1, 10, 9},          // left
+                          {10, 1, 18, 9},         // shares its left edge
+                          {2, 9, 18, 16.75f},     // shares the bottom of both
                           {20.3f, 3.7f, 29.9f, 22.1f}};
     for (const Rect& r : rects) ASSERT_EQ(draw(quad(r.x0, r.y0, r.x1, r.y1)), gfx::kOk);
     for (uint32_t y = 0; y < H; ++y)
@@ -178,6 +179,25 @@ TEST_F(DeviceTest, TexturesWrap) {
     for (uint32_t x = 0; x < 24; ++x) EXPECT_EQ(px(x, 10), cycle[(x / 4) % 3]) << x;
 }
 
+// Texture coordinates are taken at the same integer pixel centres as the
+// coverage: a quad from x 0.5 to 8.5 draws pixels 1..8, and pixel x samples u
+// at (x - 0.5) / 8: texel k of four shows on pixels 2k + 1 and 2k + 2.
+TEST_F(DeviceTest, TextureSamplesAtIntegerPixelCentres) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    constexpr uint16_t kBlue = 0x001F, kWhite = 0xFFFF;
+    gfx::Texture* t = make_texture(4, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    dev->set_texture(0, t);
+    t->release();
+    const V tl = at(0.5f, 0.5f, 0.5f, 0, 0), tr = at(8.5f, 0.5f, 0.5f, 1, 0);
+    const V bl = at(0.5f, 4.5f, 0.5f, 0, 1), br = at(8.5f, 4.5f, 0.5f, 1, 1);
+    ASSERT_EQ(draw({tl, tr, bl, tr, br, bl}), gfx::kOk);
+    const uint16_t expected[10] = {0,      kRed,  kRed,   kGreen, kGreen,
+                                   kBlue, kBlue, kWhite, kWhite, 0};
+    for (uint32_t y = 0; y < 6; ++y)
+        for (uint32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(px(x, y), (y >= 1 && y <= 4) ? expected[x] : 0) << x << "," << y;
+}
+
 TEST_F(DeviceTest, DepthTestIsLessOrEqualAndTransparentTexelsWriteDepth) {
     dev->set_render_state(gfx::kRsLighting, 0);
     blend_on();
@@ -291,26 +311,31 @@ TEST_F(DeviceTest, LightingGivesEmissivePlusAmbientColour) {
     EXPECT_EQ(px(1, 1), 0xFFFF);  // lighting off: white
 }
 
-TEST_F(DeviceTest, PointsDrawOnePixelAtTheFloorOfTheirPosition) {
+TEST_F(DeviceTest, PointsDrawThePixelNearestTheirPosition) {
     dev->set_render_state(gfx::kRsLighting, 0);
-    ASSERT_EQ(draw({at(3.9f, 5.1f, 0.5f), at(31.99f, 23.99f, 0.5f), at(32.0f, 1.0f, 0.5f)},
+    // (3.9, 5.1) is nearest pixel (4, 5); (2.5, 6.5) lies half-way and goes to
+    // (3, 7); (31.4, 23.4) is the last pixel; (31.6, 10) rounds to column 32,
+    // past the right edge, and (32, 1) lies on it: neither is drawn.
+    ASSERT_EQ(draw({at(3.9f, 5.1f, 0.5f), at(2.5f, 6.5f, 0.5f), at(31.4f, 23.4f, 0.5f),
+                    at(31.6f, 10.0f, 0.5f), at(32.0f, 1.0f, 0.5f)},
                    gfx::kPtPointList),
               gfx::kOk);
     int lit = 0;
     for (uint32_t i = 0; i < W * H; ++i) lit += dev->back_buffer()->pixels()[i] != 0;
-    EXPECT_EQ(lit, 2);
-    EXPECT_EQ(px(3, 5), 0xFFFF);
+    EXPECT_EQ(lit, 3);
+    EXPECT_EQ(px(4, 5), 0xFFFF);
+    EXPECT_EQ(px(3, 7), 0xFFFF);
     EXPECT_EQ(px(31, 23), 0xFFFF);
-    EXPECT_EQ(depth(3, 5), uint16_t(std::lround(0.5 * 65535)));
+    EXPECT_EQ(depth(4, 5), uint16_t(std::lround(0.5 * 65535)));
 
     // With z off: drawn behind a nearer depth, and the depth is kept.
     dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0, 0.0f, 0);
     dev->set_render_state(gfx::kRsZEnable, gfx::kZFalse);
-    draw({at(7.5f, 7.5f, 0.5f)}, gfx::kPtPointList);
+    draw({at(7.4f, 7.4f, 0.5f)}, gfx::kPtPointList);
     EXPECT_EQ(px(7, 7), 0xFFFF);
     EXPECT_EQ(depth(7, 7), 0);
     dev->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
-    draw({at(9.5f, 9.5f, 0.5f)}, gfx::kPtPointList);
+    draw({at(9.4f, 9.4f, 0.5f)}, gfx::kPtPointList);
     EXPECT_EQ(px(9, 9), 0);
 }
 

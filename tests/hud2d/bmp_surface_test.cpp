@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "d3d/d3d_init.h"
@@ -20,7 +21,7 @@ void put16(std::vector<uint8_t>& v, size_t at, uint32_t wert) {
     v[at + 1] = uint8_t(wert >> 8);
 }
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t wert) {
-    for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(wert >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) v.at(at + i) = uint8_t(wert >> (8 * i));
 }
 
 struct Pixel24 {
@@ -161,28 +162,26 @@ TEST_F(BmpSurface, BrokenFilesAreRefusedWithTheirLine) {
         return d;
     };
     const auto gut = bmp_datei(3, 2, 24, {kOben[1], kOben[0]});
-    const std::string zu_kurz = "2D Fehler: BMP-Datei '%s' zu kurz\n";
     struct Fall {
         const char* was;
         std::vector<uint8_t> datei;
-        std::string zeile;  // %s stands for the file name
+        std::string zeile;
     };
     const Fall faelle[] = {
         {"8 bits", bmp_datei(3, 2, 8, {kOben[1], kOben[0]}), "2D Fehler: 8 Bit\n"},
         {"32 bits", bmp_datei(3, 2, 32, {}), "2D Fehler: 32 Bit\n"},
         {"empty file", {}, ""},
         {"headers cut short", gekuerzt(gut, 53), ""},
-        {"width 0", bmp_datei(0, 2, 24, {}), "2D Fehler: BMP-Groesse 0 x 2\n"},
+        // Sizes the device cannot make fail as the surface creation fails.
+        {"width 0", bmp_datei(0, 2, 24, {}), "2D Fehler: CreateSurface failed \n"},
+        {"height 0", bmp_datei(3, 0, 24, {}), "2D Fehler: CreateSurface failed \n"},
+        {"big picture, small file", bmp_datei(16000, 16000, 24, {}),
+         "2D Fehler: CreateSurface no RAM \n"},
+        // Only what would need an absurd surface has its own line.
         {"negative width", bmp_datei(-3, 2, 24, {}), "2D Fehler: BMP-Groesse -3 x 2\n"},
-        {"height 0", bmp_datei(3, 0, 24, {}), "2D Fehler: BMP-Groesse 3 x 0\n"},
         {"absurd width", bmp_datei(1 << 30, 1, 24, {}), "2D Fehler: BMP-Groesse 1073741824 x 1\n"},
         {"absurd height", bmp_datei(1, -2147483647 - 1, 24, {}),
          "2D Fehler: BMP-Groesse 1 x -2147483648\n"},
-        {"no pixels", gekuerzt(gut, 54), zu_kurz},
-        {"last row cut", gekuerzt(gut, 54 + 23), zu_kurz},
-        {"image size beyond the file", bmp_datei(3, 2, 24, {kOben[1], kOben[0]}, 0xFFFFFFF0u),
-         zu_kurz},
-        {"big picture, small file", bmp_datei(16000, 16000, 24, {}), zu_kurz},
     };
     for (const Fall& fall : faelle) {
         schreiben(fall.datei);
@@ -190,9 +189,114 @@ TEST_F(BmpSurface, BrokenFilesAreRefusedWithTheirLine) {
         gfx::Surface* s = nullptr;
         EXPECT_EQ(laden(&s), 0) << fall.was;
         EXPECT_EQ(s, nullptr) << fall.was;
-        std::string zeile = fall.zeile;
-        if (const size_t at = zeile.find("%s"); at != std::string::npos) zeile.replace(at, 2, pfad_);
-        EXPECT_EQ(log.text(), zeile) << fall.was;
+        EXPECT_EQ(log.text(), fall.zeile) << fall.was;
+    }
+}
+
+// A file that ends before its last row still gives its surface to the
+// caller, with zero bytes for what is missing; the load fails quietly.
+TEST_F(BmpSurface, ShortFilesHandOverTheSurfaceWithZerosAndFailQuietly) {
+    const auto gut = bmp_datei(3, 2, 24, {kOben[1], kOben[0]});
+    auto gekuerzt = [&](size_t laenge) { return std::vector<uint8_t>(gut.begin(), gut.begin() + long(laenge)); };
+    const std::vector<uint16_t> unten = erwartet_oben()[1];
+    struct Fall {
+        const char* was;
+        std::vector<uint8_t> datei;
+        std::vector<std::vector<uint16_t>> bild;
+    };
+    const Fall faelle[] = {
+        {"no pixels", gekuerzt(54), {{0, 0, 0}, {0, 0, 0}}},
+        // The bottom row whole, then red and the blue byte of green.
+        {"top row cut", gekuerzt(54 + 12 + 4), {{wort(kRot), 0, 0}, unten}},
+    };
+    for (const Fall& fall : faelle) {
+        schreiben(fall.datei);
+        LogCapture log;
+        gfx::Surface* s = nullptr;
+        EXPECT_EQ(laden(&s), 0) << fall.was;
+        ASSERT_NE(s, nullptr) << fall.was;
+        EXPECT_EQ(lesen(s), fall.bild) << fall.was;
+        EXPECT_EQ(log.text(), "") << fall.was;
+        s->release();
+    }
+
+    // An image size the file does not hold matters not when the rows are there.
+    schreiben(bmp_datei(3, 2, 24, {kOben[1], kOben[0]}, 0xFFFFFFF0u));
+    gfx::Surface* s = nullptr;
+    EXPECT_EQ(laden(&s), 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(lesen(s), erwartet_oben());
+    s->release();
+}
+
+// The same picture behind a larger header, as ImageMagick and other editors
+// write it: the pixels are read from the header's own offset.
+std::vector<uint8_t> mit_kopf(uint32_t info_groesse, uint32_t pixel_ab,
+                              const std::vector<uint8_t>& klassisch) {
+    std::vector<uint8_t> d(klassisch.begin(), klassisch.begin() + 54);
+    d.resize(pixel_ab, 0x55);  // the rest of the header, masks, gap: must not show
+    std::fill(d.begin() + 54, d.begin() + 14 + long(info_groesse), 0);
+    d.insert(d.end(), klassisch.begin() + 54, klassisch.end());
+    put32(d, 2, uint32_t(d.size()));
+    put32(d, 10, pixel_ab);
+    put32(d, 14, info_groesse);
+    return d;
+}
+
+TEST_F(BmpSurface, LargerHeadersAreReadFromTheirPixelOffset) {
+    const auto klassisch = bmp_datei(3, 2, 24, {kOben[1], kOben[0]});
+    struct Fall {
+        const char* was;
+        std::vector<uint8_t> datei;
+    };
+    auto versetzt = [&](uint32_t ab) {
+        auto d = klassisch;
+        put32(d, 10, ab);
+        return d;
+    };
+    const Fall faelle[] = {
+        {"V5, 124 bytes (ImageMagick)", mit_kopf(124, 138, klassisch)},
+        {"V4, 108 bytes", mit_kopf(108, 122, klassisch)},
+        {"V5 with a gap before the pixels", mit_kopf(124, 150, klassisch)},
+        {"52 bytes", mit_kopf(52, 66, klassisch)},
+        {"40 bytes, offset 0", versetzt(0)},
+        {"40 bytes, offset before byte 54", versetzt(40)},
+        {"40 bytes, offset past the file", versetzt(5000)},
+    };
+    for (const Fall& fall : faelle) {
+        schreiben(fall.datei);
+        LogCapture log;
+        gfx::Surface* s = nullptr;
+        ASSERT_EQ(laden(&s), 1) << fall.was;
+        ASSERT_NE(s, nullptr) << fall.was;
+        EXPECT_EQ(lesen(s), erwartet_oben()) << fall.was;
+        EXPECT_EQ(log.text(), "2D_BMP: Datei '" + pfad_ + "' geladen \n") << fall.was;
+        s->release();
+    }
+}
+
+// Headers that are not Windows BMP headers are refused with the format line,
+// naming the bit count the header itself gives.
+TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
+    // The 12-byte core header: 16-bit width and height, planes, bit count.
+    std::vector<uint8_t> kern(26 + 32, 0);
+    kern[0] = 'B', kern[1] = 'M';
+    put32(kern, 2, uint32_t(kern.size()));
+    put32(kern, 10, 26);
+    put32(kern, 14, 12);
+    put16(kern, 18, 3);
+    put16(kern, 20, 2);
+    put16(kern, 22, 1);
+    put16(kern, 24, 24);
+    // The 64-byte OS/2 2.x header begins like the Windows one.
+    const auto os2 = mit_kopf(64, 78, bmp_datei(3, 2, 24, {kOben[1], kOben[0]}));
+    for (const auto& datei : {kern, os2}) {
+        schreiben(datei);
+        LogCapture log;
+        gfx::Surface* s = nullptr;
+        EXPECT_EQ(laden(&s), 0);
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(log.text(), "2D Fehler: 24 Bit\n");
     }
 }
 

@@ -93,6 +93,27 @@ TEST_F(Interface, HealthSetsTheBarsLengthAndColour) {
     }
 }
 
+// Every health from 1 to 200 gives a bar of exactly 2h + 1 columns, from 375
+// to 375 + 2h (a floating-point h / 200 * 400 falls short for 29, 57, 58,
+// 113 to 116 and others).
+TEST_F(Interface, BarEndsAtExactlyTwiceTheHealthForEveryHealthUpTo200) {
+    Flaeche f(1024, 768);
+    text_surface = f.surface();
+    raketen = 0;
+    std::vector<int> falsch;
+    for (int h = 1; h <= 200; ++h) {
+        Objekte[0].health = h;
+        Interface_zeichnen(f.device());
+        const std::vector<uint16_t> px = f.pixel();
+        const uint16_t* reihe = &px[size_t(740) * 1024];
+        const uint16_t farbe = reihe[375];
+        int ende = 375;
+        while (ende + 1 < 1024 && reihe[ende + 1] == farbe) ++ende;
+        if (ende != 375 + 2 * h) falsch.push_back(h);
+    }
+    EXPECT_EQ(falsch, std::vector<int>{});
+}
+
 // Bounding boxes of the icon pixels (anything but panel grey left of the bar).
 struct Box {
     int l = 1 << 30, o = 1 << 30, r = -1, u = -1, n = 0;
@@ -142,16 +163,18 @@ TEST_F(Interface, OneIconPerRocketInARowAtTheLeftOfThePanel) {
         ASSERT_EQ(boxen.size(), size_t(anzahl));
         for (int k = 0; k < anzahl; ++k) {
             const Box& b = boxen[k];
-            // The first covers pixels 38..52 across and 721..752 down; each
-            // next one lies 36.5 pixels further right.
+            // The first covers pixels 38..52 across and 722..752 down (its
+            // corners fall on 37.65..52.71 and 721.92..752.33, and the pixel
+            // centres at whole numbers inside are drawn); each next one lies
+            // 36.5 pixels further right.
             if (k == 0) {
-                EXPECT_GE(b.l, 38);
-                EXPECT_LE(b.r, 52);
+                EXPECT_EQ(b.l, 38);
+                EXPECT_EQ(b.r, 52);
             }
             EXPECT_NEAR(b.l, 38 + 36.5 * k, 1.0) << "icon " << k;
             EXPECT_NEAR(b.r, 52 + 36.5 * k, 1.0) << "icon " << k;
-            EXPECT_GE(b.o, 721) << "icon " << k;
-            EXPECT_LE(b.u, 752) << "icon " << k;
+            EXPECT_EQ(b.o, 722) << "icon " << k;
+            EXPECT_EQ(b.u, 752) << "icon " << k;
             // A solid quad of about 14 x 31 pixels, not a sliver.
             EXPECT_GE(b.r - b.l + 1, 13) << "icon " << k;
             EXPECT_GE(b.u - b.o + 1, 30) << "icon " << k;

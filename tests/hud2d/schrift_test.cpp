@@ -188,14 +188,19 @@ TEST_F(Schrift, EmptyTextLocksAndFailedLockLogsOneLine) {
     gfx::faults() = gfx::Faults{};
     EXPECT_TRUE(geschrieben(f).empty());
 
-    // Without its size the surface cannot be clipped: nothing is drawn.
+    // The text reads no surface description: a description that cannot be
+    // read changes nothing, the lock is its only failure.
+    M_T(0, 20, 0, 255, 0, f.surface(), "A");
+    const std::vector<Punkt> erwartet = geschrieben(f);
+    ASSERT_FALSE(erwartet.empty());
+    f.fuellen(kLeer);
     gfx::faults().surface_get_desc = true;
     LogCapture log;
-    EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), "A"), 0);
-    EXPECT_EQ(log.text(), "2D Fehler: M_T GetDesc() failed\n");
+    EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), "A"), 1);
+    EXPECT_EQ(log.text(), "");
     gfx::faults() = gfx::Faults{};
     EXPECT_TRUE(f.frei());
-    EXPECT_TRUE(geschrieben(f).empty());
+    EXPECT_EQ(geschrieben(f), erwartet);
 }
 
 // On a surface smaller than the 797 x 603 the font can reach, text is cut

@@ -103,7 +103,8 @@ TEST_F(StarTest, StarsAreWhitePixelsWithoutDepthTest) {
     Umgbng_zeichnen();
 
     EXPECT_EQ(px(512, 384), 0xFFFF);
-    EXPECT_EQ(px(693, 565), 0xFFFF);  // (5, 5) -> 693.65, 565.65
+    // Each star lights the pixel nearest its position.
+    EXPECT_EQ(px(694, 566), 0xFFFF);  // (5, 5) -> 693.65, 565.65
     EXPECT_EQ(px(298, 170), 0xFFFF);  // (-20, -20) at depth 85 -> 298.3, 170.3
     EXPECT_EQ(lit(), 3);
     EXPECT_EQ(d3d_device->depth_buffer()[384 * W + 512], 0);  // no depth written

@@ -108,13 +108,14 @@ TEST_F(SceneTest, PlayerCoversTheScreenPixelsTheCameraPutsItOn) {
     ASSERT_EQ(szene(), 1);
     objekt(0, player, {0, 0, 5}, 0, 0);
     ASSERT_EQ(Objekte_zeichnen(d3d_device), 1);
-    // x 0..1 maps to 512..548.33, z 5..6 to 565.65..601.98.
+    // x 0..1 maps to 512..548.33, z 5..6 to 565.65..601.98; pixel centres
+    // at whole numbers inside that are drawn.
     const Flaeche f = flaeche(farbe_von("Bild1.bmp"));
     EXPECT_EQ(f.x0, 512u);
-    EXPECT_EQ(f.x1, 547u);
+    EXPECT_EQ(f.x1, 548u);
     EXPECT_EQ(f.y0, 566u);
     EXPECT_EQ(f.y1, 601u);
-    EXPECT_EQ(f.count, 36 * 36);
+    EXPECT_EQ(f.count, 37 * 36);
 
     // The pass leaves blending off and the camera set.
     EXPECT_EQ(d3d_device->state().alpha_blend, 0u);

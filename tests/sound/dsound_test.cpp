@@ -30,6 +30,7 @@ class SoundSlots : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::headless::reset();
+        plat::headless::config().audio.capture = true;
         DSound_reset();
         write_file(dir.file("sound0.wav"), wav16(1, 44100, ramp_samples(2000)));
         write_file(dir.file("sound1.wav"), wav16(2, 22050, std::vector<int16_t>(400, 3000)));

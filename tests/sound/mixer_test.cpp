@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
 #include "platform/headless.h"
 #include "platform/window/window.h"
 #include "sound/wave.h"
@@ -30,6 +31,7 @@ class Mixer : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::headless::reset();
+        plat::headless::config().audio.capture = true;
         ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
         ASSERT_EQ(sound->set_cooperative_level(nullptr, snd::kCoopNormal), snd::kOk);
     }
@@ -191,7 +193,6 @@ TEST_F(Mixer, ConvertsEachFormatToStereo16) {
 TEST_F(Mixer, ResamplesOtherRates) {
     for (uint32_t rate : {11025u, 22050u, 48000u}) {
         SCOPED_TRACE(rate);
-        plat::headless::reset();
         const uint32_t frames = rate / 10;  // 100 ms
         std::vector<int16_t> s(frames, 8000);
         snd::Buffer* b = make(pcm_format(1, rate, 16), pcm16(s));
@@ -392,6 +393,7 @@ TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
         // A fresh output: the hook belongs to the sound object's opening.
         sound->release();
         plat::headless::reset();
+        plat::headless::config().audio.capture = true;
         plat::headless::config().window.tick_step = c.tick_step;
         ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
         for (uint32_t f = 0; f < c.frames; ++f) {
@@ -401,6 +403,56 @@ TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
         }
         EXPECT_EQ(plat::headless::audio_capture().size(), c.expected * 2);
     }
+}
+
+// Time that nobody records is skipped, not mixed: the voices must end up
+// exactly where mixing would have left them.
+TEST(MixerSkip, MovesVoicesOnAsMixingWould) {
+    const struct {
+        uint32_t frames, position;
+        bool looping;
+        uint64_t advance;
+    } cases[] = {
+        {100, 0, false, 99},  {100, 0, false, 100}, {100, 40, false, 1000}, {100, 0, true, 100},
+        {100, 0, true, 250},  {100, 100, true, 1},  {100, 30, true, 70},    {100, 30, true, 71},
+        {1, 0, true, 513},    {0, 0, true, 5},      {100, 5, true, 0},      {300, 7, false, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.position
+                                        << (c.looping ? " looping" : "") << ", on by " << c.advance);
+        snd::Voice mixed, skipped;
+        for (snd::Voice* v : {&mixed, &skipped}) {
+            v->pcm.assign(size_t(c.frames) * 2, 1000);
+            v->frames = c.frames;
+            v->position = c.position;
+            v->looping = c.looping;
+            v->playing = true;
+        }
+        snd::Mixer by_mixing, by_skipping;
+        by_mixing.add(&mixed);
+        by_skipping.add(&skipped);
+        std::vector<int16_t> out(size_t(c.advance) * 2 + 2);
+        by_mixing.mix(out.data(), uint32_t(c.advance));
+        by_skipping.skip(c.advance);
+        EXPECT_EQ(skipped.playing, mixed.playing);
+        EXPECT_EQ(skipped.position, mixed.position);
+    }
+}
+
+TEST_F(Mixer, WithoutACaptureNothingIsKeptAndTimeStillPasses) {
+    plat::headless::config().audio.capture = false;
+    snd::Buffer* b = make_constant(1234, -4321, 1000);
+    b->play(0, 0, 0);
+    plat::headless::mix_ms(10);  // 441 frames
+    uint32_t play = 0, status = 0;
+    ASSERT_EQ(b->get_current_position(&play, nullptr), snd::kOk);
+    EXPECT_EQ(play, 441u * 4);
+    // A day of virtual time in one step: the sound has long ended.
+    plat::headless::mix_ms(24u * 3600u * 1000u);
+    ASSERT_EQ(b->get_status(&status), snd::kOk);
+    EXPECT_EQ(status & snd::kStatusPlaying, 0u);
+    EXPECT_TRUE(plat::headless::audio_capture().empty());
+    EXPECT_EQ(plat::headless::audio_capture().capacity(), 0u);
 }
 
 TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {
@@ -432,19 +484,6 @@ TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {
     EXPECT_EQ(pcm[2 * 100], 0);
 
     EXPECT_FALSE(plat::headless::write_audio_capture_wav(dir.file("no/such/folder.wav").c_str()));
-}
-
-// The runner without --audio-out keeps nothing, yet the sound plays on in
-// the same time.
-TEST_F(Mixer, CaptureOffKeepsNothingButMixesOn) {
-    plat::headless::config().audio.capture = false;
-    snd::Buffer* b = make_constant(1000, 1000, 441);
-    b->play(0, 0, 0);
-    plat::headless::mix_ms(5);
-    EXPECT_TRUE(plat::headless::audio_capture().empty());
-    uint32_t play = 0, write = 0;
-    ASSERT_EQ(b->get_current_position(&play, &write), snd::kOk);
-    EXPECT_EQ(play, 220u * 4);  // 220 of 441 frames played, 4 bytes each
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "spielzustand.h"
+#include "tests/support/time_limit.h"
 
 namespace {
 
@@ -101,14 +104,62 @@ TEST_F(LevelTest, BossRecordSetsBossSlot) {
     EXPECT_EQ(Objekte[4].kind, gunner);
 }
 
-TEST_F(LevelTest, RecordsBeyondTheFiftiethAreDroppedUnread) {
+// Every record the count announces is read; those that find the table full
+// are dropped without a word, and garbage among them is reported.
+TEST_F(LevelTest, RecordsBeyondTheFiftiethAreReadAndDropped) {
     std::string text = "60,3,2\n0\n\n";
     for (int i = 0; i < 50; ++i) text += Datensatz(2, std::to_string(i % 20 - 10) + ",0,-12", 10, "0.02");
-    // Records 51 on cannot be placed anyway; garbage there goes unnoticed.
-    text += "kaputt";
+    const std::string voll = text;
+    for (int i = 0; i < 10; ++i) text += Datensatz(3, "0,0,-12", 10, "0.02");
     ASSERT_EQ(Level_laden(Datei("voll.txt", text).c_str()), 1);
     for (const Objekt& o : Objekte) EXPECT_EQ(o.kind, hunter);
     EXPECT_EQ(Log().find("unlesbar"), std::string::npos);
+
+    Log_leeren();
+    const std::string pfad = Datei("voll.txt", voll + "kaputt");
+    ASSERT_EQ(Level_laden(pfad.c_str()), 1);
+    for (const Objekt& o : Objekte) EXPECT_EQ(o.kind, hunter);
+    EXPECT_NE(Log().find("Level " + pfad + ": Objekt 51 unlesbar (Art) \n"), std::string::npos);
+}
+
+// A record of kind 0 takes no slot but still logs its creation block, so the
+// record after the fiftieth takes the slot it left free.
+TEST_F(LevelTest, KindZeroRecordLeavesItsSlotToARecordBeyondTheFiftieth) {
+    std::string text = "51,3,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0");
+    for (int i = 1; i < 51; ++i)
+        text += i == 20 ? Datensatz(0, "0,0,0", 1, "0") : Datensatz(2, "0,0,-12", 10, "0.02");
+    ASSERT_EQ(Level_laden(Datei("null.txt", text).c_str()), 1);
+    int belegt = 0;
+    for (const Objekt& o : Objekte) belegt += o.kind != kind_free;
+    EXPECT_EQ(belegt, 50);
+    EXPECT_EQ(Objekte[0].kind, player);
+    const std::string log = Log();
+    size_t bloecke = 0;
+    for (size_t at = log.find("Objekt erstellt\n"); at != std::string::npos;
+         at = log.find("Objekt erstellt\n", at + 1))
+        ++bloecke;
+    EXPECT_EQ(bloecke, 51u);
+    EXPECT_EQ(log.find("unlesbar"), std::string::npos);
+}
+
+// Numbers of any length are read, as long as they are numbers and fit the
+// file's bound.
+TEST_F(LevelTest, LongNumbersAreRead) {
+    const std::string nullen(5000, '0');
+    const std::string text = "1,0" + nullen + "7,+" + nullen + "2\n" + nullen + "\n\n1\n" +
+                             "-" + nullen + "2.5" + nullen + ",0." + nullen + "e+" + nullen + "1," +
+                             "1" + nullen + "e-" + nullen + "5000" + "\n-" + nullen + "100\n" +
+                             "0.05" + nullen + "\n";
+    ASSERT_EQ(Level_laden(Datei("lang.txt", text).c_str()), 1);
+    EXPECT_EQ(Log().find("unlesbar"), std::string::npos) << Log().substr(0, 300);
+    EXPECT_EQ(raketen, 7);
+    EXPECT_EQ(weapon_mode, 2);
+    EXPECT_EQ(Objekte[0].kind, player);
+    EXPECT_EQ(Objekte[0].pos.x, -2.5f);
+    EXPECT_EQ(Objekte[0].pos.y, 0.0f);
+    EXPECT_EQ(Objekte[0].pos.z, 1.0f);
+    EXPECT_EQ(Objekte[0].health, -100);
+    EXPECT_EQ(Objekte[0].speed, 0.05f);
 }
 
 TEST_F(LevelTest, UnopenableFileChangesNothing) {
@@ -126,6 +177,22 @@ TEST_F(LevelTest, UnopenableFileChangesNothing) {
     }
     EXPECT_EQ(Level_laden(nullptr), 0);
     EXPECT_EQ(Log(), "");
+}
+
+// A pipe or a device under a level's name is a file that cannot be opened:
+// refused at once, whether or not anyone writes into the pipe.
+TEST_F(LevelTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+    const std::string fifo = (dir_ / "level1.txt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir_ / "level2.txt");
+    for (const std::string& name : {fifo, (dir_ / "level2.txt").string()}) {
+        SCOPED_TRACE(name);
+        const auto outcome = testlimit::run_within(std::chrono::seconds(10), [&] {
+            return Level_laden(name.c_str()) == 0 && Log().empty() ? 0 : 1;
+        });
+        EXPECT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.status, 0);
+    }
 }
 
 // A file that does not match the format: reading stops at the first item
@@ -162,8 +229,10 @@ TEST_F(LevelTest, BrokenFilesStopAtFirstUnreadableItem) {
          "Objekt 2 unlesbar (Position)", 5, 1},
         {"Gesundheit Text", kopf + r1 + r2 + "6\n1,0,-3\nviel\n0\n", 2, "Objekt 3 unlesbar (Gesundheit)", 5,
          1},
-        {"Zahl ueberlang", kopf + r1 + r2 + "6\n1,0,-3\n" + std::string(80, '0') + "5\n0\n", 2,
-         "Objekt 3 unlesbar (Gesundheit)", 5, 1},
+        {"lange Zahl mit Text", kopf + r1 + r2 + "6\n1,0,-3\n" + std::string(80, '0') + "5x\n0\n", 2,
+         "Objekt 3 unlesbar (Geschwindigkeit)", 5, 1},
+        {"lange Zahl ohne Ziffern im Exponent", kopf + r1 + r2 + "6\n1" + std::string(90, '0') + "e,0,-3\n",
+         2, "Objekt 3 unlesbar (Position)", 5, 1},
         {"inf", kopf + r1 + r2 + Datensatz(6, "1,0,-3", 5, "inf"), 2, "Objekt 3 unlesbar (Geschwindigkeit)",
          5, 1},
         {"Exponent ohne Ziffern", kopf + r1 + r2 + Datensatz(6, "1,0,-3", 5, "1e"), 2,

@@ -84,7 +84,7 @@ void detail::reset_audio_capture() {
     std::vector<int16_t>().swap(output().capture);
 }
 
-void mix_frames(uint32_t frames) {
+void mix_frames(uint64_t frames) {
     Output& o = output();
     if (!o.open) return;
     o.frames_mixed += frames;
@@ -97,12 +97,8 @@ void mix_frames(uint32_t frames) {
         o.capture.resize(o.capture.size() + size_t(record) * 2);
         mixer().mix(o.capture.data() + captured * 2, record);
     }
-    int16_t scratch[512 * 2];
-    for (uint32_t rest = frames - record; rest > 0;) {
-        const uint32_t n = std::min<uint32_t>(rest, 512);
-        mixer().mix(scratch, n);
-        rest -= n;
-    }
+    // What is not kept is not summed either: the voices just move on.
+    mixer().skip(frames - record);
 }
 
 void mix_ms(uint32_t ms) {
@@ -110,14 +106,7 @@ void mix_ms(uint32_t ms) {
     if (!o.open) return;
     o.ms_mixed += ms;
     // Whole frames up to the new time; the fractions carry over.
-    const uint64_t target = o.ms_mixed * kMixRate / 1000;
-    uint64_t due = target - o.frames_mixed;
-    while (due > 0) {
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due, 1u << 20));
-        const uint64_t before = o.frames_mixed;
-        mix_frames(n);
-        due -= o.frames_mixed - before;
-    }
+    mix_frames(o.ms_mixed * kMixRate / 1000 - o.frames_mixed);
 }
 
 bool audio_output_open() { return output().open; }

@@ -1,0 +1,27 @@
+// Opening the game's files: only regular files count.
+//
+// A FIFO, a device, a socket or a folder under one of the game's file names
+// behaves as a file that cannot be opened: opening never waits for a writer
+// on a pipe, and nothing reads an endless stream like /dev/zero.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace plat {
+
+// Opens file_name for reading (binary; text and binary are the same here).
+// Null, with errno set, when it cannot be opened or is not a regular file;
+// then *size is untouched. Otherwise *size (when given) holds the file's
+// size in bytes as it was opened: readers take no more than that.
+std::FILE* file_open_read(const char* file_name, int64_t* size = nullptr);
+
+// Creates file_name, or empties it, for writing. Null, with errno set, when
+// it cannot be created or something other than a regular file (a pipe, a
+// device) has that name; such a file is left as it is.
+std::FILE* file_open_write(const char* file_name);
+
+// The size in bytes of an open regular file, or -1 when it cannot be told.
+int64_t file_size(std::FILE* file);
+
+}  // namespace plat
