@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/objekte.h"
+#include "math/matrix.h"  // D3DVECTOR
 
 constexpr int kPartikelAnzahl = 600;
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/objekte.h"
+#include "math/matrix.h"  // D3DVECTOR
 
 struct Laserschuss {
     int32_t kind;    // 0 laser, 1 rocket

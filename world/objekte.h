@@ -2,9 +2,7 @@
 // a fixed table of 50 slots. Slot 0 is always the player's.
 #pragma once
 
-#include "platform/gfx/gfx.h"
-
-using D3DVECTOR = gfx::Vec3;
+#include "math/matrix.h"  // D3DVECTOR
 
 constexpr int kObjektAnzahl = 50;
 
