@@ -12,7 +12,7 @@
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "d3d/zeichnen_2d.h"
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 
 namespace {
 

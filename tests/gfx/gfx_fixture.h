@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 
 namespace gfx_test {
 

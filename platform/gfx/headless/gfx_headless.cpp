@@ -1,4 +1,5 @@
 // The headless graphics object: reports what it is configured to.
+#include "platform/gfx/device.h"
 #include "platform/headless.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace gfx {
