@@ -8,6 +8,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sound/dsound.h"
+#include "world/bewegung.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
@@ -33,6 +34,7 @@ int Spiel_Init(void* instance) {
     if (!DSound_Init(game_window)) return start_failed("Spiel_Init: DSound failed \n");
     if (!Szene_init(d3d_device)) return start_failed("Spiel_Init: D3D_Szene failed \n");
     Quad_erzeugen();
+    Spieler_zuruecksetzen();
     if (!Objekte_initialisieren()) return start_failed("Objekte initialisieren fehlgeschlagen \n");
 
     log_printf("Spiel_Init: erfolgreich \n \n");

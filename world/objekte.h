@@ -2,6 +2,8 @@
 // a fixed table of 50 slots. Slot 0 is always the player's.
 #pragma once
 
+#include <cstdint>
+
 #include "math/matrix.h"  // D3DVECTOR
 
 constexpr int kObjektAnzahl = 50;
@@ -33,9 +35,14 @@ struct Objekt {
 };
 
 extern Objekt Objekte[kObjektAnzahl];
+extern int boss_slot;  // slot of the current level's boss, -1 when there is none
+
+// Health values come from level files and may be anything an int holds;
+// sums and differences stick at the ends of the range instead of wrapping.
+int Gesundheit_begrenzt(int64_t wert);
 
 // Start-up contents: the player in slot 0, one hunter in slot 1; also clears
-// the particles, the shots and sets the double laser. Always returns 1.
+// the particles and the shots. Always returns 1.
 int Objekte_initialisieren();
 
 // Copies the record into the first free slot and sets size, texture row and
@@ -47,7 +54,3 @@ int Objekt_ausserhalb(int slot);
 
 // Turns the slot into an explosion in place.
 void Objekt_explodieren(int slot);
-
-// The frame's object step: behaviour, movement and contact, the field test
-// and the timer of every slot in use, in slot order.
-void Objekt_Schritt();

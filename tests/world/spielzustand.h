@@ -18,6 +18,7 @@
 #include "math/rand.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
+#include "world/bewegung.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
