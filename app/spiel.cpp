@@ -5,8 +5,10 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "input/di_init.h"
+#include "math/rand.h"
 #include "render/welt.h"
 #include "sim/partikel.h"
+#include "sim/schuesse.h"
 #include "sound/dsound.h"
 #include "world/bewegung.h"
 #include "world/level.h"
@@ -23,18 +25,29 @@ int start_failed(const char* line) {
 
 }  // namespace
 
+void Spiel_zuruecksetzen() {
+    Input_reset();
+    DSound_reset();
+    Objekte_zuruecksetzen();
+    Schuesse_zuruecksetzen();
+    Partikel_zuruecksetzen();
+    Level_zuruecksetzen();
+    Spieler_zuruecksetzen();
+    Frame_zuruecksetzen();
+    rng::reset();
+}
+
 int Spiel_Init(void* instance) {
+    Spiel_zuruecksetzen();
     // A folder we cannot write to leaves log_file null: the game runs on and
     // its log lines are dropped.
     log_file = std::fopen("Protokoll.txt", "w");
-    speed_factor = 1.0f;
 
     if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");
     if (!DI_Init(instance)) return start_failed("Spiel_Init: DInput failed \n");
     if (!DSound_Init(game_window)) return start_failed("Spiel_Init: DSound failed \n");
     if (!Szene_init(d3d_device)) return start_failed("Spiel_Init: D3D_Szene failed \n");
     Quad_erzeugen();
-    Spieler_zuruecksetzen();
     if (!Objekte_initialisieren()) return start_failed("Objekte initialisieren fehlgeschlagen \n");
 
     log_printf("Spiel_Init: erfolgreich \n \n");

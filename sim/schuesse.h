@@ -19,6 +19,10 @@ extern int32_t shot_count;
 // Test hook: while nonzero, Liste_anhaengen fails as if memory were exhausted.
 extern int32_t shot_alloc_fail;
 
+// Frees every shot; the list, the count and the test hook back to their
+// state at program start.
+void Schuesse_zuruecksetzen();
+
 // 0 on success, 1 when no node can be allocated (the list is unchanged).
 int32_t Liste_anhaengen(Schuss_Knoten** list, Laserschuss* schuss);
 // Unlinks and frees the node at position (0 = head) and its record; 0, or 2

@@ -3,8 +3,6 @@
 #include <climits>
 
 #include "base/log.h"
-#include "sim/partikel.h"
-#include "sim/schuesse.h"
 
 Objekt Objekte[kObjektAnzahl];
 int boss_slot = -1;
@@ -34,10 +32,12 @@ int Objekte_initialisieren() {
     Objekte[1].kind = hunter;
     Objekte[1].pos = {-2, 0, -10};
 
-    for (Partikel& p : Partikelfeld) p.active = 0;
-    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
-    shot_count = 0;
     return 1;
+}
+
+void Objekte_zuruecksetzen() {
+    for (Objekt& o : Objekte) o = Objekt{};
+    boss_slot = -1;
 }
 
 int Objekt_erstellen(Objekt objekt) {

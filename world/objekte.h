@@ -41,9 +41,12 @@ extern int boss_slot;  // slot of the current level's boss, -1 when there is non
 // sums and differences stick at the ends of the range instead of wrapping.
 int Gesundheit_begrenzt(int64_t wert);
 
-// Start-up contents: the player in slot 0, one hunter in slot 1; also clears
-// the particles and the shots. Always returns 1.
+// Start-up contents: the player in slot 0, one hunter in slot 1. Always
+// returns 1.
 int Objekte_initialisieren();
+
+// Every slot back to its state at program start (all zero), no boss.
+void Objekte_zuruecksetzen();
 
 // Copies the record into the first free slot and sets size, texture row and
 // column by kind. Returns 0 when the table is full.
