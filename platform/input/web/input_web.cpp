@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "platform/input/device_core.h"
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/replay/replay_backend.h"
