@@ -5,10 +5,13 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "input/di_init.h"
+#include "math/rand.h"
 #include "platform/file/file.h"
 #include "render/welt.h"
 #include "sim/partikel.h"
+#include "sim/schuesse.h"
 #include "sound/dsound.h"
+#include "world/bewegung.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
@@ -23,11 +26,23 @@ int start_failed(const char* line) {
 
 }  // namespace
 
+void Spiel_zuruecksetzen() {
+    Input_reset();
+    DSound_reset();
+    Objekte_zuruecksetzen();
+    Schuesse_zuruecksetzen();
+    Partikel_zuruecksetzen();
+    Level_zuruecksetzen();
+    Spieler_zuruecksetzen();
+    Frame_zuruecksetzen();
+    rng::reset();
+}
+
 int Spiel_Init(void* instance) {
+    Spiel_zuruecksetzen();
     // A folder we cannot write to leaves log_file null: the game runs on and
     // its log lines are dropped. So does a pipe or a device of that name.
     log_file = plat::file_open_write("Protokoll.txt");
-    speed_factor = 1.0f;
 
     if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");
     if (!DI_Init(instance)) return start_failed("Spiel_Init: DInput failed \n");

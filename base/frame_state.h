@@ -15,3 +15,7 @@ extern int framerate;
 extern uint32_t last_tick;
 // The game's one window: focus of the device, owner of input and message boxes.
 extern plat::Window* game_window;
+
+// quit_flag, speed_factor, framerate and last_tick back to their values at
+// program start; the window stays (it is WinMain's).
+void Frame_zuruecksetzen();

@@ -10,10 +10,9 @@
 #include <string>
 
 #include "app/replay_state.h"
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/input/input.h"
 #include "platform/replay/replay.h"
-#include "platform/window/headless/headless_window.h"
 #include "platform/window/window.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
@@ -27,8 +26,7 @@ intptr_t Fensterprozedur(plat::Window* w, uint32_t m, uintptr_t wp, intptr_t lp)
 
 void BM_Frame_Lesen(benchmark::State& state) {
     plat::headless::reset();
-    plat::headless::input_reset();
-    plat::headless::set_controllers(1);
+    plat::headless::config().input.controllers = 1;
     plat::window_register_class({0, Fensterprozedur, "Bank"});
     plat::Window* window = plat::window_create("Bank", "Bank", 0, 0, 400, 300);
     std::string error;

@@ -82,8 +82,7 @@ Szene Szene_bauen() {
 }
 
 void Szene_herstellen(const Szene& s) {
-    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
-    shot_count = 0;
+    Schuesse_zuruecksetzen();
     Schuss_Knoten** ende = &shot_list;
     for (const Laserschuss& l : s.schuesse) {
         *ende = new Schuss_Knoten{new Laserschuss(l), nullptr};
@@ -101,20 +100,14 @@ void Simulationsschritt() {
 }
 
 void Vorbereiten() {
+    Spiel_zuruecksetzen();
     Objekte_initialisieren();
-    Level_zuruecksetzen();
-    Spieler_zuruecksetzen();
-    speed_factor = 1.0f;
-    std::memset(key_flags, 0, sizeof key_flags);
     key_flags[0] = 1;  // laser held
     key_flags[6] = 1;  // moving right
     std::strcpy(level_name, "level1.txt");
 }
 
-void Aufraeumen() {
-    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
-    shot_count = 0;
-}
+void Aufraeumen() { Schuesse_zuruecksetzen(); }
 
 // Putting the scene back, alone: to be taken off the next figure.
 void BM_Szene_herstellen(benchmark::State& state) {

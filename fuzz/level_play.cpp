@@ -18,10 +18,8 @@
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "base/log.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/input/keys.h"
-#include "platform/window/headless/headless_window.h"
 #include "render/umgebung.h"
 #include "sim/partikel.h"
 #include "world/level.h"
@@ -52,9 +50,8 @@ void einrichten() {
     if (chdir(ordner.c_str()) != 0) std::abort();
 
     plat::headless::reset();
-    gfx::headless::reset_graphics();
     // The smallest screen the game takes: the same code paths, 40% of the pixels.
-    gfx::headless::graphics_config().adapters[0].modes = {{640, 480, 60, gfx::kFmtR5G6B5}};
+    plat::headless::config().graphics.adapters[0].modes = {{640, 480, 60, gfx::kFmtR5G6B5}};
     if (!plat::window_register_class({0x0003, WndProc, "Klassenname"})) std::abort();
     game_window = plat::window_create("Klassenname", "Sternhatz-2D Alpha-Version", 0, 0, 400, 300);
     if (game_window == nullptr) std::abort();

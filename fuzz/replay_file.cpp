@@ -10,10 +10,8 @@
 #include "app/replay_state.h"
 #include "app/winmain.h"
 #include "math/rand.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/replay/replay.h"
-#include "platform/window/headless/headless_window.h"
 
 namespace {
 
@@ -55,13 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
 
     plat::headless::reset();
-    gfx::headless::reset_graphics();
-    plat::headless::input_reset();
     rng::reset();
     if (replay.header.mode_width != 0)
-        gfx::headless::graphics_config().adapters[0].modes = {
+        plat::headless::config().graphics.adapters[0].modes = {
             {replay.header.mode_width, replay.header.mode_height, 60, gfx::kFmtR5G6B5}};
-    plat::headless::set_controllers(replay.header.joysticks);
+    plat::headless::config().input.controllers = replay.header.joysticks;
     plat::replay::play(std::move(replay), replay_state_check);
     WinMain(nullptr, nullptr, nullptr, 0);
     plat::replay::finish();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "sound/wave.h"
 
 namespace {

@@ -10,7 +10,6 @@ inp::Input* di_object = nullptr;
 inp::Device* di_keyboard = nullptr;
 inp::Device* di_mouse = nullptr;
 inp::Device* di_joystick = nullptr;
-int32_t joystick_present = 0;
 inp::Guid joystick_guid = {};
 
 namespace {

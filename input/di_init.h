@@ -9,8 +9,6 @@ extern inp::Input* di_object;
 extern inp::Device* di_keyboard;
 extern inp::Device* di_mouse;
 extern inp::Device* di_joystick;
-// 1 once the enumeration has found a game controller; DI_Release clears it.
-extern int32_t joystick_present;
 // The instance GUID of the game controller found.
 extern inp::Guid joystick_guid;
 

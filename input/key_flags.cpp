@@ -1,6 +1,5 @@
 #include "input/key_flags.h"
 
-#include "input/di_init.h"
 #include "platform/input/keys.h"
 
 int32_t key_flags[kKeyFlagAnzahl] = {};
@@ -11,6 +10,7 @@ int32_t mouse_right = 0;
 int32_t joystick_x = 0;
 int32_t joystick_y = 0;
 int32_t joystick_buttons[4] = {};
+int32_t joystick_present = 0;
 
 namespace {
 

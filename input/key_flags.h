@@ -14,6 +14,9 @@ extern int32_t mouse_right;          // 1 while the right mouse button is down
 extern int32_t joystick_x;           // -1000..1000, negative = left
 extern int32_t joystick_y;           // -1000..1000, negative = up
 extern int32_t joystick_buttons[4];  // 1 while the button is down
+// 1 once DI_Init's enumeration has found a game controller; DI_Release
+// clears it.
+extern int32_t joystick_present;
 
 // Writes all 18 entries of key_flags from the input state (and
 // joystick_present). Pure logic: needs no device.

@@ -4,6 +4,10 @@
 
 Partikel Partikelfeld[kPartikelAnzahl];
 
+void Partikel_zuruecksetzen() {
+    for (Partikel& p : Partikelfeld) p = Partikel{};
+}
+
 int32_t Partikel_erzeugen_ab(int32_t* start, D3DVECTOR pos, D3DVECTOR vel, int32_t lifetime) {
     int32_t i = *start < 0 ? 0 : *start;
     while (i < kPartikelAnzahl && Partikelfeld[i].active != 0) ++i;

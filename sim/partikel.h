@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "world/objekte.h"
+#include "math/matrix.h"  // D3DVECTOR
 
 constexpr int kPartikelAnzahl = 600;
 
@@ -18,6 +18,9 @@ struct Partikel {
 };
 
 extern Partikel Partikelfeld[kPartikelAnzahl];
+
+// Every slot back to its state at program start (all zero).
+void Partikel_zuruecksetzen();
 
 // 1 when placed, 0 when all 600 slots are live.
 int32_t Partikel_erzeugen(D3DVECTOR pos, D3DVECTOR vel, int32_t lifetime);

@@ -13,6 +13,12 @@ Schuss_Knoten* shot_list = nullptr;
 int32_t shot_count = 0;
 int32_t shot_alloc_fail = 0;
 
+void Schuesse_zuruecksetzen() {
+    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
+    shot_count = 0;
+    shot_alloc_fail = 0;
+}
+
 namespace {
 
 constexpr int32_t kStartAlter = 20;

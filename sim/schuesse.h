@@ -7,25 +7,9 @@
 #include <cstdint>
 #include <new>
 
+#include "math/matrix.h"  // D3DVECTOR
 #include "sim/blockvorrat.h"
-
-#include "world/objekte.h"
-
-struct Laserschuss {
-    int32_t kind;    // 0 laser, 1 rocket
-    int32_t damage;
-    int32_t age;     // starts at 20, +1 per move; retired above 100
-    int32_t owner;   // slot of the shooter; 0 the player
-    D3DVECTOR pos;
-    D3DVECTOR dir;
-
-    // Records come from a free list that grows as needed (see blockvorrat.h).
-    static void* operator new(size_t n) { return aus_vorrat<Laserschuss>(n); }
-    static void* operator new(size_t n, const std::nothrow_t&) noexcept {
-        return Blockvorrat<Laserschuss>::nehmen(n);
-    }
-    static void operator delete(void* p) noexcept { Blockvorrat<Laserschuss>::zurueckgeben(p); }
-};
+#include "sim/laserschuss.h"
 
 struct Schuss_Knoten {
     Laserschuss* schuss;
@@ -45,6 +29,10 @@ extern int32_t shot_count;
 
 // Test hook: while nonzero, Liste_anhaengen fails as if memory were exhausted.
 extern int32_t shot_alloc_fail;
+
+// Frees every shot; the list, the count and the test hook back to their
+// state at program start.
+void Schuesse_zuruecksetzen();
 
 // 0 on success, 1 when no node can be allocated (the list is unchanged).
 int32_t Liste_anhaengen(Schuss_Knoten** list, Laserschuss* schuss);

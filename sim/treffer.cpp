@@ -1,7 +1,5 @@
 #include "sim/treffer.h"
 
-#include <climits>
-
 #include "math/rand.h"
 #include "sim/partikel.h"
 #include "sound/dsound.h"
@@ -41,7 +39,8 @@ int ziel_suchen(const Laserschuss& s) {
     return -1;
 }
 
-void Explosionsgeraeusch() {
+// A shot's hit explodes a little quieter than a contact.
+void Explosionsgeraeusch_Treffer() {
     DSound_stoppen(1);
     DSound_abspielen(1, 0, -500);
 }
@@ -65,15 +64,12 @@ void Truemmer(const Objekt& o, int32_t* partikel_start) {
 // was destroyed.
 bool Treffer_anwenden(const Laserschuss& schuss, int slot, int32_t* partikel_start) {
     Objekt& ziel = Objekte[slot];
-    // Health from a level file may be anything an int holds: stop at the
-    // bottom of the range instead of wrapping round.
-    const long long rest = static_cast<long long>(ziel.health) - schuss.damage;
-    ziel.health = rest < INT_MIN ? INT_MIN : rest > INT_MAX ? INT_MAX : static_cast<int>(rest);
+    ziel.health = Gesundheit_begrenzt(int64_t{ziel.health} - schuss.damage);
 
     if (ziel.health <= 0) {
         Objekt_explodieren(slot);
         Truemmer(ziel, partikel_start);
-        Explosionsgeraeusch();
+        Explosionsgeraeusch_Treffer();
         return true;
     }
     if (schuss.kind == 1) {
@@ -89,7 +85,7 @@ bool Treffer_anwenden(const Laserschuss& schuss, int slot, int32_t* partikel_sta
         einschlag.timer = 0;
         einschlag.tex_col = 0;
         Objekt_erstellen(einschlag);
-        Explosionsgeraeusch();
+        Explosionsgeraeusch_Treffer();
     }
     return false;
 }

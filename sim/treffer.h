@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sim/schuesse.h"
+#include "sim/laserschuss.h"
 
 // 1 when the shot hit an object (damage, explosion, particles and sound done).
 int32_t Treffer_pruefen(const Laserschuss& schuss);

@@ -18,7 +18,6 @@
 
 int level_nr = -1;
 char level_name[256] = "NULL";
-int boss_slot = -1;
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 extern int level_nr;          // -1 until the level-1 key is pressed
 extern char level_name[256];  // name of the level file last loaded completely; "NULL" at start
-extern int boss_slot;         // slot of the current level's boss, -1 when there is none
 
 // Empties the table and the shots, then places the file's objects. Returns 0
 // when the file cannot be opened (nothing changes), else 1.

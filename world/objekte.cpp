@@ -1,13 +1,17 @@
 #include "world/objekte.h"
 
+#include <climits>
+
 #include "base/log.h"
-#include "sim/partikel.h"
-#include "sim/schuesse.h"
-#include "sim/verhalten.h"
-#include "world/level.h"
-#include "world/spieler.h"
 
 Objekt Objekte[kObjektAnzahl];
+int boss_slot = -1;
+
+int Gesundheit_begrenzt(int64_t wert) {
+    if (wert > INT_MAX) return INT_MAX;
+    if (wert < INT_MIN) return INT_MIN;
+    return static_cast<int>(wert);
+}
 
 int Objekte_initialisieren() {
     for (Objekt& o : Objekte) {
@@ -28,11 +32,12 @@ int Objekte_initialisieren() {
     Objekte[1].kind = hunter;
     Objekte[1].pos = {-2, 0, -10};
 
-    for (Partikel& p : Partikelfeld) p.active = 0;
-    weapon_mode = 2;
-    while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
-    shot_count = 0;
     return 1;
+}
+
+void Objekte_zuruecksetzen() {
+    for (Objekt& o : Objekte) o = Objekt{};
+    boss_slot = -1;
 }
 
 int Objekt_erstellen(Objekt objekt) {
@@ -78,16 +83,4 @@ void Objekt_explodieren(int slot) {
     o.tex_row = 3;
     o.tex_col = 0;
     o.timer = 0;
-}
-
-// The kind is tested once: a slot that its own behaviour or contact frees
-// still finishes this pass.
-void Objekt_Schritt() {
-    for (int slot = 0; slot < kObjektAnzahl; ++slot) {
-        if (Objekte[slot].kind == kind_free) continue;
-        Objekt_steuern(slot);
-        Objekt_bewegen(slot);
-        Objekte[slot].out_of_field = Objekt_ausserhalb(slot);
-        if (Objekte[slot].timer < 100) ++Objekte[slot].timer;
-    }
 }

@@ -2,9 +2,9 @@
 // a fixed table of 50 slots. Slot 0 is always the player's.
 #pragma once
 
-#include "platform/gfx/gfx.h"
+#include <cstdint>
 
-using D3DVECTOR = gfx::Vec3;
+#include "math/matrix.h"  // D3DVECTOR
 
 constexpr int kObjektAnzahl = 50;
 
@@ -35,10 +35,18 @@ struct Objekt {
 };
 
 extern Objekt Objekte[kObjektAnzahl];
+extern int boss_slot;  // slot of the current level's boss, -1 when there is none
 
-// Start-up contents: the player in slot 0, one hunter in slot 1; also clears
-// the particles, the shots and sets the double laser. Always returns 1.
+// Health values come from level files and may be anything an int holds;
+// sums and differences stick at the ends of the range instead of wrapping.
+int Gesundheit_begrenzt(int64_t wert);
+
+// Start-up contents: the player in slot 0, one hunter in slot 1. Always
+// returns 1.
 int Objekte_initialisieren();
+
+// Every slot back to its state at program start (all zero), no boss.
+void Objekte_zuruecksetzen();
 
 // Copies the record into the first free slot and sets size, texture row and
 // column by kind. Returns 0 when the table is full.
@@ -49,7 +57,3 @@ int Objekt_ausserhalb(int slot);
 
 // Turns the slot into an explosion in place.
 void Objekt_explodieren(int slot);
-
-// The frame's object step: behaviour, movement and contact, the field test
-// and the timer of every slot in use, in slot order.
-void Objekt_Schritt();

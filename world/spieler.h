@@ -1,4 +1,4 @@
-// The player's controls, and the movement and contact step of every object.
+// The player's controls and weapons.
 #pragma once
 
 extern int raketen;      // rockets left
@@ -8,11 +8,6 @@ extern int weapon_mode;  // 1 single laser, 2 double laser, anything else no las
 void Bewegungstasten();
 // Once per frame, after the level-1 key: the laser and rocket keys fire.
 void Feuertasten();
-
-// Contact test, move by vel * speed_factor, field clamps, clear vel. Returns 0.
-int Objekt_bewegen(int slot);
-// 1 when the object ran into another and survived, 0 otherwise.
-int Kontakt_pruefen(int slot, float dx, float dz, int skip);
 
 // Start-of-run values, for start-up and tests.
 void Spieler_zuruecksetzen();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio/audio.h"
+#include "platform/audio/mix_format.h"
 
 namespace snd {
 

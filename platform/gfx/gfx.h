@@ -6,7 +6,8 @@
 //
 // The device, its surfaces and textures are shared by both backends: a
 // software rasterizer draws into a lockable R5G6B5 back buffer with a 16-bit
-// depth buffer. Only presenting the finished frame differs per backend.
+// depth buffer. Only presenting the finished frame differs per backend. They
+// are declared in platform/gfx/device.h, which builds on this header.
 #pragma once
 
 #include <cstdint>
@@ -188,4 +189,3 @@ Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType t
 
 }  // namespace gfx
 
-#include "platform/gfx/device.h"

@@ -9,9 +9,7 @@
 #include <new>
 
 #include "app/winmain.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/input/headless/headless_input.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "sim/schuesse.h"
 #include "tests/support/headless_run.h"
 
@@ -66,12 +64,10 @@ TEST(Allocations, NoneInSteadyPlay) {
     testrun::ScratchDir dir;
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     plat::headless::reset();
-    gfx::headless::reset_graphics();
-    plat::headless::input_reset();
 
     Count count;
     plat::headless::add_frame_hook(play, &count);
-    plat::headless::window_config().close_at_frame = kCountTo + 1;
+    plat::headless::config().window.close_at_frame = kCountTo + 1;
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     plat::headless::reset();
 

@@ -9,9 +9,7 @@
 
 #include "app/replay_state.h"
 #include "app/winmain.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/input/headless/headless_input.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "tests/support/headless_run.h"
 #include "world/level.h"
 #include "world/objekte.h"
@@ -52,7 +50,7 @@ void fly(uint32_t frame, void* context) {
     }
     if (pilot.won || pilot.player_lost || frame >= kFrameLimit) {
         pilot.finished_at = frame;
-        plat::headless::window_config().close_at_frame = frame + 1;
+        plat::headless::config().window.close_at_frame = frame + 1;
         return;
     }
 
@@ -86,14 +84,12 @@ TEST(Autopilot, WinsAllThreeLevels) {
     testrun::ScratchDir dir;
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     plat::headless::reset();
-    gfx::headless::reset_graphics();
-    plat::headless::input_reset();
     // The smallest mode keeps the picture cheap; the game is the same.
-    gfx::headless::graphics_config().adapters[0].modes = {{640, 480, 60, gfx::kFmtR5G6B5}};
+    plat::headless::config().graphics.adapters[0].modes = {{640, 480, 60, gfx::kFmtR5G6B5}};
 
     Pilot pilot;
     plat::headless::add_frame_hook(fly, &pilot);
-    plat::headless::window_config().close_at_frame = kFrameLimit + 2;
+    plat::headless::config().window.close_at_frame = kFrameLimit + 2;
     // STERNHATZ_RECORD=/absolute/path records the game: this is how the
     // golden replay of tests/replay is made.
     std::string error;

@@ -3,13 +3,13 @@
 
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
-#include "platform/gfx/headless/gfx_headless.h"
+#include "platform/headless.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
-using gfx::headless::AdapterConfig;
-using gfx::headless::graphics_config;
+using plat::headless::AdapterConfig;
+plat::headless::GraphicsConfig& graphics_config() { return plat::headless::config().graphics; }
 
 gfx::DisplayMode mode(uint32_t w, uint32_t h, uint32_t refresh = 60) {
     return {w, h, refresh, gfx::kFmtR5G6B5};
@@ -17,7 +17,7 @@ gfx::DisplayMode mode(uint32_t w, uint32_t h, uint32_t refresh = 60) {
 
 class D3DInit : public ::testing::Test {
 protected:
-    void SetUp() override { gfx::headless::reset_graphics(); }
+    void SetUp() override { plat::headless::reset(); }
     void TearDown() override { D3D_Release(); }
 
     gfx::SurfaceDesc back_buffer() {
@@ -93,7 +93,7 @@ const FailureCase kFailures[] = {
 TEST_F(D3DInit, FailuresWriteTheirLinesAndFail) {
     for (const FailureCase& c : kFailures) {
         SCOPED_TRACE(c.name);
-        gfx::headless::reset_graphics();
+        plat::headless::reset();
         LogCapture case_log;
         c.configure();
         EXPECT_EQ(D3D_Init(1024, 768, 16, 0), c.result);
@@ -115,7 +115,7 @@ TEST_F(D3DInit, ReferenceDeviceOnlyTellsWhyButCarriesOn) {
     EXPECT_NE(text.find("   -> Device: REF\n"), std::string::npos);
     EXPECT_NE(text.find("D3D_Init Fehler: Kein HAL \n"), std::string::npos);
     EXPECT_NE(text.find("   Device [REF (TnL HW exklusiv simuliert)] aktiviert! \n"), std::string::npos);
-    EXPECT_EQ(gfx::headless::last_device_type(), gfx::kDevRef);
+    EXPECT_EQ(plat::headless::last_device_type(), gfx::kDevRef);
 }
 
 TEST_F(D3DInit, HalWithoutADepthBufferFallsBackToRefAsIncompatible) {
@@ -126,7 +126,7 @@ TEST_F(D3DInit, HalWithoutADepthBufferFallsBackToRefAsIncompatible) {
     const std::string text = log.text();
     EXPECT_EQ(text.find("   -> Device: HAL\n"), std::string::npos);
     EXPECT_NE(text.find("D3D_Init Fehler: Unkompatibel \n"), std::string::npos);
-    EXPECT_EQ(gfx::headless::last_device_type(), gfx::kDevRef);
+    EXPECT_EQ(plat::headless::last_device_type(), gfx::kDevRef);
 }
 
 TEST_F(D3DInit, FirstDepthFormatThatPassesIsTaken) {
@@ -154,7 +154,7 @@ TEST_F(D3DInit, DeviceIsCreatedOnTheAdaptersOwnNumber) {
     good.description = "Good";
     graphics_config().adapters = {broken, good};
     ASSERT_EQ(D3D_Init(1024, 768, 16, 0), 1);
-    EXPECT_EQ(gfx::headless::last_device_adapter(), 1u);
+    EXPECT_EQ(plat::headless::last_device_adapter(), 1u);
     EXPECT_NE(log.text().find("   Device [HAL (TnL in Software): Good] aktiviert! \n"),
               std::string::npos);
 }
@@ -175,7 +175,7 @@ TEST(CompareModes, FormatDescendingThenWidthThenHeight) {
 namespace {
 
 TEST(D3DInitText, LongAdapterDescriptionIsCutToTheDeviceText) {
-    gfx::headless::reset_graphics();
+    plat::headless::reset();
     graphics_config().adapters[0].description = std::string(600, 'x');
     LogCapture log;
     ASSERT_EQ(D3D_Init(1024, 768, 16, 0), 1);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "gfx_fixture.h"
-#include "platform/gfx/headless/frame_capture.h"
+#include "platform/headless.h"
 
 using namespace gfx_test;
 
@@ -190,14 +190,14 @@ TEST_F(DeviceTest, TextureStaysAliveWhileSet) {
 }
 
 TEST_F(DeviceTest, PresentHandsTheFrameToTheCapture) {
-    gfx::headless::reset();
+    plat::headless::reset();
     dev->clear(0, nullptr, gfx::kClearTarget, 0xFFFF0000, 1.0f, 0);
     dev->back_buffer()->pixels()[1] = rgb565(1, 2, 3);
     ASSERT_EQ(dev->present(nullptr, nullptr, nullptr, nullptr), gfx::kOk);
-    EXPECT_EQ(gfx::headless::present_count(), 1u);
-    EXPECT_EQ(gfx::headless::frame_width(), W);
-    EXPECT_EQ(gfx::headless::frame_height(), H);
-    ASSERT_EQ(gfx::headless::frame_pixels().size(), size_t(W * H));
-    EXPECT_EQ(gfx::headless::frame_pixels()[0], 0xF800);
-    EXPECT_EQ(gfx::headless::frame_pixels()[1], rgb565(1, 2, 3));
+    EXPECT_EQ(plat::headless::present_count(), 1u);
+    EXPECT_EQ(plat::headless::frame_width(), W);
+    EXPECT_EQ(plat::headless::frame_height(), H);
+    ASSERT_EQ(plat::headless::frame_pixels().size(), size_t(W * H));
+    EXPECT_EQ(plat::headless::frame_pixels()[0], 0xF800);
+    EXPECT_EQ(plat::headless::frame_pixels()[1], rgb565(1, 2, 3));
 }

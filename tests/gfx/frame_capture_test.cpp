@@ -1,4 +1,4 @@
-#include "platform/gfx/headless/frame_capture.h"
+#include "platform/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,16 @@ uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
 }  // namespace
 
 TEST(FrameCapture, WritesA24BitBmpWithWidenedChannels) {
-    gfx::headless::reset();
+    plat::headless::reset();
     const std::string path =
         (std::filesystem::temp_directory_path() / "sternhatz_capture_test.bmp").string();
-    EXPECT_FALSE(gfx::headless::write_frame_bmp(path.c_str()));  // nothing presented yet
+    EXPECT_FALSE(plat::headless::write_frame_bmp(path.c_str()));  // nothing presented yet
 
     // 3 x 2: row padding (9 bytes -> 12) and bottom-up order both show.
     const uint16_t frame[6] = {0xFFFF, 0x0000, 0xF800,   // top row
                                0x07E0, 0x001F, 0x8410};  // bottom row
     gfx::backend::present_frame(frame, 3, 2, 3);
-    ASSERT_TRUE(gfx::headless::write_frame_bmp(path.c_str()));
+    ASSERT_TRUE(plat::headless::write_frame_bmp(path.c_str()));
     const auto b = read_all(path);
     ASSERT_EQ(b.size(), 54u + 2 * 12);
     EXPECT_EQ(b[0], 'B');
@@ -53,7 +53,7 @@ TEST(FrameCapture, WritesA24BitBmpWithWidenedChannels) {
               std::vector<unsigned char>(top, top + 12));
     std::filesystem::remove(path);
 
-    EXPECT_FALSE(gfx::headless::write_frame_bmp("/nonexistent-dir/x.bmp"));
-    gfx::headless::reset();
-    EXPECT_EQ(gfx::headless::present_count(), 0u);
+    EXPECT_FALSE(plat::headless::write_frame_bmp("/nonexistent-dir/x.bmp"));
+    plat::headless::reset();
+    EXPECT_EQ(plat::headless::present_count(), 0u);
 }

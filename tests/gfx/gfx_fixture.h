@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 
 namespace gfx_test {

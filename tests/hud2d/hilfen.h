@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 #include "tests/support/log_capture.h"
 

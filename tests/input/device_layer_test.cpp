@@ -7,7 +7,7 @@ class DeviceLayer : public InputTest {
 protected:
     void SetUp() override {
         InputTest::SetUp();
-        plat::headless::set_controllers(1);
+        plat::headless::config().input.controllers = 1;
         ASSERT_EQ(inp::input_create(nullptr, inp::kVersion, &input_), inp::kOk);
     }
     void TearDown() override {

@@ -34,7 +34,7 @@ TEST_F(DiInit, WithoutControllerMakesKeyboardAndMouse) {
 }
 
 TEST_F(DiInit, TakesTheFirstOfTwoControllers) {
-    plat::headless::set_controllers(2);
+    plat::headless::config().input.controllers = 2;
 
     ASSERT_EQ(DI_Init(nullptr), 1);
 
@@ -109,7 +109,7 @@ const FailureCase kFailures[] = {
 
 TEST_P(DiInitFailure, ShowsItsBoxAndFails) {
     const FailureCase& c = GetParam();
-    plat::headless::set_controllers(1);
+    plat::headless::config().input.controllers = 1;
     fail(c.target, c.call, c.code, c.skip);
 
     EXPECT_EQ(DI_Init(nullptr), 0);
@@ -131,7 +131,7 @@ TEST_F(DiInit, KeyboardCannotBeAcquiredWhileAnotherWindowHasTheFocus) {
 }
 
 TEST_F(DiInit, ReleaseTwiceReleasesEachObjectOnce) {
-    plat::headless::set_controllers(1);
+    plat::headless::config().input.controllers = 1;
     ASSERT_EQ(DI_Init(nullptr), 1);
     EXPECT_EQ(plat::headless::live_input_objects(), 4u);
 

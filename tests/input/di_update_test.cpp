@@ -11,7 +11,7 @@ using plat::headless::InputTarget;
 class DiUpdate : public InputTest {
 protected:
     void start(uint32_t controllers) {
-        plat::headless::set_controllers(controllers);
+        plat::headless::config().input.controllers = controllers;
         ASSERT_EQ(DI_Init(nullptr), 1);
         init_log_ = log_text().size();
     }
@@ -173,7 +173,7 @@ TEST_P(DiUpdateFailure, FailsAndKeepsTheFlags) {
     held().keys[inp::kKeyTab] = 0x80;
     for (const Failure& f : c.failures) fail(f.target, f.call, f.code, f.skip, f.times);
     if (c.event == Event::FocusAway) plat::headless::set_focus(false);
-    if (c.event == Event::Unplug) plat::headless::set_controllers(0);
+    if (c.event == Event::Unplug) plat::headless::config().input.controllers = 0;
 
     EXPECT_EQ(DI_Update(), 0);
 

@@ -11,14 +11,12 @@
 
 #include "base/log.h"
 #include "input/di_init.h"
-#include "platform/input/headless/headless_input.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Input_reset();
-        plat::headless::input_reset();
         plat::headless::reset();
         log_file = std::tmpfile();
         ASSERT_NE(log_file, nullptr);
@@ -28,7 +26,7 @@ protected:
         Input_reset();
         EXPECT_EQ(plat::headless::live_input_objects(), 0u);
         EXPECT_EQ(plat::headless::stale_input_calls(), 0u);
-        plat::headless::input_reset();
+        plat::headless::reset();
         std::fclose(log_file);
         log_file = nullptr;
     }

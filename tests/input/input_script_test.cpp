@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/input/headless/input_script.h"
 #include "platform/input/keys.h"
 
@@ -14,8 +14,8 @@ using plat::headless::InputScript;
 
 class Script : public ::testing::Test {
 protected:
-    void SetUp() override { plat::headless::input_reset(); }
-    void TearDown() override { plat::headless::input_reset(); }
+    void SetUp() override { plat::headless::reset(); }
+    void TearDown() override { plat::headless::reset(); }
 };
 
 TEST_F(Script, HoldsEachLinesInputsUntilTheNext) {

@@ -10,8 +10,7 @@
 
 #include "base/frame_state.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/headless/audio_capture.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "sound/dsound.h"
 #include "tests/sound/wav_fixture.h"
 
@@ -33,8 +32,7 @@ class SoundSlots : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::headless::reset();
-        snd::faults() = {};
-        snd::headless::reset_capture();
+        plat::headless::config().audio.capture = true;
         DSound_reset();
         write_file(dir.file("sound0.wav"), wav16(1, 44100, ramp_samples(2000)));
         write_file(dir.file("sound1.wav"), wav16(2, 22050, std::vector<int16_t>(400, 3000)));
@@ -46,8 +44,7 @@ protected:
     }
     void TearDown() override {
         DSound_reset();
-        snd::faults() = {};
-        snd::headless::reset_capture();
+        plat::headless::reset();
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }
 
@@ -123,7 +120,6 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DSound_reset();
-        snd::faults() = {};
         plat::headless::reset();
         write_file(dir.file("sound1.wav"), wav16(2, 22050, std::vector<int16_t>(400, 3000)));
         c.arrange(dir, float_fmt);
@@ -147,7 +143,7 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
         DSound_Release();
         DSound_Release();
         EXPECT_EQ(ds_object, nullptr);
-        EXPECT_FALSE(snd::headless::output_open());
+        EXPECT_FALSE(plat::headless::audio_output_open());
     }
 }
 
@@ -204,14 +200,14 @@ TEST_F(SoundSlots, WideAndFloatAndExtensibleFilesPlay) {
     const int16_t expected[3][2] = {{0x1234, int16_t(0xEDCB)}, {8192, 8192}, {-8192, -8192}};
     for (int slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(slot);
-        snd::headless::reset_capture();
         for (int other = 0; other < 3; ++other) DSound_stoppen(other);
         DSound_abspielen(slot, 0, 0);
-        snd::headless::advance_frames(1);
-        const std::vector<int16_t> mixed = snd::headless::capture();
-        ASSERT_GE(mixed.size(), 2u);
-        EXPECT_EQ(mixed[0], expected[slot][0]);
-        EXPECT_EQ(mixed[1], expected[slot][1]);
+        const size_t before = plat::headless::audio_capture().size();
+        plat::headless::mix_frames(1);
+        const std::vector<int16_t>& mixed = plat::headless::audio_capture();
+        ASSERT_GE(mixed.size(), before + 2);
+        EXPECT_EQ(mixed[before], expected[slot][0]);
+        EXPECT_EQ(mixed[before + 1], expected[slot][1]);
     }
 }
 
@@ -220,7 +216,7 @@ TEST_F(SoundSlots, ReleaseLetsAFreshStartUpSucceed) {
     DSound_Release();
     for (snd::Buffer* b : sound_slots) EXPECT_EQ(b, nullptr);
     EXPECT_EQ(ds_object, nullptr);
-    EXPECT_FALSE(snd::headless::output_open());
+    EXPECT_FALSE(plat::headless::audio_output_open());
     DSound_Release();
     EXPECT_EQ(DSound_Init(game_window), 1);
 }
@@ -235,8 +231,8 @@ TEST_F(SoundSlots, EmptyOrUnknownSlotsDoNothing) {
     DSound_abspielen(3, 0, 0);
     DSound_stoppen(7);
     EXPECT_EQ(sound_starts[0] + sound_starts[1] + sound_starts[2], 0);
-    snd::headless::advance_ms(20);
-    for (int16_t s : snd::headless::capture()) ASSERT_EQ(s, 0);
+    plat::headless::mix_ms(20);
+    for (int16_t s : plat::headless::audio_capture()) ASSERT_EQ(s, 0);
 }
 
 TEST_F(SoundSlots, PlaySetsPanVolumeAndCounts) {
@@ -269,11 +265,11 @@ TEST_F(SoundSlots, LaserFiredInConsecutiveFramesStartsAgain) {
     for (int frame = 0; frame < 2; ++frame) {
         DSound_stoppen(0);
         DSound_abspielen(0, 0, -1200);
-        snd::headless::advance_ms(20);
+        plat::headless::mix_ms(20);
     }
     // Then let it play out.
-    snd::headless::advance_ms(60);
-    const std::vector<int16_t>& c = snd::headless::capture();
+    plat::headless::mix_ms(60);
+    const std::vector<int16_t>& c = plat::headless::audio_capture();
     ASSERT_EQ(c.size(), 5u * 882 * 2);
     EXPECT_EQ(c[0], heard(0));
     EXPECT_EQ(c[2 * 881], heard(881));

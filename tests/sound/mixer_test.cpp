@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/headless/audio_capture.h"
 #include "platform/audio/mixer.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "platform/window/window.h"
 #include "sound/wave.h"
 #include "tests/sound/wav_fixture.h"
@@ -32,8 +31,7 @@ class Mixer : public ::testing::Test {
 protected:
     void SetUp() override {
         plat::headless::reset();
-        snd::faults() = {};
-        snd::headless::reset_capture();
+        plat::headless::config().audio.capture = true;
         ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
         ASSERT_EQ(sound->set_cooperative_level(nullptr, snd::kCoopNormal), snd::kOk);
     }
@@ -42,8 +40,7 @@ protected:
         if (sound) {
             EXPECT_EQ(sound->release(), 0u);
         }
-        snd::faults() = {};
-        snd::headless::reset_capture();
+        plat::headless::reset();
     }
 
     snd::Result create(const snd::WaveFormat& format, uint32_t bytes, snd::Buffer** out,
@@ -89,9 +86,9 @@ protected:
 
     // Mixes frames more and returns them (interleaved).
     std::vector<int16_t> mix(uint32_t frames) {
-        const size_t before = snd::headless::capture().size();
-        snd::headless::advance_frames(frames);
-        const auto& c = snd::headless::capture();
+        const size_t before = plat::headless::audio_capture().size();
+        plat::headless::mix_frames(frames);
+        const auto& c = plat::headless::audio_capture();
         return std::vector<int16_t>(c.begin() + long(before), c.end());
     }
 
@@ -208,12 +205,12 @@ TEST_F(Mixer, BuffersKeepTheSoundObjectAlive) {
     snd::Buffer* b = make_constant(1000, 1000, 100);
     EXPECT_EQ(sound->release(), 1u);  // the buffer's reference remains
     sound = nullptr;
-    EXPECT_TRUE(snd::headless::output_open());
+    EXPECT_TRUE(plat::headless::audio_output_open());
     EXPECT_EQ(b->play(0, 0, 0), snd::kOk);
     EXPECT_EQ(mix(1)[0], 1000);
     buffers.clear();
     EXPECT_EQ(b->release(), 0u);
-    EXPECT_FALSE(snd::headless::output_open());
+    EXPECT_FALSE(plat::headless::audio_output_open());
 }
 
 TEST_F(Mixer, ConvertsEachFormatToStereo16) {
@@ -272,7 +269,6 @@ TEST_F(Mixer, ConvertsWideIntegerAndFloatSamples) {
 TEST_F(Mixer, ResamplesOtherRates) {
     for (uint32_t rate : {11025u, 22050u, 48000u}) {
         SCOPED_TRACE(rate);
-        snd::headless::reset_capture();
         const uint32_t frames = rate / 10;  // 100 ms
         std::vector<int16_t> s(frames, 8000);
         snd::Buffer* b = make(pcm_format(1, rate, 16), pcm16(s));
@@ -473,15 +469,15 @@ TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
         // A fresh output: the hook belongs to the sound object's opening.
         sound->release();
         plat::headless::reset();
-        snd::headless::reset_capture();
-        plat::headless::window_config().tick_step = c.tick_step;
+        plat::headless::config().audio.capture = true;
+        plat::headless::config().window.tick_step = c.tick_step;
         ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
         for (uint32_t f = 0; f < c.frames; ++f) {
             plat::Message m;
             while (plat::message_peek(&m)) {
             }
         }
-        EXPECT_EQ(snd::headless::capture().size(), c.expected * 2);
+        EXPECT_EQ(plat::headless::audio_capture().size(), c.expected * 2);
     }
 }
 
@@ -520,28 +516,28 @@ TEST(MixerSkip, MovesVoicesOnAsMixingWould) {
 }
 
 TEST_F(Mixer, WithoutACaptureNothingIsKeptAndTimeStillPasses) {
-    snd::headless::reset_capture(false);
+    plat::headless::config().audio.capture = false;
     snd::Buffer* b = make_constant(1234, -4321, 1000);
     b->play(0, 0, 0);
-    snd::headless::advance_ms(10);  // 441 frames
+    plat::headless::mix_ms(10);  // 441 frames
     uint32_t play = 0, status = 0;
     ASSERT_EQ(b->get_current_position(&play, nullptr), snd::kOk);
     EXPECT_EQ(play, 441u * 4);
     // A day of virtual time in one step: the sound has long ended.
-    snd::headless::advance_ms(24u * 3600u * 1000u);
+    plat::headless::mix_ms(24u * 3600u * 1000u);
     ASSERT_EQ(b->get_status(&status), snd::kOk);
     EXPECT_EQ(status & snd::kStatusPlaying, 0u);
-    EXPECT_TRUE(snd::headless::capture().empty());
-    EXPECT_EQ(snd::headless::capture().capacity(), 0u);
+    EXPECT_TRUE(plat::headless::audio_capture().empty());
+    EXPECT_EQ(plat::headless::audio_capture().capacity(), 0u);
 }
 
 TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {
     snd::Buffer* b = make_constant(1234, -4321, 100);
     b->play(0, 0, 0);
-    snd::headless::advance_ms(10);  // 441 frames: 100 sounding, then silence
+    plat::headless::mix_ms(10);  // 441 frames: 100 sounding, then silence
     TempDir dir;
     const std::string path = dir.file("capture.wav");
-    ASSERT_TRUE(snd::headless::write_capture_wav(path.c_str()));
+    ASSERT_TRUE(plat::headless::write_audio_capture_wav(path.c_str()));
 
     // Read back with the game's own reader.
     snd::WaveFormat f{};
@@ -558,12 +554,12 @@ TEST_F(Mixer, CaptureWavHoldsWhatWasMixed) {
     std::vector<int16_t> pcm(size / 2);
     std::memcpy(pcm.data(), block, size);
     std::free(block);
-    EXPECT_EQ(pcm, snd::headless::capture());
+    EXPECT_EQ(pcm, plat::headless::audio_capture());
     EXPECT_EQ(pcm[2 * 99], 1234);
     EXPECT_EQ(pcm[2 * 99 + 1], -4321);
     EXPECT_EQ(pcm[2 * 100], 0);
 
-    EXPECT_FALSE(snd::headless::write_capture_wav(dir.file("no/such/folder.wav").c_str()));
+    EXPECT_FALSE(plat::headless::write_audio_capture_wav(dir.file("no/such/folder.wav").c_str()));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "sound/wave.h"
 #include "tests/sound/wav_fixture.h"
 #include "tests/support/time_limit.h"

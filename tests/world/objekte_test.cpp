@@ -33,7 +33,6 @@ TEST_F(ObjekteTest, StartUpHoldsThePlayerAndOneHunterDrawnAsThePlayer) {
     EXPECT_EQ(h.pos.z, -10.0f);
     EXPECT_EQ(h.tex_row, 0);
     for (int slot = 2; slot < kObjektAnzahl; ++slot) EXPECT_EQ(Objekte[slot].kind, kind_free);
-    EXPECT_EQ(weapon_mode, 2);
     EXPECT_EQ(shot_list, nullptr);
     EXPECT_EQ(shot_count, 0);
 }

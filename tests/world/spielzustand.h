@@ -12,26 +12,22 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/spiel.h"
 #include "base/frame_state.h"
 #include "base/log.h"
 #include "input/key_flags.h"
 #include "math/rand.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
+#include "world/bewegung.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
 
+// The game's own reset, then the table's start-up contents.
 inline void Spielzustand_zuruecksetzen() {
-    shot_alloc_fail = 0;
-    std::memset(static_cast<void*>(Objekte), 0, sizeof Objekte);
-    std::memset(static_cast<void*>(Partikelfeld), 0, sizeof Partikelfeld);
-    Objekte_initialisieren();  // also empties the shot list
-    rng::reset();
-    Level_zuruecksetzen();
-    Spieler_zuruecksetzen();
-    speed_factor = 1.0f;
-    std::fill(key_flags, key_flags + kKeyFlagAnzahl, 0);
+    Spiel_zuruecksetzen();
+    Objekte_initialisieren();
 }
 
 // An object record as the level loader builds it, placed straight into a slot.

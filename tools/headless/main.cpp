@@ -16,9 +16,8 @@
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "input/key_flags.h"
-#include "platform/gfx/headless/gfx_headless.h"
+#include "platform/headless.h"
 #include "platform/replay/replay.h"
-#include "platform/window/headless/headless_window.h"
 #include "tools/headless/runner_io.h"
 #include "tools/headless/runner_replay.h"
 #include "tools/headless/state_dump.h"
@@ -256,11 +255,11 @@ int main(int argc, char** argv) {
     if (!options.audio_out.empty()) check_output(options.audio_out, 0, options, "--audio-out");
 
     plat::headless::reset();
-    gfx::headless::reset_graphics();
-    plat::headless::window_config().tick_step = options.tick_ms;
-    plat::headless::window_config().close_at_frame = options.frames;
+    plat::headless::Config& config = plat::headless::config();
+    config.window.tick_step = options.tick_ms;
+    config.window.close_at_frame = options.frames;
     plat::headless::set_message_boxes_to_stderr(true);
-    if (!options.modes.empty()) gfx::headless::graphics_config().adapters[0].modes = options.modes;
+    if (!options.modes.empty()) config.graphics.adapters[0].modes = options.modes;
 
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);
     runner_replay_setup(options.replay);  // after the input's reset

@@ -3,8 +3,9 @@
 
 #include <string>
 
-// Loads the input script (empty name: nothing held) and attaches a game
-// controller when asked. False with a message for a bad script.
+// Call after plat::headless::reset(). Loads the input script (empty name:
+// nothing held) and attaches a game controller when asked. False with a
+// message for a bad script.
 bool runner_setup_input(const std::string& script_file, bool joystick, std::string* error);
 // Sound is recorded only with capture; without it, it is not even mixed.
 void runner_setup_audio(bool capture);

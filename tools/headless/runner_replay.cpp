@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "app/replay_state.h"
-#include "platform/gfx/headless/gfx_headless.h"
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/replay/replay.h"
-#include "platform/window/headless/headless_window.h"
 
 namespace {
 plat::replay::Replay g_replay;
@@ -24,10 +22,10 @@ void runner_replay_setup(const RunnerReplay& options) {
     const plat::replay::Header& header = g_replay.header;
     // The game chooses the recorded mode when it is the only one there is.
     if (header.mode_width != 0)
-        gfx::headless::graphics_config().adapters[0].modes = {
+        plat::headless::config().graphics.adapters[0].modes = {
             {header.mode_width, header.mode_height, 60, gfx::kFmtR5G6B5}};
-    plat::headless::set_controllers(header.joysticks);
-    plat::headless::window_config().close_at_frame = 0;
+    plat::headless::config().input.controllers = header.joysticks;
+    plat::headless::config().window.close_at_frame = 0;
 }
 
 bool runner_replay_start(const RunnerReplay& options, std::string* error) {

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/audio/headless/audio_capture.h"
 #include "platform/audio/mixer.h"
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 
 namespace snd {
 
@@ -20,7 +19,6 @@ struct Output {
     uintptr_t generation = 0;
     uint64_t ms_mixed = 0;      // since the output opened
     uint64_t frames_mixed = 0;  // since the output opened
-    bool recording = false;  // whether what is mixed is kept
     std::vector<int16_t> capture;
 };
 
@@ -32,7 +30,7 @@ Output& output() {
 void on_frame(uint32_t /*frame*/, void* context) {
     const Output& o = output();
     if (!o.open || reinterpret_cast<uintptr_t>(context) != o.generation) return;
-    headless::advance_ms(plat::headless::window_config().tick_step);
+    plat::headless::mix_ms(plat::headless::config().window.tick_step);
 }
 
 void put_u16(std::FILE* f, uint16_t v) {
@@ -70,21 +68,31 @@ void unlock() {}
 
 }  // namespace backend
 
-namespace headless {
+}  // namespace snd
 
-const std::vector<int16_t>& capture() { return output().capture; }
+namespace plat::headless {
 
-void reset_capture(bool record) {
+using snd::Output;
+using snd::output;
+using snd::mixer;
+using snd::kMixRate;
+using snd::put_u16;
+using snd::put_u32;
+
+const std::vector<int16_t>& audio_capture() { return output().capture; }
+
+void detail::reset_audio_capture() {
     std::vector<int16_t>().swap(output().capture);
-    output().recording = record;
 }
 
-void advance_frames(uint64_t frames) {
+void mix_frames(uint64_t frames) {
     Output& o = output();
     if (!o.open) return;
     o.frames_mixed += frames;
     const size_t captured = o.capture.size() / 2;
-    const uint64_t room = o.recording ? kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames) : 0;
+    const uint64_t room = config().audio.capture
+                              ? kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)
+                              : 0;
     const uint32_t record = static_cast<uint32_t>(std::min<uint64_t>(frames, room));
     if (record > 0) {
         o.capture.resize(o.capture.size() + size_t(record) * 2);
@@ -94,17 +102,17 @@ void advance_frames(uint64_t frames) {
     mixer().skip(frames - record);
 }
 
-void advance_ms(uint32_t ms) {
+void mix_ms(uint32_t ms) {
     Output& o = output();
     if (!o.open) return;
     o.ms_mixed += ms;
     // Whole frames up to the new time; the fractions carry over.
-    advance_frames(o.ms_mixed * kMixRate / 1000 - o.frames_mixed);
+    mix_frames(o.ms_mixed * kMixRate / 1000 - o.frames_mixed);
 }
 
-bool output_open() { return output().open; }
+bool audio_output_open() { return output().open; }
 
-bool write_capture_wav(const char* path) {
+bool write_audio_capture_wav(const char* path) {
     if (path == nullptr) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return false;
@@ -143,6 +151,4 @@ bool write_capture_wav(const char* path) {
     return true;
 }
 
-}  // namespace headless
-
-}  // namespace snd
+}  // namespace plat::headless

@@ -1,4 +1,4 @@
-#include "platform/gfx/headless/frame_capture.h"
+#include "platform/headless.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/gfx/device.h"
 
-namespace gfx::headless {
+namespace plat::headless {
 namespace {
 
 struct Capture {
@@ -38,7 +38,7 @@ uint32_t frame_width() { return capture().width; }
 uint32_t frame_height() { return capture().height; }
 uint64_t present_count() { return capture().presents; }
 
-void reset() { capture() = Capture{}; }
+void detail::reset_frame_capture() { capture() = Capture{}; }
 
 bool write_frame_bmp(const char* path) {
     const Capture& c = capture();
@@ -84,13 +84,13 @@ bool write_frame_bmp(const char* path) {
     return ok;
 }
 
-}  // namespace gfx::headless
+}  // namespace plat::headless
 
 namespace gfx::backend {
 
 void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
                    uint32_t pitch_pixels) {
-    headless::Capture& c = headless::capture();
+    plat::headless::Capture& c = plat::headless::capture();
     c.width = width;
     c.height = height;
     c.pixels.resize(size_t(width) * height);

@@ -1,5 +1,6 @@
 // The headless graphics object: reports what it is configured to.
-#include "platform/gfx/headless/gfx_headless.h"
+#include "platform/gfx/device.h"
+#include "platform/headless.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,52 +11,38 @@ struct Graphics {
     int unused = 0;
 };
 
-namespace headless {
 namespace {
-GraphicsConfig g_config;
+
 uint32_t g_last_adapter = 0xFFFFFFFFu;
 DeviceType g_last_type = kDevHal;
-}  // namespace
 
-GraphicsConfig& graphics_config() { return g_config; }
+const plat::headless::GraphicsConfig& config() { return plat::headless::config().graphics; }
 
-void reset_graphics() {
-    g_config = GraphicsConfig{};
-    g_last_adapter = 0xFFFFFFFFu;
-}
-
-uint32_t last_device_adapter() { return g_last_adapter; }
-DeviceType last_device_type() { return g_last_type; }
-
-}  // namespace headless
-
-namespace {
-
-const headless::AdapterConfig* adapter_at(uint32_t adapter) {
-    const auto& adapters = headless::graphics_config().adapters;
+const plat::headless::AdapterConfig* adapter_at(uint32_t adapter) {
+    const auto& adapters = config().adapters;
     return adapter < adapters.size() ? &adapters[adapter] : nullptr;
 }
 
-bool depth_ok(const headless::AdapterConfig& a, DeviceType type, Format format) {
+bool depth_ok(const plat::headless::AdapterConfig& a, DeviceType type, Format format) {
     if (type == kDevHal && !a.hal_depth_ok) return false;
     return std::find(a.depth_formats.begin(), a.depth_formats.end(), format) != a.depth_formats.end();
 }
 
-bool type_ok(const headless::AdapterConfig& a, DeviceType type) {
+bool type_ok(const plat::headless::AdapterConfig& a, DeviceType type) {
     return (type == kDevHal && a.hal_device_type_ok) || (type == kDevRef && a.ref_device_type_ok);
 }
 
 }  // namespace
 
 Graphics* graphics_create(uint32_t sdk_version) {
-    if (headless::graphics_config().fail_create || sdk_version != kSdkVersion) return nullptr;
+    if (config().fail_create || sdk_version != kSdkVersion) return nullptr;
     return new Graphics;
 }
 
 void graphics_release(Graphics* graphics) { delete graphics; }
 
 uint32_t graphics_adapter_count(Graphics*) {
-    return static_cast<uint32_t>(headless::graphics_config().adapters.size());
+    return static_cast<uint32_t>(config().adapters.size());
 }
 
 Result graphics_adapter_identifier(Graphics*, uint32_t adapter, uint32_t, AdapterIdentifier* out) {
@@ -115,10 +102,22 @@ Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat
                               uint32_t, PresentParams* params, Device** out) {
     const auto* a = adapter_at(adapter);
     if (a == nullptr || params == nullptr || out == nullptr) return kErrInvalidCall;
-    if (headless::graphics_config().fail_create_device) return kErrNotAvailable;
-    headless::g_last_adapter = adapter;
-    headless::g_last_type = type;
+    if (config().fail_create_device) return kErrNotAvailable;
+    g_last_adapter = adapter;
+    g_last_type = type;
     return device_create(*params, out);
 }
 
 }  // namespace gfx
+
+namespace plat::headless {
+
+void detail::reset_graphics() {
+    gfx::g_last_adapter = 0xFFFFFFFFu;
+    gfx::g_last_type = gfx::kDevHal;
+}
+
+uint32_t last_device_adapter() { return gfx::g_last_adapter; }
+gfx::DeviceType last_device_type() { return gfx::g_last_type; }
+
+}  // namespace plat::headless

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
 #include "platform/window/sdl/sdl_window.h"

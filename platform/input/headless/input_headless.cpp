@@ -1,16 +1,15 @@
 // Headless input devices: the state comes from held_input(), the focus from
 // the headless window, failures from the injection list. Objects live until
-// input_reset so that a call through a released handle is counted rather
+// the reset so that a call through a released handle is counted rather
 // than undefined.
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/input/device_core.h"
+#include "platform/headless.h"
 #include "platform/replay/replay_backend.h"
-#include "platform/input/headless/headless_input.h"
 #include "platform/input/input.h"
-#include "platform/window/headless/headless_window.h"
 
 namespace inp {
 
@@ -41,7 +40,6 @@ struct Injected {
 
 struct State {
     HeldInput held;
-    uint32_t controllers = 0;
     std::vector<Injected> failures;
     uint32_t calls[kTargets][kCalls] = {};
     std::vector<std::unique_ptr<inp::Input>> inputs;
@@ -109,8 +107,6 @@ void fill_joystick(const inp::Device& device, inp::JoyState* out) {
 
 HeldInput& held_input() { return state().held; }
 
-void set_controllers(uint32_t count) { state().controllers = count; }
-
 inp::Guid controller_guid(uint32_t index) {
     return {0x4A4F5900u + index, 0x0002, 0x0001, {'H', 'E', 'A', 'D', 'L', 'E', 'S', 'S'}};
 }
@@ -132,7 +128,7 @@ uint32_t cooperative_flags(InputTarget target) {
     return 0;
 }
 
-void input_reset() { state() = State{}; }
+void detail::reset_input() { state() = State{}; }
 
 }  // namespace plat::headless
 
@@ -178,7 +174,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
     if (auto done = core::enum_system_devices(device_class, callback, reference, flags,
                                               "Headless Mouse", "Headless Keyboard"))
         return *done;
-    const uint32_t count = state().controllers;
+    const uint32_t count = plat::headless::config().input.controllers;
     for (uint32_t i = 0; i < count; ++i) {
         if (!core::report_device(callback, reference, plat::headless::controller_guid(i),
                                  kDevTypeGamepad, "Headless Gamepad"))
@@ -203,7 +199,7 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     } else {
         device.core.kind = core::Kind::Joystick;
         bool found = false;
-        for (uint32_t i = 0; i < state().controllers && !found; ++i) {
+        for (uint32_t i = 0; i < plat::headless::config().input.controllers && !found; ++i) {
             if (plat::headless::controller_guid(i) == guid) {
                 device.controller = i;
                 found = true;
@@ -220,36 +216,26 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     return kOk;
 }
 
-Result device_set_data_format(Device* device, DataFormat format) {
+Result backend::device_core(Device* device, core::CoreCall call, core::DeviceCore** out) {
     if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetDataFormat); r != kOk) return r;
-    return core::set_data_format(device->core, format);
-}
-
-Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetCooperativeLevel); r != kOk) return r;
-    return core::set_cooperative_level(device->core, flags);
-}
-
-Result device_set_property(Device* device, Property property, const PropHeader* header) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetProperty); r != kOk) return r;
-    return core::set_property(device->core, property, header);
+    InputCall input_call = InputCall::SetDataFormat;
+    switch (call) {
+        case core::CoreCall::SetDataFormat: input_call = InputCall::SetDataFormat; break;
+        case core::CoreCall::SetCooperativeLevel: input_call = InputCall::SetCooperativeLevel; break;
+        case core::CoreCall::SetProperty: input_call = InputCall::SetProperty; break;
+        case core::CoreCall::Unacquire: input_call = InputCall::Unacquire; break;
+    }
+    if (Result r = enter(device->target, input_call); r != kOk) return r;
+    *out = &device->core;
+    return kOk;
 }
 
 Result backend::device_acquire(Device* device) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = enter(device->target, InputCall::Acquire); r != kOk) return r;
     const bool attached = device->core.kind != core::Kind::Joystick ||
-                          device->controller < state().controllers;
+                          device->controller < plat::headless::config().input.controllers;
     return core::acquire(device->core, plat::headless::has_focus(), attached);
-}
-
-Result device_unacquire(Device* device) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::Unacquire); r != kOk) return r;
-    return core::unacquire(device->core);
 }
 
 uint32_t device_release(Device* device) {
@@ -266,7 +252,7 @@ namespace {
 // focus, an unplugged controller, or an injected failure.
 Result prepare(Device* device, InputCall call) {
     core::check_focus(device->core, plat::headless::has_focus());
-    if (device->core.kind == core::Kind::Joystick && device->controller >= state().controllers)
+    if (device->core.kind == core::Kind::Joystick && device->controller >= plat::headless::config().input.controllers)
         core::lose(device->core);
     Result r = enter(device->target, call);
     if (r == kErrInputLost) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/input/headless/headless_input.h"
+#include "platform/headless.h"
 #include "platform/input/keys.h"
 
 namespace plat::headless {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/headless/headless_window.h"
+#include "platform/headless.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/window/window_internal.h"
 
@@ -14,7 +14,6 @@ namespace plat {
 namespace {
 
 struct State {
-    headless::WindowConfig config;
     bool in_pump = false;
     uint32_t frame = 0;
     uint32_t ticks = 3600000;
@@ -38,11 +37,11 @@ State& state() {
 // The first peek after the queue ran empty starts a new frame's pump.
 void start_frame() {
     State& s = state();
-    s.in_pump = true;
     ++s.frame;
-    s.ticks += s.config.tick_step;
+    s.ticks += headless::config().window.tick_step;
     Window& window = detail::the_window();
-    if (s.config.close_at_frame != 0 && s.frame == s.config.close_at_frame && window.alive)
+    const uint32_t close_at = headless::config().window.close_at_frame;
+    if (close_at != 0 && s.frame == close_at && window.alive)
         detail::post({&window, kMsgClose, 0, 0});
     // A hook may add or remove hooks: this frame runs the hooks as they were
     // when it started, from a copy kept between frames so that no frame
@@ -55,11 +54,9 @@ void start_frame() {
 
 namespace headless {
 
-WindowConfig& window_config() { return state().config; }
-
-void reset() {
+void detail::reset_window() {
     state() = State{};
-    detail::reset();
+    plat::detail::reset();
 }
 
 uint32_t frame() { return state().frame; }
@@ -87,16 +84,16 @@ void set_focus(bool focus) { state().focus = focus; }
 }  // namespace headless
 
 bool window_register_class(const WindowClass& window_class) {
-    if (state().config.fail_register) return false;
+    if (headless::config().window.fail_register) return false;
     return detail::register_class(window_class);
 }
 
 Window* window_create(const char* class_name, const char* /*title*/, int /*x*/, int /*y*/,
                       int /*width*/, int /*height*/) {
     State& s = state();
-    if (s.config.fail_create) return nullptr;
+    if (headless::config().window.fail_create) return nullptr;
     Window* window = detail::make_window(class_name, nullptr);
-    if (window != nullptr) s.ticks = s.config.tick_start;
+    if (window != nullptr) s.ticks = headless::config().window.tick_start;
     return window;
 }
 
@@ -105,11 +102,7 @@ void detail::backend_window_destroyed(Window*) {}
 void cursor_show(bool show) { state().cursor_visible = show; }
 
 bool backend::message_peek(Message* out) {
-    State& s = state();
-    if (!s.in_pump) start_frame();
-    if (detail::take(out)) return true;
-    s.in_pump = false;
-    return false;
+    return detail::peek_in_pump(state().in_pump, &start_frame, out);
 }
 
 uint32_t backend::ticks_ms() { return state().ticks; }

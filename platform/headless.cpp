@@ -1,0 +1,25 @@
+// The headless backend's one configuration and one reset.
+#include "platform/headless.h"
+
+#include "platform/audio/audio.h"
+#include "platform/gfx/faults.h"
+
+namespace plat::headless {
+
+Config& config() {
+    static Config c;
+    return c;
+}
+
+void reset() {
+    config() = Config{};
+    detail::reset_window();
+    detail::reset_graphics();
+    detail::reset_frame_capture();
+    detail::reset_input();
+    detail::reset_audio_capture();
+    gfx::faults() = gfx::Faults{};
+    snd::faults() = snd::Faults{};
+}
+
+}  // namespace plat::headless
