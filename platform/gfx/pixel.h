@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gfx::pixel {
 
 constexpr uint32_t narrow5(uint32_t c8) { return (c8 * 31 + 127) / 255; }
@@ -84,5 +88,43 @@ inline uint16_t blend(uint64_t src, uint32_t a, uint16_t dst) {
     return uint16_t(kTables.blue[x & 0xFF] | kTables.red[(x >> 16) & 0xFF] |
                     kTables.green[(x >> 32) & 0xFF]);
 }
+
+#if defined(__SSE2__)
+// blend() for eight pixels at once, one per 16-bit lane: the texels'
+// 0xAARRGGBB values in t0 (pixels 0-3) and t1 (4-7), a constant alpha
+// (0..255) and the eight destination pixels. Lane by lane the same result.
+[[gnu::always_inline]] inline __m128i blend8(__m128i t0, __m128i t1, uint32_t alpha, __m128i dst) {
+    const __m128i m255 = _mm_set1_epi32(0xFF);
+    const __m128i a = _mm_set1_epi16(int16_t(alpha)), inv_a = _mm_set1_epi16(int16_t(255 - alpha));
+    const __m128i k128 = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    auto channel = [&](int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(t0, shift), m255),
+                               _mm_and_si128(_mm_srli_epi32(t1, shift), m255));
+    };
+    // The destination widened to 8 bits by repeating its top bits.
+    const __m128i r5 = _mm_srli_epi16(dst, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(dst, 5), _mm_set1_epi16(63));
+    const __m128i b5 = _mm_and_si128(dst, _mm_set1_epi16(31));
+    const __m128i dr = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i dg = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i db = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    // x = s*a + d*(255-a) + 128 <= 65153; (x + (x >> 8)) >> 8 = round(x / 255).
+    auto mix = [&](__m128i sc, __m128i dc) {
+        const __m128i x =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, inv_a)), k128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    // Narrowing (c*n + 127) / 255 as ((c*n + 128) * 257) >> 16, the same for
+    // every 8-bit c.
+    auto narrow = [&](__m128i c, int n) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(int16_t(n))), k128),
+                               k257);
+    };
+    const __m128i nr = narrow(mix(channel(16), dr), 31);
+    const __m128i ng = narrow(mix(channel(8), dg), 63);
+    const __m128i nb = narrow(mix(channel(0), db), 31);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(nr, 11), _mm_slli_epi16(ng, 5)), nb);
+}
+#endif
 
 }  // namespace gfx::pixel

@@ -234,6 +234,7 @@ struct Span {
     uint16_t* color;
     uint16_t* depth;
     int count;
+    int room;  // pixels from the first to the end of its row (0: not known)
     int64_t z, dz;  // depth, fixed point
     // affine texturing: texel coordinates, fixed point
     int64_t tu, dtu, tv, dtv;
@@ -245,6 +246,82 @@ inline uint16_t depth_value(int64_t z) {
     const int64_t d = z >> kFrac;
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
+
+#if defined(__SSE2__)
+// Eight pixels of a sprite run at a time, for a run on one texture row at one
+// depth: the same result as the scalar loop, pixel by pixel. kMode 0 copies
+// every texel (no blending), 1 copies the opaque ones (blending at alpha
+// 255), 2 blends the opaque ones at a constant alpha. A last group shorter
+// than eight is drawn through a lane mask when the row has room for eight
+// pixels there (the lanes past the run write back what they read). Returns
+// how many pixels it drew; the caller draws the rest.
+template <bool kDepth, int kMode>
+int sprite_row_x8(const uint32_t* argb, const uint16_t* rgb565, uint32_t alpha, uint16_t d,
+                  uint16_t* color, uint16_t* depth, int count, int room, int64_t tu,
+                  int64_t dtu) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dvec = _mm_set1_epi16(int16_t(d));
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    constexpr int kMinMasked = 5;
+    int i = 0;
+    for (; i < count && i + 8 <= room; i += 8) {
+        const int left = count - i;
+        uint32_t tx[8];
+        if (left < 8 && left < kMinMasked) break;  // a few pixels: cheaper one by one
+        int64_t t = tu;
+        tx[0] = uint32_t(t >> kFrac), t += dtu;
+        tx[1] = uint32_t(t >> kFrac), t += dtu;
+        tx[2] = uint32_t(t >> kFrac), t += dtu;
+        tx[3] = uint32_t(t >> kFrac), t += dtu;
+        tx[4] = uint32_t(t >> kFrac), t += dtu;
+        tx[5] = uint32_t(t >> kFrac), t += dtu;
+        tx[6] = uint32_t(t >> kFrac), t += dtu;
+        tx[7] = uint32_t(t >> kFrac), t += dtu;
+        tu = t;
+        // Lanes past the run read the first texel instead of one outside.
+        if (left < 8)
+            for (int k = left; k < 8; ++k) tx[k] = tx[0];
+        __m128i pass = _mm_cmplt_epi16(lane, _mm_set1_epi16(int16_t(left < 8 ? left : 8)));
+        __m128i dst_depth = zero;
+        if (kDepth) {
+            dst_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+            // d <= depth, unsigned: the saturated difference is zero.
+            pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(dvec, dst_depth), zero));
+            if (_mm_movemask_epi8(pass) == 0) continue;
+        }
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
+        __m128i write = pass, out;
+        if (kMode == 0) {
+            out = _mm_setr_epi16(int16_t(rgb565[tx[0]]), int16_t(rgb565[tx[1]]), int16_t(rgb565[tx[2]]),
+                                 int16_t(rgb565[tx[3]]), int16_t(rgb565[tx[4]]), int16_t(rgb565[tx[5]]),
+                                 int16_t(rgb565[tx[6]]), int16_t(rgb565[tx[7]]));
+        } else {
+            const __m128i t0 = _mm_setr_epi32(int(argb[tx[0]]), int(argb[tx[1]]), int(argb[tx[2]]),
+                                              int(argb[tx[3]]));
+            const __m128i t1 = _mm_setr_epi32(int(argb[tx[4]]), int(argb[tx[5]]), int(argb[tx[6]]),
+                                              int(argb[tx[7]]));
+            // Texels with any alpha are opaque (colour-keyed images).
+            const __m128i clear = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(t0, 24), zero),
+                                                  _mm_cmpeq_epi32(_mm_srli_epi32(t1, 24), zero));
+            write = _mm_andnot_si128(clear, pass);
+            if (kMode == 1)
+                out = _mm_setr_epi16(int16_t(rgb565[tx[0]]), int16_t(rgb565[tx[1]]),
+                                     int16_t(rgb565[tx[2]]), int16_t(rgb565[tx[3]]),
+                                     int16_t(rgb565[tx[4]]), int16_t(rgb565[tx[5]]),
+                                     int16_t(rgb565[tx[6]]), int16_t(rgb565[tx[7]]));
+            else
+                out = pixel::blend8(t0, t1, alpha, dst);
+        }
+        out = _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, dst));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), out);
+        if (kDepth) {
+            const __m128i nd = _mm_or_si128(_mm_and_si128(pass, dvec), _mm_andnot_si128(pass, dst_depth));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), nd);
+        }
+    }
+    return i < count ? i : count;
+}
+#endif
 
 // Colour-keyed sprite texels, white vertex colour, affine coordinates.
 // kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
@@ -267,7 +344,16 @@ struct SpriteSpan {
         const int count = sp.count;
         const int64_t dz = sp.dz, dtu = sp.dtu, dtv = sp.dtv;
         int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
-        for (int i = 0; i < count; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        if constexpr (kFlat && kRow && !kWrap && kBlend == 1 && kMode == kMix) {
+            constexpr int kSimdMode = kBlend == 0 ? 0 : kMode == kCopy ? 1 : 2;
+            i = sprite_row_x8<kDepth, kSimdMode>(argb, rgb565, alpha, flat_depth, color, depth,
+                                                 count, sp.room, tu, dtu);
+            tu += dtu * i;
+        }
+#endif
+        for (; i < count; ++i) {
             const uint16_t d = kFlat ? flat_depth : depth_value(z);
             if (!kDepth || d <= depth[i]) {
                 if (kDepth) depth[i] = d;
@@ -460,6 +546,7 @@ void walk_rows(Walk& w, const Shade& shade) {
             sp.color = w.color + size_t(py) * w.color_pitch + size_t(left);
             sp.depth = w.depth + size_t(py) * w.depth_pitch + size_t(left);
             sp.count = int(right - left + 1);
+            sp.room = int(int64_t(std::min(w.color_pitch, w.depth_pitch)) - left);
             sp.z = w.z + w.zx * off;
             sp.dz = w.zx;
             sp.tu = w.u + w.ux * off;

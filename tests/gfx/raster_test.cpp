@@ -53,6 +53,27 @@ TEST(Pixel, BlendMatchesTheChannelFormula) {
             }
 }
 
+#if defined(__SSE2__)
+// Eight pixels at a time give what one pixel at a time gives.
+TEST(Pixel, EightLaneBlendMatchesTheScalarBlend) {
+    using namespace gfx::pixel;
+    const uint32_t sources[] = {0xFF000000, 0xFFFFFFFF, 0xFFC86432, 0x8001FE80, 0x017F807F,
+                                0xFF123456, 0xFFEDCBA9, 0xFF00FF00};
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources + 4));
+    for (uint32_t a = 0; a <= 255; ++a)
+        for (uint32_t base = 0; base <= 0xFFFF; base += 8) {
+            uint16_t dst[8], out[8];
+            for (uint32_t k = 0; k < 8; ++k) dst[k] = uint16_t((base + k) * 40503u);  // spread over all
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             blend8(t0, t1, a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst))));
+            for (uint32_t k = 0; k < 8; ++k)
+                ASSERT_EQ(out[k], blend(lanes_of_argb(sources[k]), a, dst[k]))
+                    << std::hex << sources[k] << " a " << a << " over " << dst[k];
+        }
+}
+#endif
+
 // Every pixel whose centre (integer x, y) lies inside is drawn exactly once:
 // a 50% blend applied twice would show. Edges run through pixel centres, so
 // the top-left rule decides, and the quads' diagonals cross centres too.
