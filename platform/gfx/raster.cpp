@@ -92,6 +92,14 @@ int64_t to_int(double v) {
     return int64_t(v);
 }
 
+// std::llround without the library call, for |v| < 2^52: the fraction
+// v - trunc(v) is exact there, so halves round away from zero as llround does.
+inline int64_t round_half_away(double v) {
+    const int64_t t = int64_t(v);
+    const double frac = v - double(t);
+    return t + (frac >= 0.5) - (frac <= -0.5);
+}
+
 uint32_t wrap(int64_t t, uint32_t size) {
     int64_t m = t % int64_t(size);
     if (m < 0) m += size;
@@ -612,8 +620,8 @@ struct ScreenTriangle {
             const double px = vp.x + (in[i]->x * iw[i] + 1.0) * 0.5 * vp.width;
             const double py = vp.y + (1.0 - in[i]->y * iw[i]) * 0.5 * vp.height;
             if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return false;
-            X[i] = std::llround(px * kSub);
-            Y[i] = std::llround(py * kSub);
+            X[i] = round_half_away(px * kSub);  // |px| < kMaxScreen
+            Y[i] = round_half_away(py * kSub);
             sx[i] = double(X[i]) / kSub;
             sy[i] = double(Y[i]) / kSub;
             zq[i] = vp.min_z + in[i]->z * iw[i] * (vp.max_z - vp.min_z);
