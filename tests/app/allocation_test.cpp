@@ -11,6 +11,7 @@
 #include "app/winmain.h"
 #include "platform/headless.h"
 #include "sim/schuesse.h"
+#include "tests/support/busy_play.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -36,7 +37,6 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr uint8_t kSpace = 0x39, kReturn = 0x1C, kTab = 0x0F, kLeft = 0xCB, kRight = 0xCD;
 constexpr uint32_t kCountFrom = 300, kCountTo = 1300;
 
 struct Count {
@@ -44,17 +44,10 @@ struct Count {
     int most_shots = 0;
 };
 
-// Tab starts level 1; then the ship sweeps left and right, firing lasers all
-// the time and a rocket now and then.
 void play(uint32_t frame, void* context) {
     Count& count = *static_cast<Count*>(context);
-    plat::headless::HeldInput& held = plat::headless::held_input();
-    held = plat::headless::HeldInput{};
-    if (frame == 1) held.keys[kTab] = 0x80;
+    testrun::hold_busy_play_keys(frame);
     if (frame < 10) return;
-    held.keys[kSpace] = 0x80;
-    if (frame % 150 < 3) held.keys[kReturn] = 0x80;
-    held.keys[(frame / 120) % 2 ? kLeft : kRight] = 0x80;
     if (shot_count > count.most_shots) count.most_shots = shot_count;
     if (frame == kCountFrom) count.at_start = g_allocations;
     if (frame == kCountTo) count.at_end = g_allocations;
