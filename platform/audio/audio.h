@@ -98,7 +98,11 @@ public:
     uint32_t release();
 
     // ---- layer internals ----
-    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
+    // A buffer of silence, bytes long, that the mixer plays from; null when
+    // memory is short.
+    static Buffer* create(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
+    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, std::vector<uint8_t> bytes,
+           std::unique_ptr<Voice> voice);
     uint32_t add_ref() { return ++refs_; }
     const WaveFormat& format() const { return format_; }
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
