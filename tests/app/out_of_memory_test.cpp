@@ -4,7 +4,6 @@
 // exception, and either it ends with status 1 after the log line of the step
 // that failed, or the block was one the game can do without and it plays.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -45,9 +44,7 @@ Start start_with(const testrun::ScratchDir& dir, int blocks) {
 
 TEST(OutOfMemory, EveryBlockOfTheStartCanRunOutCleanly) {
     testrun::ScratchDir dir;
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    const testrun::WorkIn work_in(dir);
 
     std::set<std::string> seen;  // start failures and message boxes met on the way
     int blocks = 0;
@@ -81,7 +78,6 @@ TEST(OutOfMemory, EveryBlockOfTheStartCanRunOutCleanly) {
                                 "XXX: DSound Fehler: Unlock()\n"})
             if (start.boxes.find(box) != std::string::npos) seen.insert(box);
     }
-    ASSERT_EQ(chdir(here), 0);
     ASSERT_LT(blocks, 1000) << "the start never got enough memory";
 
     // Every area's shortage was met and took its own way out.

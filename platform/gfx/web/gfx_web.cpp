@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"
