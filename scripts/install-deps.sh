@@ -15,6 +15,8 @@ for option in "$@"; do
         --with-tools) packages+=(sox) ;;
         # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
         --with-fuzz) packages+=(clang libclang-rt-dev) ;;
+        # For the format check (scripts/format.sh).
+        --with-format) packages+=(clang-format) ;;
         # The browser build alone (scripts/web.sh).
         --web) packages=(emscripten cmake make) ;;
         # The browser build and its tests in headless Chromium (scripts/test-web.sh).
