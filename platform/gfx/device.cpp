@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"
