@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/gfx.h"
+
 namespace gfx {
 
 struct DecodedImage {
@@ -20,8 +22,9 @@ inline uint32_t read_le(const unsigned char* p, int bytes) {
     return v;
 }
 
-// False when the file cannot be read or decoded, or is larger than max_side
-// on a side; the size is checked from the headers before anything is decoded.
-bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);
+// kErrFail when the file cannot be read or decoded, or is larger than
+// max_side on a side (the size is checked from the headers before anything is
+// decoded); kErrOutOfMemory when its texels do not fit in memory.
+Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);
 
 }  // namespace gfx

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/device.h"
+#include "platform/memory.h"
 
 namespace plat::headless {
 namespace {
@@ -88,16 +89,19 @@ bool write_frame_bmp(const char* path) {
 
 namespace gfx::backend {
 
-void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
                    uint32_t pitch_pixels) {
     plat::headless::Capture& c = plat::headless::capture();
+    const size_t count = size_t(width) * height;
+    if (c.pixels.size() != count && !plat::try_allocate([&] { c.pixels.resize(count); }))
+        return false;
     c.width = width;
     c.height = height;
-    c.pixels.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(c.pixels.data() + size_t(y) * width, pixels + size_t(y) * pitch_pixels,
                     width * sizeof(uint16_t));
     ++c.presents;
+    return true;
 }
 
 }  // namespace gfx::backend
