@@ -3,6 +3,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/faults.h"
 
 namespace plat::headless {
 
