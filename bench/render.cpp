@@ -37,7 +37,7 @@ void write_sprite(const fs::path& path, int w, int h, uint32_t colour) {
             if (dx * dx + dy * dy > 0.25f) continue;
             rgb[size_t(h - 1 - y) * w + x] = colour;  // y counts from the bottom row
         }
-    if (!write_file(path, bmp24(w, h, rgb))) std::abort();
+    if (!write_bmp24(path, w, h, rgb)) std::abort();
 }
 
 struct Scene {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
 
 namespace {
@@ -56,4 +57,9 @@ TEST(FrameCapture, WritesA24BitBmpWithWidenedChannels) {
     EXPECT_FALSE(plat::headless::write_frame_bmp("/nonexistent-dir/x.bmp"));
     plat::headless::reset();
     EXPECT_EQ(plat::headless::present_count(), 0u);
+}
+
+TEST(BmpEncode, RefusesTooFewPixels) {
+    EXPECT_TRUE(gfx::encode_bmp24(3, 2, std::vector<uint32_t>(5, 0)).empty());
+    EXPECT_EQ(gfx::encode_bmp24(3, 2, std::vector<uint32_t>(6, 0)).size(), 54u + 2 * 12);
 }

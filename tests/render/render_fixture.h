@@ -50,11 +50,6 @@ inline uint16_t farbe565(uint32_t rgb) {
     return gfx::pixel::pack((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// A 24-bit BMP of w x h, top row first in rgb.
-inline void write_bmp(const fs::path& path, int w, int h, const std::vector<uint32_t>& rgb) {
-    ASSERT_TRUE(write_file(path, bmp24(w, h, rgb))) << path;
-}
-
 class SceneTest : public ::testing::Test {
 protected:
     static constexpr uint32_t W = 1024, H = 768;
@@ -69,7 +64,7 @@ protected:
             std::vector<uint32_t> px(4 * 4, b.farbe);
             if (std::string(b.datei) == "Bild18.bmp")
                 for (int i = 8; i < 16; ++i) px[i] = kLaserUnten;
-            write_bmp(dir / b.datei, 4, 4, px);
+            ASSERT_TRUE(write_bmp24(dir / b.datei, 4, 4, px)) << b.datei;
         }
         fs::current_path(dir);
 
