@@ -35,11 +35,7 @@ protected:
 
     void SetUp() override {
         gfx::faults() = gfx::Faults{};
-        gfx::PresentParams p{};
-        p.back_buffer_width = W;
-        p.back_buffer_height = H;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        ASSERT_EQ(gfx::device_create(p, &dev), gfx::kOk);
+        ASSERT_EQ(gfx::device_create(W, H, &dev), gfx::kOk);
         dev->set_fvf(0x112);
         dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
     }

@@ -68,16 +68,8 @@ protected:
         }
         fs::current_path(dir);
 
-        gfx::PresentParams p{};
-        p.back_buffer_width = W;
-        p.back_buffer_height = H;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        ASSERT_EQ(gfx::device_create(p, &d3d_device), gfx::kOk);
-        // What device creation sets after the device exists.
-        d3d_device->set_render_state(gfx::kRsAmbient, 0xFFFFFFFF);
-        d3d_device->set_render_state(gfx::kRsLighting, 1);
-        d3d_device->set_render_state(gfx::kRsCullMode, gfx::kCullCcw);
-        d3d_device->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
+        ASSERT_EQ(gfx::device_create(W, H, &d3d_device), gfx::kOk);
+        Device_Grundzustand(d3d_device);
         clear();
 
         for (Objekt& o : Objekte) o = Objekt{};
