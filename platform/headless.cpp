@@ -2,7 +2,6 @@
 #include "platform/headless.h"
 
 #include "platform/audio/audio.h"
-#include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 
 namespace plat::headless {

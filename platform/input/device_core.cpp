@@ -166,4 +166,34 @@ int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi
 }
 
 }  // namespace core
+
+// ---- the calls every backend answers alike -----------------------------------
+
+Result device_set_data_format(Device* device, DataFormat format) {
+    core::DeviceCore* c = nullptr;
+    if (Result r = backend::device_core(device, core::CoreCall::SetDataFormat, &c); r != kOk)
+        return r;
+    return core::set_data_format(*c, format);
+}
+
+Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
+    core::DeviceCore* c = nullptr;
+    if (Result r = backend::device_core(device, core::CoreCall::SetCooperativeLevel, &c); r != kOk)
+        return r;
+    return core::set_cooperative_level(*c, flags);
+}
+
+Result device_set_property(Device* device, Property property, const PropHeader* header) {
+    core::DeviceCore* c = nullptr;
+    if (Result r = backend::device_core(device, core::CoreCall::SetProperty, &c); r != kOk)
+        return r;
+    return core::set_property(*c, property, header);
+}
+
+Result device_unacquire(Device* device) {
+    core::DeviceCore* c = nullptr;
+    if (Result r = backend::device_core(device, core::CoreCall::Unacquire, &c); r != kOk) return r;
+    return core::unacquire(*c);
+}
+
 }  // namespace inp

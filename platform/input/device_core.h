@@ -71,4 +71,14 @@ std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback ca
 // Scales value from lo..hi to the range, rounding to the nearest step.
 int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi);
 
+// The calls that only touch a device's core. Every backend answers them
+// alike once it has found the core, so they are written once (device_core.cpp).
+enum class CoreCall : uint8_t { SetDataFormat, SetCooperativeLevel, SetProperty, Unacquire };
+
 }  // namespace inp::core
+
+namespace inp::backend {
+// The core of a device for one of the calls above, or the answer that refuses
+// the call (a null or released device, a failure the backend was told to give).
+Result device_core(Device* device, core::CoreCall call, core::DeviceCore** out);
+}  // namespace inp::backend

@@ -56,6 +56,16 @@ bool take(Message* out) {
     return true;
 }
 
+bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out) {
+    if (!in_pump) {
+        in_pump = true;
+        start_frame();
+    }
+    if (take(out)) return true;
+    in_pump = false;
+    return false;
+}
+
 void reset() { state() = State{}; }
 
 }  // namespace detail

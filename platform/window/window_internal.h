@@ -24,6 +24,12 @@ Window& the_window();
 void post(const Message& message);
 bool take(Message* out);
 
+// A peek for the backends whose frames are pumps: the first peek after the
+// queue ran empty calls start_frame (the frame's clock and input move on),
+// the peeks after it hand out what is queued, and the one that finds the
+// queue empty ends the pump.
+bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out);
+
 // Forgets the class, the window and every queued message.
 void reset();
 

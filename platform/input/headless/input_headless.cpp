@@ -216,22 +216,18 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     return kOk;
 }
 
-Result device_set_data_format(Device* device, DataFormat format) {
+Result backend::device_core(Device* device, core::CoreCall call, core::DeviceCore** out) {
     if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetDataFormat); r != kOk) return r;
-    return core::set_data_format(device->core, format);
-}
-
-Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetCooperativeLevel); r != kOk) return r;
-    return core::set_cooperative_level(device->core, flags);
-}
-
-Result device_set_property(Device* device, Property property, const PropHeader* header) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::SetProperty); r != kOk) return r;
-    return core::set_property(device->core, property, header);
+    InputCall input_call = InputCall::SetDataFormat;
+    switch (call) {
+        case core::CoreCall::SetDataFormat: input_call = InputCall::SetDataFormat; break;
+        case core::CoreCall::SetCooperativeLevel: input_call = InputCall::SetCooperativeLevel; break;
+        case core::CoreCall::SetProperty: input_call = InputCall::SetProperty; break;
+        case core::CoreCall::Unacquire: input_call = InputCall::Unacquire; break;
+    }
+    if (Result r = enter(device->target, input_call); r != kOk) return r;
+    *out = &device->core;
+    return kOk;
 }
 
 Result backend::device_acquire(Device* device) {
@@ -240,12 +236,6 @@ Result backend::device_acquire(Device* device) {
     const bool attached = device->core.kind != core::Kind::Joystick ||
                           device->controller < plat::headless::config().input.controllers;
     return core::acquire(device->core, plat::headless::has_focus(), attached);
-}
-
-Result device_unacquire(Device* device) {
-    if (plat::headless::dead(device)) return kErrPointer;
-    if (Result r = enter(device->target, InputCall::Unacquire); r != kOk) return r;
-    return core::unacquire(device->core);
 }
 
 uint32_t device_release(Device* device) {

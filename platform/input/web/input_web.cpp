@@ -171,29 +171,15 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     return kOk;
 }
 
-Result device_set_data_format(Device* device, DataFormat format) {
+Result backend::device_core(Device* device, core::CoreCall /*call*/, core::DeviceCore** out) {
     if (device == nullptr) return kErrPointer;
-    return core::set_data_format(device->core, format);
-}
-
-Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
-    if (device == nullptr) return kErrPointer;
-    return core::set_cooperative_level(device->core, flags);
-}
-
-Result device_set_property(Device* device, Property property, const PropHeader* header) {
-    if (device == nullptr) return kErrPointer;
-    return core::set_property(device->core, property, header);
+    *out = &device->core;
+    return kOk;
 }
 
 Result backend::device_acquire(Device* device) {
     if (device == nullptr) return kErrPointer;
     return core::acquire(device->core, plat::web::has_focus(), attached(*device));
-}
-
-Result device_unacquire(Device* device) {
-    if (device == nullptr) return kErrPointer;
-    return core::unacquire(device->core);
 }
 
 uint32_t device_release(Device* device) {

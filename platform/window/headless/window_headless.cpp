@@ -37,7 +37,6 @@ State& state() {
 // The first peek after the queue ran empty starts a new frame's pump.
 void start_frame() {
     State& s = state();
-    s.in_pump = true;
     ++s.frame;
     s.ticks += headless::config().window.tick_step;
     Window& window = detail::the_window();
@@ -103,11 +102,7 @@ void detail::backend_window_destroyed(Window*) {}
 void cursor_show(bool show) { state().cursor_visible = show; }
 
 bool backend::message_peek(Message* out) {
-    State& s = state();
-    if (!s.in_pump) start_frame();
-    if (detail::take(out)) return true;
-    s.in_pump = false;
-    return false;
+    return detail::peek_in_pump(state().in_pump, &start_frame, out);
 }
 
 uint32_t backend::ticks_ms() { return state().ticks; }

@@ -85,7 +85,6 @@ void start_frame() {
     const double work = s.frame > 0 ? emscripten_get_now() - s.frame_begin : 0.0;
     js_wait_frame(s.frame);
     s.frame_begin = emscripten_get_now();
-    s.in_pump = true;
     ++s.frame;
     s.ticks += s.tick_step;
     js_frame_started(s.frame, work);
@@ -142,11 +141,7 @@ void detail::backend_window_destroyed(Window*) {}
 void cursor_show(bool show) { js_cursor_show(show ? 1 : 0); }
 
 bool backend::message_peek(Message* out) {
-    State& s = state();
-    if (!s.in_pump) start_frame();
-    if (detail::take(out)) return true;
-    s.in_pump = false;
-    return false;
+    return detail::peek_in_pump(state().in_pump, &start_frame, out);
 }
 
 uint32_t backend::ticks_ms() {
