@@ -11,14 +11,14 @@
 #include "sound/wave.h"
 
 snd::Sound* ds_object = nullptr;
-snd::Buffer* sound_slots[3] = {nullptr, nullptr, nullptr};
-int32_t sound_starts[3] = {0, 0, 0};
+snd::Buffer* sound_slots[kGeraeuschAnzahl] = {};
+int32_t sound_starts[kGeraeuschAnzahl] = {};
 
 namespace {
 
 void Fehler(const char* text) { plat::message_box(game_window, text, "XXX"); }
 
-bool slot_valid(int slot) { return slot >= 0 && slot < 3; }
+bool slot_valid(int slot) { return slot >= 0 && slot < kGeraeuschAnzahl; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ int DSound_Init(plat::Window* window) {
         DSound_Release();
         return 0;
     }
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < kGeraeuschAnzahl; ++slot) {
         char file_name[32];
         std::snprintf(file_name, sizeof file_name, "sound%d.wav", slot);
         if (!DSound_Puffer_erzeugen(file_name, slot)) return 0;

@@ -7,13 +7,19 @@
 #include "platform/audio/audio.h"
 #include "platform/window/window.h"
 
+// The sound slots; slot n plays "sound<n>.wav".
+constexpr int kGeraeuschLaser = 0;
+constexpr int kGeraeuschExplosion = 1;
+constexpr int kGeraeuschRakete = 2;
+constexpr int kGeraeuschAnzahl = 3;
+
 // The sound object on the default device, or null.
 extern snd::Sound* ds_object;
 // Slot n holds the sound of "sound<n>.wav", or null.
-extern snd::Buffer* sound_slots[3];
+extern snd::Buffer* sound_slots[kGeraeuschAnzahl];
 // How often a sound was started (DSound_abspielen) in a filled slot since
 // start-up, per slot.
-extern int32_t sound_starts[3];
+extern int32_t sound_starts[kGeraeuschAnzahl];
 
 // 1 when the sound object exists and all three slots are filled.
 int DSound_Init(plat::Window* window);

@@ -17,8 +17,8 @@ constexpr int kMedipackGrenze = 200;
 
 // A contact explosion sounds at full volume (a shot's hit is quieter).
 void Explosionsgeraeusch_Kontakt() {
-    DSound_stoppen(1);
-    DSound_abspielen(1, 0, 0);
+    DSound_stoppen(kGeraeuschExplosion);
+    DSound_abspielen(kGeraeuschExplosion, 0, 0);
 }
 
 }  // namespace
