@@ -4,22 +4,14 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/file/little_endian.h"
+
 namespace snd {
 namespace {
 
 constexpr size_t kHeaderBytes = 44;
 // The RIFF chunk's size counts the form type and both chunk headers too.
 constexpr uint64_t kMaxDataBytes = UINT32_MAX - (kHeaderBytes - 8);
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
 
 void put_tag(uint8_t* p, const char* tag) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(tag[i]);
@@ -29,23 +21,23 @@ std::array<uint8_t, kHeaderBytes> header(uint16_t channels, uint32_t rate, uint3
     std::array<uint8_t, kHeaderBytes> h{};
     const uint32_t block_align = channels * 2u;
     put_tag(&h[0], "RIFF");
-    put32(&h[4], uint32_t(kHeaderBytes - 8) + data_bytes);
+    plat::write_le(&h[4], uint32_t(kHeaderBytes - 8) + data_bytes, 4);
     put_tag(&h[8], "WAVE");
     put_tag(&h[12], "fmt ");
-    put32(&h[16], 16);
-    put16(&h[20], 1);  // PCM
-    put16(&h[22], channels);
-    put32(&h[24], rate);
-    put32(&h[28], rate * block_align);  // bytes per second
-    put16(&h[32], block_align);
-    put16(&h[34], 16);  // bits per sample
+    plat::write_le(&h[16], 16, 4);
+    plat::write_le(&h[20], 1, 2);  // PCM
+    plat::write_le(&h[22], channels, 2);
+    plat::write_le(&h[24], rate, 4);
+    plat::write_le(&h[28], rate * block_align, 4);  // bytes per second
+    plat::write_le(&h[32], block_align, 2);
+    plat::write_le(&h[34], 16, 2);  // bits per sample
     put_tag(&h[36], "data");
-    put32(&h[40], data_bytes);
+    plat::write_le(&h[40], data_bytes, 4);
     return h;
 }
 
 void put_samples(uint8_t* out, std::span<const int16_t> samples) {
-    for (size_t i = 0; i < samples.size(); ++i) put16(out + 2 * i, uint16_t(samples[i]));
+    for (size_t i = 0; i < samples.size(); ++i) plat::write_le(out + 2 * i, uint16_t(samples[i]), 2);
 }
 
 }  // namespace

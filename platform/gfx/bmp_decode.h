@@ -13,13 +13,6 @@ struct DecodedImage {
     std::vector<uint32_t> argb;  // ARGB8888 texels, top row first
 };
 
-// The little-endian number of the given width (1 to 4 bytes) at p.
-inline uint32_t read_le(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // False when the file cannot be read or decoded, or is larger than max_side
 // on a side; the size is checked from the headers before anything is decoded.
 bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);

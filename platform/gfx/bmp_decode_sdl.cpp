@@ -6,10 +6,13 @@
 #include <new>
 
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 #include "platform/gfx/bmp_decode.h"
 
 namespace gfx {
 namespace {
+
+using plat::read_le;
 
 // Reads the size from the file's headers so that a broken or hostile header
 // is refused before the decoder allocates for it.

@@ -2,21 +2,13 @@
 
 #include <cstddef>
 
+#include "platform/file/little_endian.h"
+
 namespace gfx {
 namespace {
 
 constexpr uint32_t kHeaderBytes = 14 + 40;
 constexpr uint32_t kPixelsPerMetre = 2835;  // 72 dpi
-
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
 
 }  // namespace
 
@@ -29,16 +21,16 @@ std::vector<uint8_t> encode_bmp24(uint32_t width, uint32_t height, std::span<con
     uint8_t* h = f.data();
     h[0] = 'B';
     h[1] = 'M';
-    put32(h + 2, uint32_t(f.size()));  // file size
-    put32(h + 10, kHeaderBytes);       // pixel data offset
-    put32(h + 14, 40);                 // info header size
-    put32(h + 18, width);
-    put32(h + 22, height);             // positive: bottom row first
-    put16(h + 26, 1);                  // planes
-    put16(h + 28, 24);                 // bits per pixel
-    put32(h + 34, uint32_t(image_bytes));
-    put32(h + 38, kPixelsPerMetre);
-    put32(h + 42, kPixelsPerMetre);
+    plat::write_le(h + 2, uint32_t(f.size()), 4);  // file size
+    plat::write_le(h + 10, kHeaderBytes, 4);       // pixel data offset
+    plat::write_le(h + 14, 40, 4);                 // info header size
+    plat::write_le(h + 18, width, 4);
+    plat::write_le(h + 22, height, 4);             // positive: bottom row first
+    plat::write_le(h + 26, 1, 2);                  // planes
+    plat::write_le(h + 28, 24, 2);                 // bits per pixel
+    plat::write_le(h + 34, uint32_t(image_bytes), 4);
+    plat::write_le(h + 38, kPixelsPerMetre, 4);
+    plat::write_le(h + 42, kPixelsPerMetre, 4);
 
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* src = rgb.data() + size_t(y) * width;
