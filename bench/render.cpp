@@ -83,7 +83,7 @@ struct Scene {
         }
         Objekte[49].size_x = 6;
         Objekte[49].size_z = 4;
-        Objekte[49].tex_row = 5;
+        Objekte[49].tex_row = kZeileBoss;
         Objekte[49].pos = {-3, 0, -8};
         raketen = 8;
 
