@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
 
