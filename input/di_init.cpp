@@ -33,6 +33,32 @@ inp::Result achse_einstellen(uint32_t offset) {
     return inp::device_set_property(di_joystick, inp::kPropRange, &range.header);
 }
 
+// The keyboard and the mouse are set up alike: made, given their data format
+// and cooperative level, and acquired. Only the device and the texts of its
+// messages differ.
+struct Geraet_Einrichtung {
+    const inp::Guid& guid;
+    inp::DataFormat format;
+    inp::Device** device;
+    const char* fehler_erzeugen;
+    const char* fehler_format;
+    const char* fehler_kooperation;
+    const char* fehler_acquire;
+    const char* aktiv;
+};
+
+int Geraet_einrichten(const Geraet_Einrichtung& g) {
+    if (inp::input_create_device(di_object, g.guid, g.device) != inp::kOk)
+        return fehler(g.fehler_erzeugen);
+    if (inp::device_set_data_format(*g.device, g.format) != inp::kOk)
+        return fehler(g.fehler_format);
+    if (inp::device_set_cooperative_level(*g.device, game_window, kKooperation) != inp::kOk)
+        return fehler(g.fehler_kooperation);
+    if (inp::device_acquire(*g.device) != inp::kOk) return fehler(g.fehler_acquire);
+    log_printf("%s", g.aktiv);
+    return 1;
+}
+
 void freigeben(inp::Device*& device) {
     if (device == nullptr) return;
     inp::device_unacquire(device);
@@ -48,23 +74,16 @@ int DI_Init(void* instance) {
     if (inp::input_create(instance, inp::kVersion, &di_object) != inp::kOk)
         return fehler("DInput Fehler: DInputCreateEx()");
 
-    if (inp::input_create_device(di_object, inp::kGuidSysKeyboard, &di_keyboard) != inp::kOk)
-        return fehler("DInput Fehler KB: CreateDeviceEx()");
-    if (inp::device_set_data_format(di_keyboard, inp::kFormatKeyboard) != inp::kOk)
-        return fehler("DInput Fehler KB: SetDFormat()");
-    if (inp::device_set_cooperative_level(di_keyboard, game_window, kKooperation) != inp::kOk)
-        return fehler("DInput Fehler KB: SetCoopLevel()");
-    if (inp::device_acquire(di_keyboard) != inp::kOk) return fehler("DInput Fehler KB: Acquire()");
-    log_printf("DI_Init: Tastatur ist aktiv \n");
-
-    if (inp::input_create_device(di_object, inp::kGuidSysMouse, &di_mouse) != inp::kOk)
-        return fehler("DInput Fehler M: CreateDeviceEx()");
-    if (inp::device_set_data_format(di_mouse, inp::kFormatMouse) != inp::kOk)
-        return fehler("DInput Fehler M: SetDFormat()");
-    if (inp::device_set_cooperative_level(di_mouse, game_window, kKooperation) != inp::kOk)
-        return fehler("DInput Fehler M: SetCoopLevel()");
-    if (inp::device_acquire(di_mouse) != inp::kOk) return fehler("DInput Fehler M: Acquire()");
-    log_printf("DI_Init: Maus ist aktiv \n");
+    if (!Geraet_einrichten({inp::kGuidSysKeyboard, inp::kFormatKeyboard, &di_keyboard,
+                            "DInput Fehler KB: CreateDeviceEx()", "DInput Fehler KB: SetDFormat()",
+                            "DInput Fehler KB: SetCoopLevel()", "DInput Fehler KB: Acquire()",
+                            "DI_Init: Tastatur ist aktiv \n"}))
+        return 0;
+    if (!Geraet_einrichten({inp::kGuidSysMouse, inp::kFormatMouse, &di_mouse,
+                            "DInput Fehler M: CreateDeviceEx()", "DInput Fehler M: SetDFormat()",
+                            "DInput Fehler M: SetCoopLevel()", "DInput Fehler M: Acquire()",
+                            "DI_Init: Maus ist aktiv \n"}))
+        return 0;
 
     if (inp::input_enum_devices(di_object, inp::kDevClassGameCtrl, Joystick_Enum_Callback,
                                 &joystick_guid, inp::kEnumAttachedOnly) != inp::kOk)
