@@ -111,6 +111,11 @@ void DSound_stoppen(int slot) {
     sound_slots[slot]->set_current_position(0);
 }
 
+void DSound_neu_abspielen(int slot, int32_t volume) {
+    DSound_stoppen(slot);
+    DSound_abspielen(slot, snd::kPanCenter, volume);
+}
+
 void DSound_Release() {
     for (snd::Buffer*& buffer : sound_slots) {
         if (buffer != nullptr) {

@@ -31,6 +31,9 @@ int DSound_Puffer_erzeugen(const char* file_name, int slot);
 void DSound_abspielen(int slot, int32_t pan, int32_t volume);
 // Stops the slot and rewinds it. Does nothing for an empty slot.
 void DSound_stoppen(int slot);
+// Stops and rewinds the slot, then plays it once, centred, at the volume:
+// every effect of the game starts so, and a repeat cuts the one before.
+void DSound_neu_abspielen(int slot, int32_t volume);
 
 // Back to the state before start-up: everything released, counters at 0.
 // Used by tests.
