@@ -37,12 +37,14 @@ std::array<uint8_t, kHeaderBytes> header(uint16_t channels, uint32_t rate, uint3
 }
 
 void put_samples(uint8_t* out, std::span<const int16_t> samples) {
-    for (size_t i = 0; i < samples.size(); ++i) plat::write_le(out + 2 * i, uint16_t(samples[i]), 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        plat::write_le(out + 2 * i, uint16_t(samples[i]), 2);
 }
 
 }  // namespace
 
-std::vector<uint8_t> encode_wav16(uint16_t channels, uint32_t rate, std::span<const int16_t> samples) {
+std::vector<uint8_t> encode_wav16(uint16_t channels, uint32_t rate,
+                                  std::span<const int16_t> samples) {
     if (samples.size() > kMaxDataBytes / 2) return {};
     const auto h = header(channels, rate, uint32_t(samples.size() * 2));
     std::vector<uint8_t> out(kHeaderBytes + samples.size() * 2);
@@ -58,7 +60,8 @@ bool write_wav16(std::FILE* f, uint16_t channels, uint32_t rate, std::span<const
     constexpr size_t kPiece = 2048;
     uint8_t bytes[kPiece * 2];
     for (size_t at = 0; ok && at < samples.size(); at += kPiece) {
-        const std::span<const int16_t> piece = samples.subspan(at, std::min(kPiece, samples.size() - at));
+        const std::span<const int16_t> piece =
+            samples.subspan(at, std::min(kPiece, samples.size() - at));
         put_samples(bytes, piece);
         ok = std::fwrite(bytes, 2, piece.size(), f) == piece.size();
     }

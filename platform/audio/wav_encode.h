@@ -12,7 +12,8 @@ namespace snd {
 // The bytes of a RIFF WAVE file of 16-bit PCM: the canonical 16-byte "fmt "
 // chunk, then the "data" chunk of the samples (interleaved, little-endian).
 // Empty when the samples would not fit the chunk's 32-bit size.
-std::vector<uint8_t> encode_wav16(uint16_t channels, uint32_t rate, std::span<const int16_t> samples);
+std::vector<uint8_t> encode_wav16(uint16_t channels, uint32_t rate,
+                                  std::span<const int16_t> samples);
 
 // The same file written to f piece by piece, for captures too large to hold
 // twice. False when the samples do not fit a WAV file or a write fails.

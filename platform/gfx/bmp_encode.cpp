@@ -25,9 +25,9 @@ std::vector<uint8_t> encode_bmp24(uint32_t width, uint32_t height, std::span<con
     plat::write_le(h + 10, kHeaderBytes, 4);       // pixel data offset
     plat::write_le(h + 14, 40, 4);                 // info header size
     plat::write_le(h + 18, width, 4);
-    plat::write_le(h + 22, height, 4);             // positive: bottom row first
-    plat::write_le(h + 26, 1, 2);                  // planes
-    plat::write_le(h + 28, 24, 2);                 // bits per pixel
+    plat::write_le(h + 22, height, 4);  // positive: bottom row first
+    plat::write_le(h + 26, 1, 2);       // planes
+    plat::write_le(h + 28, 24, 2);      // bits per pixel
     plat::write_le(h + 34, uint32_t(image_bytes), 4);
     plat::write_le(h + 38, kPixelsPerMetre, 4);
     plat::write_le(h + 42, kPixelsPerMetre, 4);
