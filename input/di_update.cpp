@@ -5,6 +5,31 @@
 #include "input/di_init.h"
 #include "input/key_flags.h"
 
+namespace {
+
+// Reads a device's state. A device whose acquisition was taken away is
+// acquired again and read once more; when that fails, the step that failed
+// goes to the log under the device's name ("DI_Update: Joy->Reacquiring
+// failed"). 0 when there is no state to use.
+int Zustand_lesen(inp::Device* device, uint32_t size, void* state, const char* name) {
+    const inp::Result r = inp::device_get_state(device, size, state);
+    if (r == inp::kErrInputLost) {
+        if (inp::device_acquire(device) != inp::kOk) {
+            log_printf("%s->Reacquiring failed \n", name);
+            return 0;
+        }
+        if (inp::device_get_state(device, size, state) != inp::kOk) {
+            log_printf("%s->GetDevState failed \n", name);
+            return 0;
+        }
+    } else if (inp::failed(r)) {
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int DI_Update() {
     if (Tastatur_lesen() == 0 || Maus_lesen() == 0) {
         log_printf("DI_Update: Maus || Keyboard failed \n");
@@ -34,19 +59,7 @@ int Tastatur_lesen() {
 
 int Maus_lesen() {
     inp::MouseState maus{};
-    inp::Result r = inp::device_get_state(di_mouse, sizeof maus, &maus);
-    if (r == inp::kErrInputLost) {
-        if (inp::device_acquire(di_mouse) != inp::kOk) {
-            log_printf("DI_Init: Maus->Reacquiring failed \n");
-            return 0;
-        }
-        if (inp::device_get_state(di_mouse, sizeof maus, &maus) != inp::kOk) {
-            log_printf("DI_Init: Maus->GetDevState failed \n");
-            return 0;
-        }
-    } else if (inp::failed(r)) {
-        return 0;
-    }
+    if (Zustand_lesen(di_mouse, sizeof maus, &maus, "DI_Init: Maus") == 0) return 0;
     mouse_left = (maus.buttons[0] & 0x80) ? 1 : 0;
     mouse_right = (maus.buttons[1] & 0x80) ? 1 : 0;
     return 1;
@@ -58,19 +71,7 @@ int Joystick_lesen() {
         return 0;
     }
     inp::JoyState joy{};
-    inp::Result r = inp::device_get_state(di_joystick, sizeof joy, &joy);
-    if (r == inp::kErrInputLost) {
-        if (inp::device_acquire(di_joystick) != inp::kOk) {
-            log_printf("DI_Update: Joy->Reacquiring failed \n");
-            return 0;
-        }
-        if (inp::device_get_state(di_joystick, sizeof joy, &joy) != inp::kOk) {
-            log_printf("DI_Update: Joy->GetDevState failed \n");
-            return 0;
-        }
-    } else if (inp::failed(r)) {
-        return 0;
-    }
+    if (Zustand_lesen(di_joystick, sizeof joy, &joy, "DI_Update: Joy") == 0) return 0;
     for (int n = 0; n < 4; ++n) joystick_buttons[n] = (joy.buttons[n] & 0x80) ? 1 : 0;
     joystick_x = joy.x;
     joystick_y = joy.y;

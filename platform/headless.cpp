@@ -3,6 +3,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/gfx/faults.h"
+#include "platform/memory.h"
 
 namespace plat::headless {
 
@@ -20,6 +21,7 @@ void reset() {
     detail::reset_audio_capture();
     gfx::faults() = gfx::Faults{};
     snd::faults() = snd::Faults{};
+    plat::allocation_limit() = -1;
 }
 
 }  // namespace plat::headless

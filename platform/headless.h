@@ -76,8 +76,8 @@ Config& config();
 // queue, frame 0, no frame hooks, focus on, no message boxes; nothing held,
 // no input failures, input counters zero and every input object freed (so
 // handles from before are dead); no frame presented; an empty sound capture;
-// and no fault of the shared graphics and sound code (gfx::faults(),
-// snd::faults()).
+// no fault of the shared graphics and sound code (gfx::faults(),
+// snd::faults()); and no allocation limit (plat::allocation_limit()).
 void reset();
 
 // ---- window and clock -----------------------------------------------------------
@@ -87,7 +87,8 @@ uint32_t frame();
 
 // Called at the start of each frame's pump, after the clock advanced.
 using FrameHook = void (*)(uint32_t frame, void* context);
-void add_frame_hook(FrameHook hook, void* context);
+// At most 16 hooks at a time; false, with the hook not added, beyond that.
+bool add_frame_hook(FrameHook hook, void* context);
 // Removes the hook added with the same function and context, if any.
 void remove_frame_hook(FrameHook hook, void* context);
 

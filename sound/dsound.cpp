@@ -71,7 +71,8 @@ int DSound_Puffer_erzeugen(const char* file_name, int slot) {
         // The box says only which call failed; the player who dropped in
         // his own sound learns here which file and why.
         std::string grund = snd::buffer_refusal(format, size);
-        if (grund.empty()) grund = "the sound device refused it";
+        if (grund.empty())
+            grund = r == snd::kErrOutOfMemory ? "not enough memory" : "the sound device refused it";
         std::fprintf(stderr, "%s: cannot be played: %s\n", file_name, grund.c_str());
         Fehler("DSound Fehler: CreateSoundBuffer()");
         return 0;

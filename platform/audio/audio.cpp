@@ -2,10 +2,10 @@
 // change to what the mixer sees happens between backend::lock and
 // backend::unlock, since the SDL2 backend mixes on its own thread.
 #include <algorithm>
-#include <new>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
+#include "platform/memory.h"
 
 namespace snd {
 
@@ -17,14 +17,6 @@ Faults& faults() {
 namespace {
 
 Sound* g_sound = nullptr;  // the one sound object, while it exists
-
-// Counts a call down; true once its calls have run out.
-bool countdown_fails(int& remaining) {
-    if (remaining < 0) return false;
-    if (remaining == 0) return true;
-    --remaining;
-    return false;
-}
 
 struct MixLock {
     MixLock() { backend::lock(); }
@@ -67,15 +59,36 @@ bool format_playable(const WaveFormat& f) { return buffer_refusal(f, kMinBufferB
 
 // ---- Buffer -----------------------------------------------------------------
 
-Buffer::Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes)
-    : owner_(owner), flags_(flags), format_(format), bytes_(bytes, 0), voice_(new Voice) {
+Buffer* Buffer::create(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes) {
+    std::unique_ptr<Voice> voice(plat::new_object<Voice>());
+    if (voice == nullptr) return nullptr;
     // Until it is filled the buffer holds silence of its full length.
-    voice_->frames = static_cast<uint32_t>(mix_frames_for(format, bytes));
-    voice_->pcm.assign(size_t(voice_->frames) * 2, 0);
+    voice->frames = static_cast<uint32_t>(mix_frames_for(format, bytes));
+    std::vector<uint8_t> silence;
+    if (!plat::try_allocate([&] {
+            silence.resize(bytes);
+            voice->pcm.resize(size_t(voice->frames) * 2);
+        }))
+        return nullptr;
+    Buffer* buffer =
+        plat::new_object<Buffer>(owner, flags, format, std::move(silence), std::move(voice));
+    if (buffer == nullptr) return nullptr;
+    bool added;
     {
         MixLock hold;
-        mixer().add(voice_.get());
+        added = mixer().add(buffer->voice_.get());
     }
+    if (!added) {
+        buffer->release();
+        return nullptr;
+    }
+    return buffer;
+}
+
+Buffer::Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, std::vector<uint8_t> bytes,
+               std::unique_ptr<Voice> voice)
+    : owner_(owner), flags_(flags), format_(format), bytes_(std::move(bytes)),
+      voice_(std::move(voice)) {
     owner_->add_ref();
 }
 
@@ -103,7 +116,7 @@ Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1
     const uint32_t total = size();
     if (offset >= total || bytes == 0 || bytes > total) return kErrInvalidParam;
     if (locked_) return kErrInvalidCall;
-    if (countdown_fails(faults().lock)) return kErrFail;
+    if (plat::countdown_fails(faults().lock)) return kErrFail;
     const uint32_t first = std::min(bytes, total - offset);
     *ptr1 = bytes_.data() + offset;
     *len1 = first;
@@ -121,7 +134,7 @@ Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1
 Result Buffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
     if (!locked_) return kErrInvalidCall;
     if (ptr1 != lock_ptr1_ || (ptr2 != nullptr && ptr2 != lock_ptr2_)) return kErrInvalidParam;
-    if (countdown_fails(faults().unlock)) return kErrFail;
+    if (plat::countdown_fails(faults().unlock)) return kErrFail;
     locked_ = false;
     std::vector<int16_t> pcm;
     if (!convert_for_mix(format_, bytes_.data(), size(), &pcm)) return kErrOutOfMemory;
@@ -248,13 +261,9 @@ Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* ou
     if (desc->buffer_bytes < kMinBufferBytes || desc->buffer_bytes > kMaxBufferBytes)
         return kErrInvalidParam;
     if (!buffer_refusal(format, desc->buffer_bytes).empty()) return kErrOutOfMemory;
-    if (countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
-    Buffer* buffer = nullptr;
-    try {
-        buffer = new Buffer(this, desc->flags, format, desc->buffer_bytes);
-    } catch (const std::bad_alloc&) {
-        return kErrOutOfMemory;
-    }
+    if (plat::countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
+    Buffer* buffer = Buffer::create(this, desc->flags, format, desc->buffer_bytes);
+    if (buffer == nullptr) return kErrOutOfMemory;
     *out = buffer;
     return kOk;
 }
@@ -267,9 +276,8 @@ Result sound_create(const void* device, Sound** out, void* outer) {
     if (g_sound != nullptr) return kErrAllocated;
     if (faults().create_sound) return kErrNoDriver;
     if (!backend::open()) return kErrNoDriver;
-    try {
-        g_sound = new Sound;
-    } catch (const std::bad_alloc&) {
+    g_sound = plat::new_object<Sound>();
+    if (g_sound == nullptr) {
         backend::close();
         return kErrOutOfMemory;
     }

@@ -18,23 +18,21 @@
 #include <vector>
 
 #include "platform/audio/mix_format.h"
+#include "platform/result.h"
 #include "platform/window/window.h"
 
 namespace snd {
 
 // ---- results ---------------------------------------------------------------
-using Result = int32_t;
-constexpr Result kOk = 0;
-constexpr Result kErrFail = int32_t(0x80004005u);
-constexpr Result kErrOutOfMemory = int32_t(0x8007000Eu);
-constexpr Result kErrInvalidParam = int32_t(0x80070057u);
+// kOk, kErrFail, kErrOutOfMemory, kErrInvalidParam and failed() are shared by
+// the whole layer (platform/result.h); the codes below are this area's own.
+using namespace plat::result;
 constexpr Result kErrNoDriver = int32_t(0x88780078u);
 constexpr Result kErrAllocated = int32_t(0x8878000Au);
 constexpr Result kErrBadFormat = int32_t(0x88780064u);
 constexpr Result kErrControlUnavail = int32_t(0x8878001Eu);
 constexpr Result kErrInvalidCall = int32_t(0x88780032u);
 constexpr Result kErrPrioLevelNeeded = int32_t(0x88780046u);
-constexpr bool failed(Result r) { return r < 0; }
 
 // ---- buffer description ------------------------------------------------------
 constexpr uint32_t kBufferPrimary = 0x1;  // not offered: creation fails
@@ -100,7 +98,11 @@ public:
     uint32_t release();
 
     // ---- layer internals ----
-    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
+    // A buffer of silence, bytes long, that the mixer plays from; null when
+    // memory is short.
+    static Buffer* create(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
+    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, std::vector<uint8_t> bytes,
+           std::unique_ptr<Voice> voice);
     uint32_t add_ref() { return ++refs_; }
     const WaveFormat& format() const { return format_; }
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
+
+#include "platform/memory.h"
 
 namespace snd {
 
@@ -15,7 +16,9 @@ int32_t gain_from_hundredths(int32_t hundredths) {
     return static_cast<int32_t>(std::lround(kUnityGain * std::pow(10.0, hundredths / 2000.0)));
 }
 
-void Mixer::add(Voice* voice) { voices_.push_back(voice); }
+bool Mixer::add(Voice* voice) {
+    return plat::try_allocate([&] { voices_.push_back(voice); });
+}
 
 void Mixer::remove(Voice* voice) {
     voices_.erase(std::remove(voices_.begin(), voices_.end(), voice), voices_.end());
@@ -142,21 +145,17 @@ void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint3
 bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t size,
                      std::vector<int16_t>* out) {
     const uint32_t frames = size / format.block_align;
-    try {
-        out->clear();
-        if (format.samples_per_sec == kMixRate) {
-            out->resize(size_t(frames) * 2);
-            widen(format, bytes, 0, frames, out->data());
-            return true;
-        }
-        if (frames == 0) return true;
-        std::vector<int16_t> stereo(size_t(frames) * 2);
-        widen(format, bytes, 0, frames, stereo.data());
-        return resample_to_mix_rate(format.samples_per_sec, stereo.data(), frames, out);
-    } catch (const std::bad_alloc&) {
-        out->clear();
-        return false;
+    out->clear();
+    if (format.samples_per_sec == kMixRate) {
+        if (!plat::try_allocate([&] { out->resize(size_t(frames) * 2); })) return false;
+        widen(format, bytes, 0, frames, out->data());
+        return true;
     }
+    if (frames == 0) return true;
+    std::vector<int16_t> stereo;
+    if (!plat::try_allocate([&] { stereo.resize(size_t(frames) * 2); })) return false;
+    widen(format, bytes, 0, frames, stereo.data());
+    return resample_to_mix_rate(format.samples_per_sec, stereo.data(), frames, out);
 }
 
 }  // namespace snd

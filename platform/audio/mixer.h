@@ -31,7 +31,8 @@ struct Voice {
 // Sums the playing voices into 16-bit stereo at kMixRate.
 class Mixer {
 public:
-    void add(Voice* voice);
+    // False when there is no memory for one more voice.
+    bool add(Voice* voice);
     void remove(Voice* voice);
     // Writes frames frames (interleaved left, right) of the sum, clipped to
     // 16 bits, and moves every playing voice on. Allocates nothing.

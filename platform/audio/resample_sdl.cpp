@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio/mixer.h"
+#include "platform/memory.h"
 
 namespace snd {
 
@@ -17,13 +18,15 @@ bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
         return false;
     cvt.len = int(frames * 4);
     // The converter works in place and needs len_mult times the room.
-    std::vector<int16_t> work(size_t(frames) * 2 * size_t(cvt.len_mult));
+    std::vector<int16_t> work;
+    if (!plat::try_allocate([&] { work.resize(size_t(frames) * 2 * size_t(cvt.len_mult)); }))
+        return false;
     std::memcpy(work.data(), stereo, size_t(frames) * 4);
     cvt.buf = reinterpret_cast<Uint8*>(work.data());
     if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
     const size_t samples = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
-    out->assign(work.begin(), work.begin() + long(std::min(samples, size_t(kMaxMixFrames) * 2)));
-    return true;
+    const long kept = long(std::min(samples, size_t(kMaxMixFrames) * 2));
+    return plat::try_allocate([&] { out->assign(work.begin(), work.begin() + kept); });
 }
 
 }  // namespace snd

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/gfx.h"
+
 namespace gfx {
 
 struct DecodedImage {
@@ -13,8 +15,9 @@ struct DecodedImage {
     std::vector<uint32_t> argb;  // ARGB8888 texels, top row first
 };
 
-// False when the file cannot be read or decoded, or is larger than max_side
-// on a side; the size is checked from the headers before anything is decoded.
-bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);
+// kErrFail when the file cannot be read or decoded, or is larger than
+// max_side on a side (the size is checked from the headers before anything is
+// decoded); kErrOutOfMemory when its texels do not fit in memory.
+Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out);
 
 }  // namespace gfx

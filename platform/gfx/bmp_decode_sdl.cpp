@@ -3,11 +3,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "platform/file/file.h"
 #include "platform/file/little_endian.h"
 #include "platform/gfx/bmp_decode.h"
+#include "platform/memory.h"
 
 namespace gfx {
 namespace {
@@ -36,37 +36,36 @@ bool header_size_acceptable(SDL_RWops* rw, int64_t max_side) {
 
 }  // namespace
 
-bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out) {
+Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out) {
     // Only a regular file: a pipe or a device is a file that cannot be read.
     std::FILE* file = plat::file_open_read(file_name);
-    if (file == nullptr) return false;
+    if (file == nullptr) return kErrFail;
     SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);  // closes file with rw
     if (rw == nullptr) {
         std::fclose(file);
-        return false;
+        return kErrFail;
     }
     if (!header_size_acceptable(rw, max_side)) {
         SDL_RWclose(rw);
-        return false;
+        return kErrFail;
     }
     SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);  // closes rw
-    if (loaded == nullptr) return false;
+    if (loaded == nullptr) return kErrFail;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
-    if (argb == nullptr) return false;
+    if (argb == nullptr) return kErrFail;
 
-    bool ok = argb->w > 0 && argb->h > 0 && uint32_t(argb->w) <= max_side &&
-              uint32_t(argb->h) <= max_side;
-    if (ok) {
-        try {
-            out->width = uint32_t(argb->w);
-            out->height = uint32_t(argb->h);
-            out->argb.resize(size_t(argb->w) * size_t(argb->h));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    Result result = argb->w > 0 && argb->h > 0 && uint32_t(argb->w) <= max_side &&
+                            uint32_t(argb->h) <= max_side
+                        ? kOk
+                        : kErrFail;
+    if (result == kOk) {
+        out->width = uint32_t(argb->w);
+        out->height = uint32_t(argb->h);
+        if (!plat::try_allocate([&] { out->argb.resize(size_t(argb->w) * size_t(argb->h)); }))
+            result = kErrOutOfMemory;
     }
-    if (ok) {
+    if (result == kOk) {
         const bool must_lock = SDL_MUSTLOCK(argb);
         if (must_lock) SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y)
@@ -76,7 +75,7 @@ bool decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* out
         if (must_lock) SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);
-    return ok;
+    return result;
 }
 
 }  // namespace gfx

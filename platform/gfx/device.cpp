@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "platform/gfx/pixel.h"
+#include "platform/memory.h"
 #include "platform/replay/replay.h"
 
 namespace gfx {
@@ -43,9 +43,14 @@ Mat4 identity() {
 
 // ---- Surface -----------------------------------------------------------------
 
-Surface::Surface(uint32_t width, uint32_t height, Pool pool)
-    : width_(width), height_(height), pool_(pool),
-      pixels_(new uint16_t[size_t(width) * height]()) {}
+Surface* Surface::create(uint32_t width, uint32_t height, Pool pool) {
+    std::unique_ptr<uint16_t[]> pixels = plat::new_array<uint16_t>(size_t(width) * height);
+    if (pixels == nullptr) return nullptr;
+    return plat::new_object<Surface>(width, height, pool, std::move(pixels));
+}
+
+Surface::Surface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels)
+    : width_(width), height_(height), pool_(pool), pixels_(std::move(pixels)) {}
 
 Result Surface::get_desc(SurfaceDesc* out) {
     if (faults().surface_get_desc) return kErrFail;
@@ -77,10 +82,18 @@ uint32_t Surface::release() {
 
 // ---- Texture -----------------------------------------------------------------
 
-Texture::Texture(uint32_t width, uint32_t height)
-    : width_(width), height_(height),
-      argb_(new uint32_t[size_t(width) * height]()),
-      rgb565_(new uint16_t[size_t(width) * height]()) {}
+Texture* Texture::create(uint32_t width, uint32_t height) {
+    const size_t texels = size_t(width) * height;
+    std::unique_ptr<uint32_t[]> argb = plat::new_array<uint32_t>(texels);
+    if (argb == nullptr) return nullptr;
+    std::unique_ptr<uint16_t[]> rgb565 = plat::new_array<uint16_t>(texels);
+    if (rgb565 == nullptr) return nullptr;
+    return plat::new_object<Texture>(width, height, std::move(argb), std::move(rgb565));
+}
+
+Texture::Texture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
+                 std::unique_ptr<uint16_t[]> rgb565)
+    : width_(width), height_(height), argb_(std::move(argb)), rgb565_(std::move(rgb565)) {}
 
 void Texture::finish() {
     const size_t n = size_t(width_) * height_;
@@ -108,17 +121,24 @@ Result device_create(const PresentParams& params, Device** out) {
         return kErrNotAvailable;
     if (!size_acceptable(params.back_buffer_width, params.back_buffer_height))
         return kErrInvalidCall;
-    Surface* back = new (std::nothrow)
-        Surface(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
+    Surface* back =
+        Surface::create(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
     if (back == nullptr) return kErrOutOfMemory;
-    *out = new Device(back);
+    std::unique_ptr<uint16_t[]> depth =
+        plat::new_array<uint16_t>(size_t(params.back_buffer_width) * params.back_buffer_height);
+    Device* device = depth ? plat::new_object<Device>(back, std::move(depth)) : nullptr;
+    if (device == nullptr) {
+        back->release();
+        return kErrOutOfMemory;
+    }
+    *out = device;
     plat::replay::note_display_mode(params.back_buffer_width, params.back_buffer_height);
     return kOk;
 }
 
-Device::Device(Surface* back_buffer)
+Device::Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth)
     : back_buffer_(back_buffer),
-      depth_(new uint16_t[size_t(back_buffer->width()) * back_buffer->height()]),
+      depth_(std::move(depth)),
       width_(back_buffer->width()),
       height_(back_buffer->height()) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
@@ -180,7 +200,9 @@ Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uin
 
 Result Device::present(const void*, const void*, plat::Window*, const void*) {
     if (in_scene_) return kErrInvalidCall;
-    backend::present_frame(back_buffer_->pixels(), width_, height_, back_buffer_->pitch_pixels());
+    if (!backend::present_frame(back_buffer_->pixels(), width_, height_,
+                                back_buffer_->pitch_pixels()))
+        return kErrOutOfMemory;
     return kOk;
 }
 
@@ -215,7 +237,7 @@ Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, F
     if (format != kFmtR5G6B5) return kErrInvalidCall;
     if (width == 0 || height == 0) return kErrInvalidCall;
     if (!size_acceptable(width, height)) return kErrOutOfMemory;
-    Surface* surface = new (std::nothrow) Surface(width, height, pool);
+    Surface* surface = Surface::create(width, height, pool);
     if (surface == nullptr) return kErrOutOfMemory;
     *out = surface;
     return kOk;

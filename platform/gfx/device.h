@@ -21,7 +21,9 @@ public:
     uint32_t release();
 
     // ---- layer internals (filled in by the rasterizer) ----
-    Surface(uint32_t width, uint32_t height, Pool pool);
+    // A black surface; null when memory is short.
+    static Surface* create(uint32_t width, uint32_t height, Pool pool);
+    Surface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels);
     uint32_t add_ref() { return ++refs_; }
     uint16_t* pixels() { return pixels_.get(); }
     const uint16_t* pixels() const { return pixels_.get(); }
@@ -48,8 +50,10 @@ public:
     // ---- layer internals (filled in by the rasterizer) ----
     // Texels are kept twice, row by row from the top: as 0xAARRGGBB for
     // blending and modulation, and already packed to R5G6B5 for the common
-    // case of an unmodulated, opaque texel.
-    Texture(uint32_t width, uint32_t height);
+    // case of an unmodulated, opaque texel. Null when memory is short.
+    static Texture* create(uint32_t width, uint32_t height);
+    Texture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
+            std::unique_ptr<uint16_t[]> rgb565);
     uint32_t add_ref() { return ++refs_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
@@ -111,7 +115,8 @@ public:
     uint32_t release();
 
     // ---- layer internals (filled in by the rasterizer) ----
-    explicit Device(Surface* back_buffer);
+    // Takes over the back buffer's reference and a depth buffer of its size.
+    Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth);
     uint32_t add_ref() { return ++refs_; }
     Surface* back_buffer() { return back_buffer_; }
     const uint16_t* depth_buffer() const { return depth_.get(); }
@@ -162,7 +167,8 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
                                 Format format, Pool pool, uint32_t filter, uint32_t mip_filter,
                                 uint32_t color_key, Texture** out);
 
-// Makes the shared device for a backend's graphics_create_device.
+// Makes the shared device for a backend's graphics_create_device;
+// kErrOutOfMemory when its buffers do not fit in memory.
 Result device_create(const PresentParams& params, Device** out);
 
 // A device with a width x height R5G6B5 back buffer and nothing else asked
@@ -179,6 +185,7 @@ inline Result device_create(uint32_t width, uint32_t height, Device** out) {
 
 // What each backend supplies to the shared device: showing a finished frame.
 namespace gfx::backend {
-void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
+// False when the frame could not be shown for want of memory.
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
                    uint32_t pitch_pixels);
 }

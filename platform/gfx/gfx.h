@@ -12,19 +12,18 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "platform/window/window.h"
 
 namespace gfx {
 
 // ---- results ---------------------------------------------------------------
-using Result = int32_t;
-constexpr Result kOk = 0;
-constexpr Result kErrFail = int32_t(0x80004005u);
-constexpr Result kErrOutOfMemory = int32_t(0x8007000Eu);
+// kOk, kErrFail, kErrOutOfMemory, kErrInvalidParam and failed() are shared by
+// the whole layer (platform/result.h); the codes below are this area's own.
+using namespace plat::result;
 constexpr Result kErrOutOfVideoMemory = int32_t(0x8876017Cu);
 constexpr Result kErrNotAvailable = int32_t(0x8876086Au);
 constexpr Result kErrInvalidCall = int32_t(0x8876086Cu);
-constexpr bool failed(Result r) { return r < 0; }
 
 constexpr uint32_t kSdkVersion = 31;
 

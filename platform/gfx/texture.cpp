@@ -1,6 +1,4 @@
 // The image loader: BMP files become textures.
-#include <new>
-
 #include "platform/gfx/bmp_decode.h"
 #include "platform/gfx/device.h"
 
@@ -22,9 +20,10 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     if (device == nullptr || file_name == nullptr) return kErrInvalidCall;
 
     DecodedImage image;
-    if (!decode_bmp_file(file_name, kMaxTextureSide, &image)) return kErrFail;
+    const Result decoded = decode_bmp_file(file_name, kMaxTextureSide, &image);
+    if (failed(decoded)) return decoded;
 
-    Texture* texture = new (std::nothrow) Texture(image.width, image.height);
+    Texture* texture = Texture::create(image.width, image.height);
     if (texture == nullptr) return kErrOutOfMemory;
     uint32_t* dst = texture->argb();
     for (uint32_t texel : image.argb) {

@@ -11,29 +11,27 @@
 
 #include <cstdint>
 
+#include "platform/result.h"
 #include "platform/window/window.h"
 
 namespace inp {
 
 // ---- results ---------------------------------------------------------------
-using Result = int32_t;
-constexpr Result kOk = 0;        // DI_OK
+// kOk, kErrFail, kErrOutOfMemory, kErrInvalidParam and failed() are shared by
+// the whole layer (platform/result.h); the codes below are this area's own.
+using namespace plat::result;
 constexpr Result kNoEffect = 1;  // DI_NOEFFECT: success, but nothing needed doing
-constexpr Result kErrFail = int32_t(0x80004005u);               // E_FAIL
 constexpr Result kErrNotImplemented = int32_t(0x80004001u);     // DIERR_UNSUPPORTED
 constexpr Result kErrPointer = int32_t(0x80004003u);            // E_POINTER: a null handle
 constexpr Result kErrOtherAppHasPrio = int32_t(0x80070005u);    // another window has the focus
 constexpr Result kErrNotAcquired = int32_t(0x8007000Cu);        // the device is not acquired
 constexpr Result kErrNotInitialized = int32_t(0x80070015u);     // no data format yet
 constexpr Result kErrInputLost = int32_t(0x8007001Eu);          // acquisition was taken away
-constexpr Result kErrInvalidParam = int32_t(0x80070057u);       // E_INVALIDARG
 constexpr Result kErrAcquired = int32_t(0x800700AAu);           // not allowed while acquired
 constexpr Result kErrOldVersion = int32_t(0x8007047Eu);         // version below ours
 constexpr Result kErrBetaVersion = int32_t(0x80070481u);        // version above ours
 constexpr Result kErrDeviceNotRegistered = int32_t(0x80040154u);  // no device with that GUID
 constexpr Result kErrUnplugged = int32_t(0x80040209u);          // the controller is gone
-
-constexpr bool failed(Result r) { return r < 0; }
 
 // The one interface version we offer.
 constexpr uint32_t kVersion = 0x0800;

@@ -1,8 +1,8 @@
 // The window class, the game window and its message queue, the same for
 // every backend: messages are dispatched to the window procedure, and a
-// window that is asked to close is destroyed.
-#include <deque>
-#include <string>
+// window that is asked to close is destroyed. Nothing here takes memory
+// from the heap: the class name and the queue live in fixed tables.
+#include <cstring>
 
 #include "platform/window/window_internal.h"
 
@@ -10,12 +10,19 @@ namespace plat {
 namespace detail {
 namespace {
 
+// The longest class name the classic API takes, and how many messages wait
+// at most; one more is dropped (the pump empties the queue every frame).
+constexpr size_t kMaxClassName = 256;
+constexpr size_t kQueueLength = 64;
+
 struct State {
     bool class_registered = false;
     WindowClass window_class{};
-    std::string class_name;
+    char class_name[kMaxClassName + 1] = {};
     Window window;
-    std::deque<Message> queue;
+    Message queue[kQueueLength] = {};
+    size_t first = 0;  // the oldest waiting message
+    size_t waiting = 0;
 };
 
 State& state() {
@@ -27,16 +34,19 @@ State& state() {
 
 bool register_class(const WindowClass& window_class) {
     if (window_class.proc == nullptr || window_class.name == nullptr) return false;
+    const size_t length = std::strlen(window_class.name);
+    if (length > kMaxClassName) return false;
     State& s = state();
     s.window_class = window_class;
-    s.class_name = window_class.name;
+    std::memcpy(s.class_name, window_class.name, length + 1);
     s.class_registered = true;
     return true;
 }
 
 Window* make_window(const char* class_name, void* native) {
     State& s = state();
-    if (!s.class_registered || class_name == nullptr || s.class_name != class_name || s.window.alive)
+    if (!s.class_registered || class_name == nullptr || std::strcmp(s.class_name, class_name) != 0 ||
+        s.window.alive)
         return nullptr;
     s.window.proc = s.window_class.proc;
     s.window.alive = true;
@@ -46,13 +56,20 @@ Window* make_window(const char* class_name, void* native) {
 
 Window& the_window() { return state().window; }
 
-void post(const Message& message) { state().queue.push_back(message); }
+bool post(const Message& message) {
+    State& s = state();
+    if (s.waiting == kQueueLength) return false;
+    s.queue[(s.first + s.waiting) % kQueueLength] = message;
+    ++s.waiting;
+    return true;
+}
 
 bool take(Message* out) {
     State& s = state();
-    if (s.queue.empty()) return false;
-    *out = s.queue.front();
-    s.queue.pop_front();
+    if (s.waiting == 0) return false;
+    *out = s.queue[s.first];
+    s.first = (s.first + 1) % kQueueLength;
+    --s.waiting;
     return true;
 }
 

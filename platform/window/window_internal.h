@@ -14,14 +14,16 @@ struct Window {
 
 namespace detail {
 
-// Remembers the class; false when it lacks a procedure or a name.
+// Remembers the class; false when it lacks a procedure or a name, or the
+// name is longer than 256 characters.
 bool register_class(const WindowClass& window_class);
 // The game window of the registered class, or null when the name does not
 // match a registered class or the window already exists.
 Window* make_window(const char* class_name, void* native);
 Window& the_window();
 
-void post(const Message& message);
+// Queues a message; false, with the message dropped, when the queue is full.
+bool post(const Message& message);
 bool take(Message* out);
 
 // A peek for the backends whose frames are pumps: the first peek after the

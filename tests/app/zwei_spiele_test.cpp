@@ -1,7 +1,6 @@
 // Two games in one process: WinMain runs twice over the headless backend
 // with the same input, and the second game must play exactly as the first.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -106,12 +105,9 @@ Spiel spielen(const testrun::ScratchDir& dir) {
 
 TEST(TwoGames, TheSecondInTheSameProcessPlaysLikeTheFirst) {
     testrun::ScratchDir dir;
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    const testrun::WorkIn work_in(dir);
     const Spiel erstes = spielen(dir);
     const Spiel zweites = spielen(dir);
-    ASSERT_EQ(chdir(here), 0);
 
     EXPECT_EQ(erstes.ergebnis, zweites.ergebnis);
     // The first game must have got somewhere for the comparison to mean much.

@@ -114,8 +114,8 @@ TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
         const fs::path file = dir / "case.bmp";
         ASSERT_TRUE(write_file(file, c.bytes));
         gfx::DecodedImage sdl, web;
-        ASSERT_TRUE(gfx::decode_bmp_file(file.string().c_str(), 4096, &sdl));
-        ASSERT_TRUE(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web));
+        ASSERT_EQ(gfx::decode_bmp_file(file.string().c_str(), 4096, &sdl), gfx::kOk);
+        ASSERT_EQ(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web), gfx::kOk);
         EXPECT_EQ(web.width, sdl.width);
         EXPECT_EQ(web.height, sdl.height);
         ASSERT_EQ(web.argb.size(), sdl.argb.size());
@@ -130,8 +130,8 @@ TEST_F(BmpDecodeWebTest, TheGamesImagesDecodeAlike) {
         if (entry.path().extension() != ".bmp") continue;
         SCOPED_TRACE(entry.path().filename().string());
         gfx::DecodedImage sdl, web;
-        ASSERT_TRUE(gfx::decode_bmp_file(entry.path().string().c_str(), 4096, &sdl));
-        ASSERT_TRUE(gfx::decode_bmp_file_web(entry.path().string().c_str(), 4096, &web));
+        ASSERT_EQ(gfx::decode_bmp_file(entry.path().string().c_str(), 4096, &sdl), gfx::kOk);
+        ASSERT_EQ(gfx::decode_bmp_file_web(entry.path().string().c_str(), 4096, &web), gfx::kOk);
         EXPECT_EQ(web.argb, sdl.argb);
         ++seen;
     }
@@ -163,10 +163,10 @@ TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
         const fs::path file = dir / "bad.bmp";
         ASSERT_TRUE(write_file(file, c.bytes));
         gfx::DecodedImage web;
-        EXPECT_FALSE(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web));
+        EXPECT_EQ(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web), gfx::kErrFail);
     }
     gfx::DecodedImage none;
-    EXPECT_FALSE(gfx::decode_bmp_file_web((dir / "missing.bmp").string().c_str(), 4096, &none));
+    EXPECT_EQ(gfx::decode_bmp_file_web((dir / "missing.bmp").string().c_str(), 4096, &none), gfx::kErrFail);
 }
 
 }  // namespace

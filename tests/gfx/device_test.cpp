@@ -1,8 +1,11 @@
 // Surfaces, state and the device's own calls (no drawing).
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "gfx_fixture.h"
 #include "platform/headless.h"
+#include "tests/support/out_of_memory.h"
 
 using namespace gfx_test;
 
@@ -200,4 +203,53 @@ TEST_F(DeviceTest, PresentHandsTheFrameToTheCapture) {
     ASSERT_EQ(plat::headless::frame_pixels().size(), size_t(W * H));
     EXPECT_EQ(plat::headless::frame_pixels()[0], 0xF800);
     EXPECT_EQ(plat::headless::frame_pixels()[1], rgb565(1, 2, 3));
+}
+
+namespace {
+
+// A call's result after checking that it made an object exactly when it
+// succeeded, and releasing that object (its last reference).
+template <class T>
+gfx::Result released(gfx::Result r, T* made) {
+    EXPECT_EQ(made == nullptr, gfx::failed(r));
+    if (made != nullptr) {
+        EXPECT_EQ(made->release(), 0u);
+    }
+    return r;
+}
+
+}  // namespace
+
+// Memory running out at any block of a call fails the call with
+// kErrOutOfMemory, hands back nothing and leaks nothing; with enough memory
+// the same call succeeds.
+TEST_F(DeviceTest, RunningOutOfMemoryFailsEachCallWithItsCode) {
+    plat::headless::reset();
+    gfx::PresentParams p{};
+    p.back_buffer_width = 16;
+    p.back_buffer_height = 8;
+    p.back_buffer_format = gfx::kFmtR5G6B5;
+    const std::pair<const char*, std::function<gfx::Result()>> calls[] = {
+        {"device_create",
+         [&] {
+             gfx::Device* made = reinterpret_cast<gfx::Device*>(1);
+             const gfx::Result r = gfx::device_create(p, &made);
+             return released(r, made);
+         }},
+        {"create_offscreen_plain_surface",
+         [&] {
+             gfx::Surface* made = reinterpret_cast<gfx::Surface*>(1);
+             const gfx::Result r = dev->create_offscreen_plain_surface(
+                 5, 3, gfx::kFmtR5G6B5, gfx::kPoolDefault, &made, nullptr);
+             return released(r, made);
+         }},
+        // The first frame shown needs room for it in the backend.
+        {"present", [&] { return dev->present(nullptr, nullptr, nullptr, nullptr); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_GT(testrun::fail_each_block(name, call), 0);
+
+    // Frames of the same size after it take no memory at all.
+    plat::allocation_limit() = 0;
+    EXPECT_EQ(dev->present(nullptr, nullptr, nullptr, nullptr), gfx::kOk);
+    plat::headless::reset();
 }

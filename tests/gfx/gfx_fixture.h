@@ -96,7 +96,7 @@ protected:
 
 // A texture filled in code, released by the holder.
 inline gfx::Texture* make_texture(uint32_t w, uint32_t h, std::vector<uint32_t> argb) {
-    auto* t = new gfx::Texture(w, h);
+    auto* t = gfx::Texture::create(w, h);
     for (uint32_t i = 0; i < w * h; ++i) t->argb()[i] = argb[i];
     t->finish();
     return t;

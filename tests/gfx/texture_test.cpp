@@ -4,6 +4,7 @@
 
 #include "gfx_fixture.h"
 #include "tests/support/bmp_file.h"
+#include "tests/support/out_of_memory.h"
 
 using namespace gfx_test;
 
@@ -92,4 +93,16 @@ TEST_F(TextureFileTest, BadFilesGiveNoTexture) {
     gfx::Texture* t = nullptr;
     ASSERT_EQ(load("good.bmp", &t), gfx::kOk);
     t->release();
+}
+
+TEST_F(TextureFileTest, RunningOutOfMemoryGivesNoTextureAndItsCode) {
+    write_bmp24((dir / "small.bmp").string(), 4, 2, std::vector<uint32_t>(8, 0x123456));
+    const int failures = testrun::fail_each_block("texture_create_from_file", [&] {
+        gfx::Texture* t = reinterpret_cast<gfx::Texture*>(1);
+        const gfx::Result r = load("small.bmp", &t);
+        if (t != nullptr) EXPECT_EQ(t->release(), 0u);
+        EXPECT_EQ(t == nullptr, gfx::failed(r));
+        return r;
+    });
+    EXPECT_GT(failures, 0);
 }

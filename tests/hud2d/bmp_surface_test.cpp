@@ -10,6 +10,7 @@
 
 #include "d3d/d3d_init.h"
 #include "d3d/zeichnen_2d.h"
+#include "platform/memory.h"
 #include "tests/hud2d/hilfen.h"
 
 namespace {
@@ -338,6 +339,17 @@ TEST_F(BmpSurface, FailedSurfaceCreationLogsByItsCode) {
         EXPECT_EQ(log.text(), fall.zeile);
     }
     gfx::faults() = gfx::Faults{};
+
+    // Memory for the surface's pixels or for the surface itself runs out.
+    for (const int blocks : {0, 1}) {
+        plat::allocation_limit() = blocks;
+        LogCapture log;
+        gfx::Surface* s = nullptr;
+        EXPECT_EQ(laden(&s), 0);
+        plat::allocation_limit() = -1;
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(log.text(), "2D Fehler: CreateSurface no RAM \n");
+    }
 
     // Without a device there is nothing to create the surface with.
     d3d_device = nullptr;

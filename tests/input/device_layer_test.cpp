@@ -1,5 +1,6 @@
 // The rules of the device layer that DI_Init and DI_Update rely on.
 #include "input_fixture.h"
+#include "tests/support/out_of_memory.h"
 
 namespace {
 
@@ -82,6 +83,33 @@ TEST_F(DeviceLayer, UnknownControllerAndWrongFormatAreRefused) {
     EXPECT_EQ(inp::device_set_cooperative_level(device_, nullptr, inp::kCoopForeground),
               inp::kErrInvalidParam);
     EXPECT_EQ(inp::device_get_state(nullptr, 16, nullptr), inp::kErrPointer);
+}
+
+// With memory running out, creating the input object or a device fails
+// with kErrOutOfMemory and hands back no handle.
+TEST_F(DeviceLayer, RunningOutOfMemoryFailsCreationWithItsCode) {
+    EXPECT_GT(testrun::fail_each_block("input_create",
+                                       [] {
+                                           inp::Input* made = nullptr;
+                                           const inp::Result r =
+                                               inp::input_create(nullptr, inp::kVersion, &made);
+                                           EXPECT_EQ(made == nullptr, inp::failed(r));
+                                           if (made != nullptr) inp::input_release(made);
+                                           return r;
+                                       }),
+              0);
+    for (const inp::Guid& guid : {inp::kGuidSysKeyboard, plat::headless::controller_guid(0)}) {
+        EXPECT_GT(testrun::fail_each_block("input_create_device",
+                                           [&] {
+                                               inp::Device* made = nullptr;
+                                               const inp::Result r =
+                                                   inp::input_create_device(input_, guid, &made);
+                                               EXPECT_EQ(made == nullptr, inp::failed(r));
+                                               if (made != nullptr) inp::device_release(made);
+                                               return r;
+                                           }),
+                  0);
+    }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
             EXPECT_EQ(notice, std::string("sound1.wav: cannot be played: ") +
                                   (c.slots_kept == 1 && snd::faults().create_buffer < 0
                                        ? "64-bit float samples (only 32-bit float plays)\n"
-                                       : "the sound device refused it\n"));
+                                       : "not enough memory\n"));
         else
             EXPECT_EQ(notice, "");
         EXPECT_EQ(boxes(), std::vector<std::string>{c.box});

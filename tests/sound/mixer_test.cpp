@@ -14,6 +14,7 @@
 #include "platform/window/window.h"
 #include "sound/wave.h"
 #include "tests/sound/wav_fixture.h"
+#include "tests/support/out_of_memory.h"
 
 using namespace wavfix;
 
@@ -455,6 +456,53 @@ TEST_F(Mixer, FaultsFailTheirCalls) {
     snd::Sound* s = reinterpret_cast<snd::Sound*>(1);
     EXPECT_EQ(snd::sound_create(nullptr, &s, nullptr), snd::kErrNoDriver);
     EXPECT_EQ(s, nullptr);
+}
+
+// With memory running out at any block, making the sound object or a buffer
+// and filling a buffer (at the mix rate and at one that is resampled) fail
+// with kErrOutOfMemory; nothing is handed back, nothing leaks, and the sound
+// object keeps no reference for a buffer that was not made.
+TEST_F(Mixer, RunningOutOfMemoryFailsEachCallWithItsCode) {
+    for (const uint32_t rate : {44100u, 22050u}) {
+        const snd::WaveFormat format = pcm_format(1, rate, 16);
+        EXPECT_GT(testrun::fail_each_block("create_sound_buffer",
+                                           [&] {
+                                               snd::Buffer* b = nullptr;
+                                               const snd::Result r = create(format, 64, &b);
+                                               EXPECT_EQ(b == nullptr, snd::failed(r));
+                                               return r;
+                                           }),
+                  0);
+        snd::Buffer* b = buffers.back();
+        void* p = nullptr;
+        uint32_t n = 0;
+        EXPECT_GT(testrun::fail_each_block("unlock",
+                                           [&] {
+                                               EXPECT_EQ(b->lock(0, 64, &p, &n, nullptr, nullptr, 0),
+                                                         snd::kOk);
+                                               const snd::Result r = b->unlock(p, n, nullptr, 0);
+                                               // A failed unlock leaves the buffer unlocked.
+                                               return r;
+                                           }),
+                  0);
+    }
+    for (snd::Buffer* x : buffers) x->release();
+    buffers.clear();
+    EXPECT_EQ(sound->release(), 0u);
+    sound = nullptr;
+
+    EXPECT_GT(testrun::fail_each_block("sound_create",
+                                       [] {
+                                           snd::Sound* s = nullptr;
+                                           const snd::Result r = snd::sound_create(nullptr, &s, nullptr);
+                                           EXPECT_EQ(s == nullptr, snd::failed(r));
+                                           if (s != nullptr) {
+                                               EXPECT_EQ(s->release(), 0u);
+                                           }
+                                           EXPECT_FALSE(plat::headless::audio_output_open());
+                                           return r;
+                                       }),
+              0);
 }
 
 TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {

@@ -68,6 +68,24 @@ private:
     fs::path path_;
 };
 
+// The game reads and writes its files in the working folder: this makes dir
+// the working folder until it goes out of scope, then the one from before.
+class WorkIn {
+public:
+    explicit WorkIn(const ScratchDir& dir) : before_(fs::current_path()) {
+        fs::current_path(dir.path());
+    }
+    ~WorkIn() {
+        std::error_code ec;
+        fs::current_path(before_, ec);
+    }
+    WorkIn(const WorkIn&) = delete;
+    WorkIn& operator=(const WorkIn&) = delete;
+
+private:
+    fs::path before_;
+};
+
 struct Result {
     int exit_code;  // 124 when the runner was stopped for taking too long
     std::string stderr_text;

@@ -40,11 +40,12 @@ namespace backend {
 
 bool open() {
     Output& o = output();
-    o.open = true;
     ++o.generation;
+    if (!plat::headless::add_frame_hook(on_frame, reinterpret_cast<void*>(o.generation)))
+        return false;
+    o.open = true;
     o.ms_mixed = 0;
     o.frames_mixed = 0;
-    plat::headless::add_frame_hook(on_frame, reinterpret_cast<void*>(o.generation));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/mixer.h"
+#include "platform/memory.h"
 
 namespace snd {
 
@@ -12,7 +13,7 @@ bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
     if (frames == 0 || rate == 0) return rate != 0;
     const uint64_t wanted = std::min<uint64_t>(
         (uint64_t(frames) * kMixRate + rate - 1) / rate, kMaxMixFrames);
-    out->resize(size_t(wanted) * 2);
+    if (!plat::try_allocate([&] { out->resize(size_t(wanted) * 2); })) return false;
     for (uint64_t i = 0; i < wanted; ++i) {
         // Output frame i lies between source frames a and a + 1, t / 2^32 of the way.
         const uint64_t scaled = i * rate;

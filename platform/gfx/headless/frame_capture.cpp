@@ -7,6 +7,7 @@
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_scale.h"
+#include "platform/memory.h"
 
 namespace plat::headless {
 namespace {
@@ -38,15 +39,23 @@ bool write_frame_bmp(const char* path) {
         std::fprintf(stderr, "screenshot %s: no frame has been presented\n", path);
         return false;
     }
+    // The whole file is made in memory first: a shortage leaves no file behind.
+    std::vector<uint8_t> bytes;
+    const bool made = plat::try_allocate([&] {
+        std::vector<uint32_t> rgb(c.pixels.size());
+        gfx::scale::widen_row(c.pixels.data(), rgb.data(), uint32_t(rgb.size()));
+        bytes = gfx::encode_bmp24(c.width, c.height, rgb);
+    });
+    if (!made || bytes.empty()) {
+        std::fprintf(stderr, "screenshot %s: not enough memory for the picture\n", path);
+        return false;
+    }
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) {
         std::fprintf(stderr, "screenshot %s: cannot write: %s\n", path, std::strerror(errno));
         return false;
     }
-    std::vector<uint32_t> rgb(c.pixels.size());
-    gfx::scale::widen_row(c.pixels.data(), rgb.data(), uint32_t(rgb.size()));
-    const std::vector<uint8_t> bytes = gfx::encode_bmp24(c.width, c.height, rgb);
-    bool ok = !bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;
+    bool ok = std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;
     if (std::fclose(f) != 0) ok = false;
     if (!ok) std::fprintf(stderr, "screenshot %s: write failed\n", path);
     return ok;
@@ -56,16 +65,19 @@ bool write_frame_bmp(const char* path) {
 
 namespace gfx::backend {
 
-void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
                    uint32_t pitch_pixels) {
     plat::headless::Capture& c = plat::headless::capture();
+    const size_t count = size_t(width) * height;
+    if (c.pixels.size() != count && !plat::try_allocate([&] { c.pixels.resize(count); }))
+        return false;
     c.width = width;
     c.height = height;
-    c.pixels.resize(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(c.pixels.data() + size_t(y) * width, pixels + size_t(y) * pitch_pixels,
                     width * sizeof(uint16_t));
     ++c.presents;
+    return true;
 }
 
 }  // namespace gfx::backend

@@ -1,6 +1,7 @@
 // The headless graphics object: reports what it is configured to.
 #include "platform/gfx/device.h"
 #include "platform/headless.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,7 +37,7 @@ bool type_ok(const plat::headless::AdapterConfig& a, DeviceType type) {
 
 Graphics* graphics_create(uint32_t sdk_version) {
     if (config().fail_create || sdk_version != kSdkVersion) return nullptr;
-    return new Graphics;
+    return plat::new_object<Graphics>();
 }
 
 void graphics_release(Graphics* graphics) { delete graphics; }

@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
+#include "platform/memory.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace gfx {
@@ -36,17 +37,23 @@ constexpr struct {
     {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160},
 };
 
+struct Modes {
+    DisplayMode list[std::size(kModeSizes)];
+    uint32_t count = 0;
+};
+
 // The sizes this display offers: every listed size that fits it, and always
 // 640 x 480 to 1024 x 768, since the frame is scaled to the screen anyway.
-std::vector<DisplayMode> modes_of(int display) {
-    std::vector<DisplayMode> modes;
+Modes modes_of(int display) {
+    Modes modes;
     SDL_DisplayMode desktop{};
     const bool known = SDL_GetDesktopDisplayMode(display, &desktop) == 0;
     const uint32_t refresh = known ? static_cast<uint32_t>(desktop.refresh_rate) : 60;
     for (const auto& size : kModeSizes) {
         const bool fits = known && size.width <= static_cast<uint32_t>(desktop.w) &&
                           size.height <= static_cast<uint32_t>(desktop.h);
-        if (fits || size.width <= 1024) modes.push_back({size.width, size.height, refresh, kFmtR5G6B5});
+        if (fits || size.width <= 1024)
+            modes.list[modes.count++] = {size.width, size.height, refresh, kFmtR5G6B5};
     }
     return modes;
 }
@@ -89,7 +96,8 @@ uint32_t chosen_display(uint32_t displays) {
 
 Graphics* graphics_create(uint32_t sdk_version) {
     if (sdk_version != kSdkVersion || !plat::sdl::ensure_init(SDL_INIT_VIDEO)) return nullptr;
-    Graphics* graphics = new Graphics;
+    Graphics* graphics = plat::new_object<Graphics>();
+    if (graphics == nullptr) return nullptr;
     const int displays = SDL_GetNumVideoDisplays();
     if (displays > 0 && !fell_back_to_no_screen()) {
         graphics->displays = static_cast<uint32_t>(displays);
@@ -117,15 +125,15 @@ Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_
 
 uint32_t graphics_adapter_mode_count(Graphics* graphics, uint32_t adapter, Format format) {
     if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5) return 0;
-    return static_cast<uint32_t>(modes_of(display_of(graphics, adapter)).size());
+    return modes_of(display_of(graphics, adapter)).count;
 }
 
 Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format format,
                                    uint32_t index, DisplayMode* out) {
     if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5 || out == nullptr) return kErrInvalidCall;
-    const std::vector<DisplayMode> modes = modes_of(display_of(graphics, adapter));
-    if (index >= modes.size()) return kErrInvalidCall;
-    *out = modes[index];
+    const Modes modes = modes_of(display_of(graphics, adapter));
+    if (index >= modes.count) return kErrInvalidCall;
+    *out = modes.list[index];
     return kOk;
 }
 

@@ -31,6 +31,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_scale.h"
+#include "platform/memory.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace gfx {
@@ -192,19 +193,24 @@ void wait_for_refresh(Presenter& p) {
     p.next_ns += p.interval_ns;
 }
 
-void present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
+// False when the scaler for the window's new size does not fit in memory.
+bool present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
     SDL_Surface* surface = SDL_GetWindowSurface(p.window);  // a new one after a resize
     if (surface == nullptr) {
         if (!p.surface_failed) std::fprintf(stderr, "SDL_GetWindowSurface: %s\n", SDL_GetError());
         p.surface_failed = true;
-        return;
+        return true;
     }
     p.surface_failed = false;
     const uint32_t w = uint32_t(surface->w), h = uint32_t(surface->h);
     if (!p.scaler || p.scaler->target_width() != w || p.scaler->target_height() != h) {
-        p.scaler = std::make_unique<scale::Scaler>(p.width, p.height, w, h, p.options.fit);
         if (p.staging != nullptr) SDL_FreeSurface(p.staging);
         p.staging = nullptr;
+        p.scaler.reset();
+        if (!plat::try_allocate([&] {
+                p.scaler = std::make_unique<scale::Scaler>(p.width, p.height, w, h, p.options.fit);
+            }))
+            return false;
     }
     const SDL_PixelFormat* f = surface->format;
     const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
@@ -213,14 +219,15 @@ void present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pix
     if (!direct) {
         if (p.staging == nullptr)
             p.staging = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGB888);
-        if (p.staging == nullptr) return;
+        if (p.staging == nullptr) return true;
         into = p.staging;
     }
-    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return;
+    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return true;
     p.scaler->draw(pixels, pitch_pixels, static_cast<uint32_t*>(into->pixels), uint32_t(into->pitch) / 4);
     if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
     if (!direct) SDL_BlitSurface(p.staging, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(p.window);
+    return true;
 }
 
 void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
@@ -235,8 +242,12 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
 // never sees half a file.
 void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
-    if (shot == nullptr) return;
-    std::unique_ptr<uint32_t[]> row(new uint32_t[p.width]);
+    std::unique_ptr<uint32_t[]> row = plat::new_array<uint32_t>(p.width);
+    if (shot == nullptr || row == nullptr) {
+        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: no memory for the frame\n");
+        if (shot != nullptr) SDL_FreeSurface(shot);
+        return;
+    }
     for (uint32_t y = 0; y < p.height; ++y) {
         scale::widen_row(pixels + size_t(y) * pitch_pixels, row.get(), p.width);
         uint8_t* out = static_cast<uint8_t*>(shot->pixels) + size_t(y) * uint32_t(shot->pitch);
@@ -309,15 +320,16 @@ void presenter_close() {
 
 namespace backend {
 
-void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
     Presenter& p = g_presenter;
-    if (p.window == nullptr || width != p.width || height != p.height) return;
+    if (p.window == nullptr || width != p.width || height != p.height) return true;
     ++p.frames;
+    bool shown = true;
     if (!p.frozen) {
         if (p.renderer != nullptr)
             present_with_renderer(p, pixels, pitch_pixels);
         else
-            present_to_surface(p, pixels, pitch_pixels);
+            shown = present_to_surface(p, pixels, pitch_pixels);
         if (p.frames == p.options.freeze_frame) {
             write_frame(p, pixels, pitch_pixels);
             p.frozen = true;
@@ -329,6 +341,7 @@ void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
+    return shown;
 }
 
 }  // namespace backend

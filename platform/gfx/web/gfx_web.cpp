@@ -7,12 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
+#include "platform/memory.h"
 
 namespace gfx {
 
@@ -46,7 +46,7 @@ Presenter g_presenter;
 
 Graphics* graphics_create(uint32_t sdk_version) {
     if (sdk_version != kSdkVersion) return nullptr;
-    return new Graphics;
+    return plat::new_object<Graphics>();
 }
 
 void graphics_release(Graphics* graphics) {
@@ -109,11 +109,8 @@ Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat
         return kErrInvalidCall;
     const uint32_t width = params->back_buffer_width;
     const uint32_t height = params->back_buffer_height;
-    try {
-        g_presenter.rgba.assign(size_t(width) * height * 4, 255);
-    } catch (const std::bad_alloc&) {
+    if (!plat::try_allocate([&] { g_presenter.rgba.assign(size_t(width) * height * 4, 255); }))
         return kErrOutOfMemory;
-    }
     g_presenter.width = width;
     g_presenter.height = height;
     const Result result = device_create(*params, out);
@@ -127,8 +124,8 @@ Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat
 
 namespace backend {
 
-void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
-    if (width != g_presenter.width || height != g_presenter.height) return;
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
+    if (width != g_presenter.width || height != g_presenter.height) return true;
     uint8_t* dst = g_presenter.rgba.data();
     for (uint32_t y = 0; y < height; ++y) {
         const uint16_t* src = pixels + size_t(y) * pitch_pixels;
@@ -140,6 +137,7 @@ void present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint
         }
     }
     js_present(g_presenter.rgba.data(), width, height);
+    return true;
 }
 
 }  // namespace backend

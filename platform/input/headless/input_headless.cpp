@@ -8,6 +8,7 @@
 
 #include "platform/input/device_core.h"
 #include "platform/headless.h"
+#include "platform/memory.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/input/input.h"
 
@@ -146,7 +147,9 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     if (version < kVersion) return kErrOldVersion;
     if (version > kVersion) return kErrBetaVersion;
     auto& s = state();
-    s.inputs.push_back(std::make_unique<Input>());
+    std::unique_ptr<Input> input(plat::new_object<Input>());
+    if (input == nullptr || !plat::try_allocate([&] { s.inputs.push_back(std::move(input)); }))
+        return kErrOutOfMemory;
     ++s.live;
     *out = s.inputs.back().get();
     return kOk;
@@ -210,7 +213,9 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     device.target = plat::headless::target_of(device.core.kind);
     if (Result r = enter(device.target, InputCall::CreateDevice); r != kOk) return r;
     auto& s = state();
-    s.devices.push_back(std::make_unique<Device>(device));
+    std::unique_ptr<Device> made(plat::new_object<Device>(device));
+    if (made == nullptr || !plat::try_allocate([&] { s.devices.push_back(std::move(made)); }))
+        return kErrOutOfMemory;
     ++s.live;
     *out = s.devices.back().get();
     return kOk;

@@ -13,6 +13,7 @@
 #include "platform/replay/replay_backend.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
+#include "platform/memory.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace inp {
@@ -171,7 +172,8 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     if (version < kVersion) return kErrOldVersion;
     if (version > kVersion) return kErrBetaVersion;
     if (!plat::sdl::ensure_init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return kErrFail;
-    Input* input = new Input;
+    Input* input = plat::new_object<Input>();
+    if (input == nullptr) return kErrOutOfMemory;
     // Without controller support the game still has keyboard and mouse.
     input->controllers_ready = plat::sdl::ensure_init(SDL_INIT_GAMECONTROLLER);
     *out = input;
@@ -206,7 +208,8 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
     if (guid == kGuidSysKeyboard || guid == kGuidSysMouse) {
-        Device* device = new Device;
+        Device* device = plat::new_object<Device>();
+        if (device == nullptr) return kErrOutOfMemory;
         device->core.kind = guid == kGuidSysKeyboard ? core::Kind::Keyboard : core::Kind::Mouse;
         *out = device;
         return kOk;
@@ -228,7 +231,15 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
             if (device.pad != nullptr) SDL_GameControllerClose(device.pad);
             return kErrFail;
         }
-        *out = new Device(device);
+        Device* made = plat::new_object<Device>(device);
+        if (made == nullptr) {
+            if (device.pad != nullptr)
+                SDL_GameControllerClose(device.pad);
+            else
+                SDL_JoystickClose(device.stick);
+            return kErrOutOfMemory;
+        }
+        *out = made;
         return kOk;
     }
     return kErrDeviceNotRegistered;

@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
+#include "platform/memory.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/window/web/web_page.h"
 
@@ -127,8 +128,8 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     *out = nullptr;
     if (version < kVersion) return kErrOldVersion;
     if (version > kVersion) return kErrBetaVersion;
-    *out = new Input;
-    return kOk;
+    *out = plat::new_object<Input>();
+    return *out != nullptr ? kOk : kErrOutOfMemory;
 }
 
 uint32_t input_release(Input* input) {
@@ -157,12 +158,14 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     if (input == nullptr) return kErrPointer;
     Device* device = nullptr;
     if (guid == kGuidSysKeyboard || guid == kGuidSysMouse) {
-        device = new Device;
+        device = plat::new_object<Device>();
+        if (device == nullptr) return kErrOutOfMemory;
         device->core.kind = guid == kGuidSysKeyboard ? core::Kind::Keyboard : core::Kind::Mouse;
     } else if (guid == kPadGuid) {
         PadReading pad;
         if (!read_pad(&pad)) return kErrDeviceNotRegistered;
-        device = new Device;
+        device = plat::new_object<Device>();
+        if (device == nullptr) return kErrOutOfMemory;
         device->core.kind = core::Kind::Joystick;
     } else {
         return kErrDeviceNotRegistered;

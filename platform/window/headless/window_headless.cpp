@@ -1,6 +1,7 @@
 // Headless window services: no window on screen, a virtual clock that
 // advances once per frame, and message boxes that are recorded (and echoed to
 // standard error for the runner) and acknowledged at once.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ struct State {
         headless::FrameHook fn;
         void* context;
     };
-    std::vector<Hook> hooks;
-    std::vector<Hook> running;  // the hooks of the frame being started
+    // Fixed tables, so that neither adding a hook nor a frame allocates.
+    static constexpr uint32_t kMaxHooks = 16;
+    Hook hooks[kMaxHooks] = {};
+    uint32_t hook_count = 0;
+    Hook running[kMaxHooks] = {};  // the hooks of the frame being started
     std::vector<std::string> boxes;
     bool boxes_to_stderr = false;
     bool focus = true;
@@ -44,10 +48,10 @@ void start_frame() {
     if (close_at != 0 && s.frame == close_at && window.alive)
         detail::post({&window, kMsgClose, 0, 0});
     // A hook may add or remove hooks: this frame runs the hooks as they were
-    // when it started, from a copy kept between frames so that no frame
-    // allocates.
-    s.running.assign(s.hooks.begin(), s.hooks.end());
-    for (const State::Hook& hook : s.running) hook.fn(s.frame, hook.context);
+    // when it started.
+    const uint32_t count = s.hook_count;
+    std::copy(s.hooks, s.hooks + count, s.running);
+    for (uint32_t i = 0; i < count; ++i) s.running[i].fn(s.frame, s.running[i].context);
 }
 
 }  // namespace
@@ -61,13 +65,19 @@ void detail::reset_window() {
 
 uint32_t frame() { return state().frame; }
 
-void add_frame_hook(FrameHook hook, void* context) { state().hooks.push_back({hook, context}); }
+bool add_frame_hook(FrameHook hook, void* context) {
+    State& s = state();
+    if (s.hook_count == State::kMaxHooks) return false;
+    s.hooks[s.hook_count++] = {hook, context};
+    return true;
+}
 
 void remove_frame_hook(FrameHook hook, void* context) {
-    auto& hooks = state().hooks;
-    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
-        if (it->fn == hook && it->context == context) {
-            hooks.erase(it);
+    State& s = state();
+    for (uint32_t i = 0; i < s.hook_count; ++i) {
+        if (s.hooks[i].fn == hook && s.hooks[i].context == context) {
+            std::copy(s.hooks + i + 1, s.hooks + s.hook_count, s.hooks + i);
+            --s.hook_count;
             return;
         }
     }
