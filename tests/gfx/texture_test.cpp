@@ -96,7 +96,7 @@ TEST_F(TextureFileTest, BadFilesGiveNoTexture) {
 }
 
 TEST_F(TextureFileTest, RunningOutOfMemoryGivesNoTextureAndItsCode) {
-    write_bmp24((dir / "small.bmp").string(), 4, 2, std::vector<uint32_t>(8, 0x123456));
+    ASSERT_TRUE(write_bmp24(dir / "small.bmp", 4, 2, std::vector<uint32_t>(8, 0x123456)));
     const int failures = testrun::fail_each_block("texture_create_from_file", [&] {
         gfx::Texture* t = reinterpret_cast<gfx::Texture*>(1);
         const gfx::Result r = load("small.bmp", &t);
