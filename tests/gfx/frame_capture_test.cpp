@@ -10,6 +10,7 @@
 
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ TEST(FrameCapture, WritesA24BitBmpWithWidenedChannels) {
     std::filesystem::remove(path);
 
     EXPECT_FALSE(plat::headless::write_frame_bmp("/nonexistent-dir/x.bmp"));
+
+    // No memory for the picture: refused before a file is made.
+    plat::allocation_limit() = 0;
+    EXPECT_FALSE(plat::headless::write_frame_bmp(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
     plat::headless::reset();
     EXPECT_EQ(plat::headless::present_count(), 0u);
 }
