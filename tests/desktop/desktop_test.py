@@ -177,6 +177,27 @@ def xdotool(*args):
     subprocess.run(["xdotool"] + list(args), check=True, timeout=10)
 
 
+def dismiss_box(box, closed=None, timeout=30):
+    """Closes a message box with Return as a player would. A box that has only just been mapped
+    may not take the key yet, so the key is pressed again while the box is still there. The next
+    box can come back under the same window id (each box has a display connection of its own),
+    so a caller that expects more boxes says through closed() how it knows this one went."""
+    closed = closed or (lambda: box not in windows_named("XXX"))
+    end = time.monotonic() + timeout
+    while not closed():
+        if time.monotonic() > end:
+            raise Failure("timed out after %.0f s waiting for the box to close after Return" % timeout)
+        try:
+            xdotool("windowfocus", "--sync", box)
+            xdotool("key", "Return")
+        except subprocess.SubprocessError:
+            pass  # the box went away between the look and the key
+        try:
+            wait_for(closed, 3, "the box to close")
+        except Failure:
+            pass
+
+
 def tap(window, key, hold=0.1):
     xdotool("windowfocus", "--sync", window)
     xdotool("keydown", key)
@@ -412,8 +433,7 @@ def case_focus_lost(bin_dir):
             xdotool("windowfocus", wait_for(lambda: (windows_named("other") or [None])[0], 10, "another window"))
             # The failed keyboard read says so in a box; Return dismisses it.
             box = wait_for(lambda: (windows_named("XXX") or [None])[0], 20, "the keyboard failure box")
-            xdotool("windowfocus", "--sync", box)
-            xdotool("key", "Return")
+            dismiss_box(box)
             status = game.wait_exit()
         finally:
             other.kill()
@@ -499,7 +519,9 @@ def case_missing_sound(bin_dir):
     boxes = 0
     try:
         while True:
-            box = wait_for(lambda: game.process.poll() is not None or (windows_named("XXX") or [None])[0],
+            # A box counts once its echo is there: the last one may still be on its way out.
+            box = wait_for(lambda: game.process.poll() is not None or (
+                game.stderr().count("XXX: ") > boxes and (windows_named("XXX") or [None])[0]),
                            START_TIMEOUT, 'a message box "XXX" or the end of the game')
             if box is True:
                 break
@@ -512,9 +534,10 @@ def case_missing_sound(bin_dir):
             grey = sum(1 for i in range(0, len(face.rgb), 3) if face.rgb[i] > 20)
             check(grey > w * h // 2, "the message box is hidden behind the game")
             check(game.process.poll() is None, "the game went on while the box was open")
-            xdotool("windowfocus", "--sync", box)
-            xdotool("key", "Return")
-            wait_for(lambda: box not in windows_named("XXX"), 10, "the box to close after Return")
+            # Each box is echoed on standard error before it shows: one more echo is the next box.
+            echoed = game.stderr().count("XXX: ")
+            dismiss_box(box, lambda: game.process.poll() is not None or game.stderr().count("XXX: ") > echoed
+                        or box not in windows_named("XXX"))
         status = game.process.wait()
         check(boxes >= 2, "expected the reader's box and the sound box, saw %d" % boxes)
         check(status != 0, "a game that could not start exited with 0")
