@@ -25,7 +25,10 @@ std::atomic<uint64_t> g_allocations{0};
 std::atomic<bool> g_heap_dry{false};  // every new fails while set
 }  // namespace
 
-// Every heap block of the process is counted here.
+// Every heap block of the process is counted here. The replacements take
+// their blocks from malloc and give them back with free, which GCC cannot see
+// through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     ++g_allocations;
     if (!g_heap_dry)

@@ -100,7 +100,9 @@ TEST_F(TextureFileTest, RunningOutOfMemoryGivesNoTextureAndItsCode) {
     const int failures = testrun::fail_each_block("texture_create_from_file", [&] {
         gfx::Texture* t = reinterpret_cast<gfx::Texture*>(1);
         const gfx::Result r = load("small.bmp", &t);
-        if (t != nullptr) EXPECT_EQ(t->release(), 0u);
+        if (t != nullptr) {
+            EXPECT_EQ(t->release(), 0u);
+        }
         EXPECT_EQ(t == nullptr, gfx::failed(r));
         return r;
     });
