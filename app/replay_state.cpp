@@ -66,7 +66,7 @@ std::vector<std::string> replay_data_files() {
         std::snprintf(name, sizeof name, "level%d.txt", level);
         files.emplace_back(name);
     }
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < kGeraeuschAnzahl; ++slot) {
         std::snprintf(name, sizeof name, "sound%d.wav", slot);
         files.emplace_back(name);
     }
@@ -88,7 +88,8 @@ void replay_state_check(std::string* words) {
     word(words, "raketen=%d", raketen);
     word(words, "weapon=%d", weapon_mode);
     word(words, "rand=%08" PRIx32, rng::state());
-    word(words, "sounds=%d,%d,%d", sound_starts[0], sound_starts[1], sound_starts[2]);
+    word(words, "sounds=%d,%d,%d", sound_starts[kGeraeuschLaser], sound_starts[kGeraeuschExplosion],
+         sound_starts[kGeraeuschRakete]);
 
     Hash shots;
     for (const Schuss_Knoten* node = shot_list; node != nullptr; node = node->next)

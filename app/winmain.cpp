@@ -80,7 +80,7 @@ void RunFrame(int& frame_counter) {
     Interface_zeichnen(d3d_device);
     d3d_device->present(nullptr, nullptr, nullptr, nullptr);
 
-    if (key_flags[3] != 0) quit_flag = 1;
+    if (key_flags[kTasteEnde] != 0) quit_flag = 1;
 }
 
 namespace {

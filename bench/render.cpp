@@ -37,7 +37,7 @@ void write_sprite(const fs::path& path, int w, int h, uint32_t colour) {
             if (dx * dx + dy * dy > 0.25f) continue;
             rgb[size_t(h - 1 - y) * w + x] = colour;  // y counts from the bottom row
         }
-    if (!write_file(path, bmp24(w, h, rgb))) std::abort();
+    if (!write_bmp24(path, w, h, rgb)) std::abort();
 }
 
 struct Scene {
@@ -63,15 +63,8 @@ struct Scene {
         for (const auto& f : files) write_sprite(dir / f.name, f.w, f.h, colour += 0x231507);
         fs::current_path(dir);
 
-        gfx::PresentParams p{};
-        p.back_buffer_width = 1024;
-        p.back_buffer_height = 768;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
-        d3d_device->set_render_state(gfx::kRsAmbient, 0xFFFFFFFF);
-        d3d_device->set_render_state(gfx::kRsLighting, 1);
-        d3d_device->set_render_state(gfx::kRsCullMode, gfx::kCullCcw);
-        d3d_device->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
+        if (gfx::failed(gfx::device_create(1024, 768, &d3d_device))) std::abort();
+        Device_Grundzustand(d3d_device);
         if (gfx::failed(d3d_device->get_back_buffer(0, 0, 0, &text_surface))) std::abort();
         if (!Szene_init(d3d_device)) std::abort();
         Quad_erzeugen();
@@ -90,7 +83,7 @@ struct Scene {
         }
         Objekte[49].size_x = 6;
         Objekte[49].size_z = 4;
-        Objekte[49].tex_row = 5;
+        Objekte[49].tex_row = kZeileBoss;
         Objekte[49].pos = {-3, 0, -8};
         raketen = 8;
 

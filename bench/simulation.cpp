@@ -102,8 +102,8 @@ void Simulationsschritt() {
 void Vorbereiten() {
     Spiel_zuruecksetzen();
     Objekte_initialisieren();
-    key_flags[0] = 1;  // laser held
-    key_flags[6] = 1;  // moving right
+    key_flags[kTasteLaser] = 1;
+    key_flags[kTasteRechts] = 1;
     std::strcpy(level_name, "level1.txt");
 }
 

@@ -315,12 +315,15 @@ int Obj_Init() {
     log_printf("   %s \n", mode_text);
 
     d3d_device->get_back_buffer(0, 0, 0, &text_surface);
-
-    d3d_device->set_render_state(kRsAmbient, 0xFFFFFFFFu);
-    d3d_device->set_render_state(kRsLighting, 1);
-    d3d_device->set_render_state(kRsCullMode, kCullCcw);
-    d3d_device->set_render_state(kRsZEnable, kZTrue);
+    Device_Grundzustand(d3d_device);
     return 1;
+}
+
+void Device_Grundzustand(gfx::Device* device) {
+    device->set_render_state(kRsAmbient, 0xFFFFFFFFu);
+    device->set_render_state(kRsLighting, 1);
+    device->set_render_state(kRsCullMode, kCullCcw);
+    device->set_render_state(kRsZEnable, kZTrue);
 }
 
 int D3D_Init(uint32_t width, uint32_t height, uint32_t min_depth, uint32_t min_stencil) {

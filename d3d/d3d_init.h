@@ -15,6 +15,9 @@ int D3D_Init(uint32_t width, uint32_t height, uint32_t min_depth, uint32_t min_s
 // The steps of D3D_Init, open for tests.
 int Erstelle_List(uint32_t width, uint32_t height);
 int Obj_Init();
+// The render states a new device starts with: white ambient light, lighting
+// on, counter-clockwise faces culled, depth test on.
+void Device_Grundzustand(gfx::Device* device);
 int Compare_Modes(const gfx::DisplayMode& a, const gfx::DisplayMode& b);
 gfx::Result Confirm_Device(const gfx::Caps& caps, uint32_t behaviour, gfx::Format format);
 int Find_Depth_Stencil_Format(uint32_t adapter, gfx::DeviceType type, gfx::Format adapter_format,

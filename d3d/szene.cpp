@@ -18,10 +18,22 @@ struct Texturdatei {
 
 // Loaded in this order; cells 3,1 to 3,4 (the later explosion frames) may be missing.
 constexpr Texturdatei kTexturdateien[] = {
-    {0, 0, "Bild1.bmp"},  {1, 0, "Bild4.bmp"},  {2, 0, "Bild10.bmp"}, {2, 1, "Bild11.bmp"},
-    {2, 2, "Bild12.bmp"}, {3, 0, "Bild20.bmp"}, {3, 1, "Bild23.bmp"}, {3, 2, "Bild30.bmp"},
-    {3, 3, "Bild45.bmp"}, {3, 4, "Bild48.bmp"}, {4, 0, "Bild18.bmp"}, {4, 1, "Bild14.bmp"},
-    {5, 0, "Bild16.bmp"}, {6, 0, "sun.bmp"},    {7, 0, "Bild64.bmp"}, {8, 0, "fireball.bmp"},
+    {kZeileSpieler, 0, "Bild1.bmp"},
+    {kZeileHunter, 0, "Bild4.bmp"},
+    {kZeileDrifter, 0, "Bild10.bmp"},
+    {kZeileDrifter, 1, "Bild11.bmp"},
+    {kZeileDrifter, 2, "Bild12.bmp"},
+    {kZeileExplosion, 0, "Bild20.bmp"},
+    {kZeileExplosion, 1, "Bild23.bmp"},
+    {kZeileExplosion, 2, "Bild30.bmp"},
+    {kZeileExplosion, 3, "Bild45.bmp"},
+    {kZeileExplosion, 4, "Bild48.bmp"},
+    {kZeileSchuesse, kSpalteLaser, "Bild18.bmp"},
+    {kZeileSchuesse, kSpalteRakete, "Bild14.bmp"},
+    {kZeileBoss, 0, "Bild16.bmp"},
+    {kZeileMedipack, 0, "sun.bmp"},
+    {kZeileGunner, 0, "Bild64.bmp"},
+    {kZeilePartikel, 0, "fireball.bmp"},
 };
 
 }  // namespace
@@ -72,17 +84,15 @@ int Szene_init(gfx::Device* device) {
             return 0;
         }
     }
-    if (Texturen[2][1] == nullptr) {
-        log_printf("Textur 2,1 konnte nicht geladen werden \n");
-        return 0;
-    }
-    if (Texturen[2][2] == nullptr) {
-        log_printf("Textur 2,2 konnte nicht geladen werden \n");
-        return 0;
-    }
-    if (Texturen[4][1] == nullptr) {
-        log_printf("Textur 4,1 konnte nicht geladen werden \n");
-        return 0;
+    // Then the later frames of the drifter and the rocket; the explosion can
+    // do without its later frames.
+    constexpr int kAuchNoetig[][2] = {
+        {kZeileDrifter, 1}, {kZeileDrifter, 2}, {kZeileSchuesse, kSpalteRakete}};
+    for (const auto& [zeile, spalte] : kAuchNoetig) {
+        if (Texturen[zeile][spalte] == nullptr) {
+            log_printf("Textur %d,%d konnte nicht geladen werden \n", zeile, spalte);
+            return 0;
+        }
     }
 
     log_printf("Szene_init: successful \n");

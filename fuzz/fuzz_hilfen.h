@@ -12,18 +12,14 @@
 
 #include "base/log.h"
 #include "d3d/d3d_init.h"
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 
 namespace fuzzhilfe {
 
 // A 64 x 48 R5G6B5 device in d3d_device. The log lines are formatted for
 // real, then thrown away.
 inline void kleines_device() {
-    gfx::PresentParams p{};
-    p.back_buffer_width = 64;
-    p.back_buffer_height = 48;
-    p.back_buffer_format = gfx::kFmtR5G6B5;
-    if (gfx::failed(gfx::device_create(p, &d3d_device))) std::abort();
+    if (gfx::failed(gfx::device_create(64, 48, &d3d_device))) std::abort();
     log_file = std::fopen("/dev/null", "w");
 }
 

@@ -18,6 +18,7 @@
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "base/log.h"
+#include "fuzz/fuzz_hilfen.h"
 #include "platform/headless.h"
 #include "platform/input/keys.h"
 #include "render/umgebung.h"
@@ -74,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
     // The game's files are in the scratch folder; libFuzzer's are not.
     if (chdir(ordner.c_str()) != 0) std::abort();
 
-    std::FILE* f = std::fopen("level1.txt", "wb");
-    if (f == nullptr) std::abort();
-    if (groesse > 0) std::fwrite(daten, 1, groesse, f);
-    std::fclose(f);
+    if (!fuzzhilfe::schreiben("level1.txt", daten, groesse)) std::abort();
 
     // Every input starts from the same state: no level, no particles.
     Level_zuruecksetzen();

@@ -1,30 +1,14 @@
 // libFuzzer target: the WAV reader on arbitrary file contents. Every input
 // must end in a clean 1 or 0, with the sample block as large as the file's
 // data chunk claims and no larger than the reader's bounds allow.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "platform/headless.h"
 #include "sound/wave.h"
-
-namespace {
-
-std::string& fuzz_path() {
-    static std::string path = [] {
-        char tmpl[] = "/tmp/sternhatz-fuzz-wave-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::headless::reset();
@@ -34,11 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result;
     if (size % 8 == 7) {
         // Now and then the whole way through the file system.
-        const std::string& path = fuzz_path();
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) std::abort();
-        if (size > 0) std::fwrite(data, 1, size, f);
-        std::fclose(f);
+        const std::string& path = fuzzhilfe::datei("wave");
+        if (!fuzzhilfe::schreiben(path, data, size)) std::abort();
         result = DSound_Wave_laden(path.c_str(), &format, &block_size, &block);
     } else {
         // Mostly from memory, as DSound_Wave_laden would after opening.

@@ -29,25 +29,25 @@ void Key_Flags_setzen() {
     const bool unten = joy && joystick_y > kJoySchwelle;
     const bool oben = joy && joystick_y < -kJoySchwelle;
     const bool knopf0 = joy && joystick_buttons[0] == 1;
-    // Button 1 shifts the X axis from the movement flags to flags 10 and 11.
+    // Button 1 shifts the X axis from the movement flags to W and Q.
     const bool umschalt = joy && joystick_buttons[1] == 1;
 
-    key_flags[0] = taste(inp::kKeySpace) || knopf0;
-    key_flags[1] = taste(inp::kKeyReturn);
-    key_flags[2] = mouse_left != 0;
-    key_flags[3] = taste(inp::kKeyEscape) || mouse_right != 0;
-    key_flags[4] = taste(inp::kKeyDown) || unten;
-    key_flags[5] = taste(inp::kKeyUp) || oben;
-    key_flags[6] = taste(inp::kKeyRight) || (rechts && !umschalt);
-    key_flags[7] = taste(inp::kKeyLeft) || (links && !umschalt);
-    key_flags[8] = taste(inp::kKeyA);
-    key_flags[9] = taste(inp::kKeyZ);
-    key_flags[10] = taste(inp::kKeyW) || (rechts && umschalt);
-    key_flags[11] = taste(inp::kKeyQ) || (links && umschalt);
-    key_flags[12] = taste(inp::kKeyBack);
-    key_flags[13] = taste(inp::kKeyF1);
-    key_flags[14] = taste(inp::kKeyF3);  // F3 before F2
-    key_flags[15] = taste(inp::kKeyF2);
-    key_flags[16] = taste(inp::kKeyF4);
-    key_flags[17] = taste(inp::kKeyTab);
+    key_flags[kTasteLaser] = taste(inp::kKeySpace) || knopf0;
+    key_flags[kTasteRakete] = taste(inp::kKeyReturn);
+    key_flags[kTasteMaus] = mouse_left != 0;
+    key_flags[kTasteEnde] = taste(inp::kKeyEscape) || mouse_right != 0;
+    key_flags[kTasteUnten] = taste(inp::kKeyDown) || unten;
+    key_flags[kTasteOben] = taste(inp::kKeyUp) || oben;
+    key_flags[kTasteRechts] = taste(inp::kKeyRight) || (rechts && !umschalt);
+    key_flags[kTasteLinks] = taste(inp::kKeyLeft) || (links && !umschalt);
+    key_flags[kTasteA] = taste(inp::kKeyA);
+    key_flags[kTasteZ] = taste(inp::kKeyZ);
+    key_flags[kTasteW] = taste(inp::kKeyW) || (rechts && umschalt);
+    key_flags[kTasteQ] = taste(inp::kKeyQ) || (links && umschalt);
+    key_flags[kTasteRueck] = taste(inp::kKeyBack);
+    key_flags[kTasteF1] = taste(inp::kKeyF1);
+    key_flags[kTasteF3] = taste(inp::kKeyF3);
+    key_flags[kTasteF2] = taste(inp::kKeyF2);
+    key_flags[kTasteF4] = taste(inp::kKeyF4);
+    key_flags[kTasteLevel1] = taste(inp::kKeyTab);
 }

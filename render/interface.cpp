@@ -57,7 +57,7 @@ void raketen_icons_zeichnen(gfx::Device* device) {
     Matrix_Mult(welt_bis_schirm, sicht, projektion);
 
     device->begin_scene();
-    device->set_texture(0, Texturen[4][1]);
+    device->set_texture(0, Texturen[kZeileSchuesse][kSpalteRakete]);
     for (int k = 1; k <= raketen; ++k) {
         const float links = static_cast<float>(k) - 14.0f;
         const float rechts = static_cast<float>(k) - 13.6f;

@@ -110,7 +110,7 @@ int Schuesse_zeichnen(gfx::Device* device) {
     Quad_Vertex quad[6];
     for (const Schuss_Knoten* k = shot_list; k != nullptr; k = k->next) {
         const Laserschuss& s = *k->schuss;
-        device->set_texture(0, s.kind == 1 ? Texturen[4][1] : Texturen[4][0]);
+        device->set_texture(0, Texturen[kZeileSchuesse][s.kind == 1 ? kSpalteRakete : kSpalteLaser]);
 
         // The player's shots fly up the screen: their image is turned over.
         const bool vom_spieler =
@@ -152,7 +152,7 @@ int Partikel_zeichnen(gfx::Device* device) {
         Matrix_Mult(welt, skalierung, verschiebung);
         device->set_transform(gfx::kTsWorld, &welt);
 
-        device->set_texture(0, Texturen[8][0]);
+        device->set_texture(0, Texturen[kZeilePartikel][0]);
         device->draw_primitive_up(gfx::kPtTriangleList, 2, unit_quad, sizeof(Quad_Vertex));
     }
     device->end_scene();

@@ -102,13 +102,10 @@ int32_t Laserschuss_erzeugen(D3DVECTOR pos, D3DVECTOR dir, int32_t damage, int32
     }
     ++shot_count;
 
-    if (kind == 0) {
-        DSound_stoppen(0);
-        DSound_abspielen(0, 0, -1200);
-    } else if (kind == 1) {
-        DSound_stoppen(2);
-        DSound_abspielen(2, 0, -1000);
-    }
+    if (kind == 0)
+        DSound_neu_abspielen(kGeraeuschLaser, -1200);
+    else if (kind == 1)
+        DSound_neu_abspielen(kGeraeuschRakete, -1000);
     return 1;
 }
 

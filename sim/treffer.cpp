@@ -41,8 +41,7 @@ int ziel_suchen(const Laserschuss& s) {
 
 // A shot's hit explodes a little quieter than a contact.
 void Explosionsgeraeusch_Treffer() {
-    DSound_stoppen(1);
-    DSound_abspielen(1, 0, -500);
+    DSound_neu_abspielen(kGeraeuschExplosion, -500);
 }
 
 // 50 particles from the centre of the object's box.

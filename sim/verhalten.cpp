@@ -1,6 +1,7 @@
 #include "sim/verhalten.h"
 
 #include "base/frame_state.h"
+#include "d3d/szene.h"
 #include "sim/schuesse.h"
 #include "world/objekte.h"
 
@@ -70,7 +71,7 @@ void Drifter(Objekt& o) {
     if (takt_erreicht(o, kDrifterTakt)) {
         o.timer = 0;
         ++o.tex_col;
-        if (o.tex_col > 2) o.tex_col = 0;
+        if (o.tex_col >= kDrifterBilder) o.tex_col = 0;
     }
     if (o.pos.z < kDrifterEinflugLinie)
         o.vel = {0, 0, kDrifterEinflugTempo};
@@ -90,7 +91,7 @@ void Explosion(Objekt& o) {
     o.pos.z -= sz / 20;
     o.size_x += sx / 10;
     o.size_z += sz / 10;
-    if (o.tex_col > 4) o.kind = kind_free;
+    if (o.tex_col >= kExplosionBilder) o.kind = kind_free;
 }
 
 void Boss(Objekt& o, const Objekt& p, int32_t slot) {

@@ -11,14 +11,14 @@
 #include "sound/wave.h"
 
 snd::Sound* ds_object = nullptr;
-snd::Buffer* sound_slots[3] = {nullptr, nullptr, nullptr};
-int32_t sound_starts[3] = {0, 0, 0};
+snd::Buffer* sound_slots[kGeraeuschAnzahl] = {};
+int32_t sound_starts[kGeraeuschAnzahl] = {};
 
 namespace {
 
 void Fehler(const char* text) { plat::message_box(game_window, text, "XXX"); }
 
-bool slot_valid(int slot) { return slot >= 0 && slot < 3; }
+bool slot_valid(int slot) { return slot >= 0 && slot < kGeraeuschAnzahl; }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ int DSound_Init(plat::Window* window) {
         DSound_Release();
         return 0;
     }
-    for (int slot = 0; slot < 3; ++slot) {
+    for (int slot = 0; slot < kGeraeuschAnzahl; ++slot) {
         char file_name[32];
         std::snprintf(file_name, sizeof file_name, "sound%d.wav", slot);
         if (!DSound_Puffer_erzeugen(file_name, slot)) return 0;
@@ -110,6 +110,11 @@ void DSound_stoppen(int slot) {
     if (!slot_valid(slot) || sound_slots[slot] == nullptr) return;
     sound_slots[slot]->stop();
     sound_slots[slot]->set_current_position(0);
+}
+
+void DSound_neu_abspielen(int slot, int32_t volume) {
+    DSound_stoppen(slot);
+    DSound_abspielen(slot, snd::kPanCenter, volume);
 }
 
 void DSound_Release() {

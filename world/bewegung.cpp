@@ -17,8 +17,7 @@ constexpr int kMedipackGrenze = 200;
 
 // A contact explosion sounds at full volume (a shot's hit is quieter).
 void Explosionsgeraeusch_Kontakt() {
-    DSound_stoppen(1);
-    DSound_abspielen(1, 0, 0);
+    DSound_neu_abspielen(kGeraeuschExplosion, 0);
 }
 
 }  // namespace

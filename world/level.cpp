@@ -208,7 +208,7 @@ int Level_laden(const char* file_name) {
 }
 
 void Level1_Taste() {
-    if (key_flags[17] != 0 && std::strcmp(level_name, "level1.txt") != 0) {
+    if (key_flags[kTasteLevel1] != 0 && std::strcmp(level_name, "level1.txt") != 0) {
         Level_laden("level1.txt");
         level_nr = 1;
     }

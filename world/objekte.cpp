@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "base/log.h"
+#include "d3d/szene.h"
 
 Objekt Objekte[kObjektAnzahl];
 int boss_slot = -1;
@@ -48,16 +49,16 @@ int Objekt_erstellen(Objekt objekt) {
     Objekt& o = Objekte[slot];
     o = objekt;
     switch (o.kind) {
-        case player: o.size_x = 1; o.size_z = 1; o.tex_row = 0; break;
-        case hunter: o.size_x = 1; o.size_z = 1; o.tex_row = 1; break;
-        case drifter: o.size_x = 1; o.size_z = 1; o.tex_row = 2; break;
-        case explosion: o.size_x = 1; o.size_z = 1; o.tex_row = 3; break;
+        case player: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileSpieler; break;
+        case hunter: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileHunter; break;
+        case drifter: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileDrifter; break;
+        case explosion: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileExplosion; break;
         case boss:
-            o.size_x = 6; o.size_z = 4; o.tex_row = 5;
+            o.size_x = 6; o.size_z = 4; o.tex_row = kZeileBoss;
             boss_slot = slot;
             break;
-        case medipack: o.size_x = 1; o.size_z = 1; o.tex_row = 6; break;
-        case gunner: o.size_x = 1; o.size_z = 1; o.tex_row = 7; break;
+        case medipack: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileMedipack; break;
+        case gunner: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileGunner; break;
         default: break;  // other kinds keep the size and row they carry
     }
     o.tex_col = 0;
@@ -80,7 +81,7 @@ void Objekt_explodieren(int slot) {
     o.kind = explosion;
     o.health = 1;
     o.vel = {0, 0, 0};
-    o.tex_row = 3;
+    o.tex_row = kZeileExplosion;
     o.tex_col = 0;
     o.timer = 0;
 }

@@ -24,17 +24,17 @@ constexpr int32_t kRaketenSchaden = 100;
 
 void Bewegungstasten() {
     Objekt& p = Objekte[0];
-    if (key_flags[5] != 0) p.vel.z = -kSpielerSchritt;
-    if (key_flags[4] != 0) p.vel.z = kSpielerSchritt;
-    if (key_flags[6] != 0) p.vel.x = kSpielerSchritt;
-    if (key_flags[7] != 0) p.vel.x = -kSpielerSchritt;
+    if (key_flags[kTasteOben] != 0) p.vel.z = -kSpielerSchritt;
+    if (key_flags[kTasteUnten] != 0) p.vel.z = kSpielerSchritt;
+    if (key_flags[kTasteRechts] != 0) p.vel.x = kSpielerSchritt;
+    if (key_flags[kTasteLinks] != 0) p.vel.x = -kSpielerSchritt;
 }
 
 void Feuertasten() {
     Objekt& p = Objekte[0];
     const float mitte_x = p.pos.x + p.size_x / 2;
 
-    if (key_flags[0] != 0 && static_cast<float>(p.timer) * speed_factor >= kLaserTakt) {
+    if (key_flags[kTasteLaser] != 0 && static_cast<float>(p.timer) * speed_factor >= kLaserTakt) {
         p.timer = 0;
         if (weapon_mode == 1) {
             Laserschuss_erzeugen({mitte_x, p.pos.y, p.pos.z}, kSchussRichtung, kLaserSchaden, 0, 0);
@@ -46,7 +46,7 @@ void Feuertasten() {
         }
     }
 
-    if (key_flags[1] != 0 && static_cast<float>(p.timer) * speed_factor >= kRaketenTakt &&
+    if (key_flags[kTasteRakete] != 0 && static_cast<float>(p.timer) * speed_factor >= kRaketenTakt &&
         raketen > 0) {
         p.timer = 0;
         --raketen;

@@ -15,13 +15,6 @@ struct DecodedImage {
     std::vector<uint32_t> argb;  // ARGB8888 texels, top row first
 };
 
-// The little-endian number of the given width (1 to 4 bytes) at p.
-inline uint32_t read_le(const unsigned char* p, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // kErrFail when the file cannot be read or decoded, or is larger than
 // max_side on a side (the size is checked from the headers before anything is
 // decoded); kErrOutOfMemory when its texels do not fit in memory.

@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 #include "platform/gfx/bmp_decode.h"
 #include "platform/memory.h"
 
 namespace gfx {
 namespace {
+
+using plat::read_le;
 
 // Reads the size from the file's headers so that a broken or hostile header
 // is refused before the decoder allocates for it.

@@ -171,6 +171,16 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
 // kErrOutOfMemory when its buffers do not fit in memory.
 Result device_create(const PresentParams& params, Device** out);
 
+// A device with a width x height R5G6B5 back buffer and nothing else asked
+// for, without a window: what the tests, benchmarks and fuzz targets draw on.
+inline Result device_create(uint32_t width, uint32_t height, Device** out) {
+    PresentParams params{};
+    params.back_buffer_width = width;
+    params.back_buffer_height = height;
+    params.back_buffer_format = kFmtR5G6B5;
+    return device_create(params, out);
+}
+
 }  // namespace gfx
 
 // What each backend supplies to the shared device: showing a finished frame.

@@ -32,14 +32,6 @@ Rect place(uint32_t frame_width, uint32_t frame_height, uint32_t target_width,
     return {uint32_t((tw - w) / 2), uint32_t((th - h) / 2), uint32_t(w), uint32_t(h)};
 }
 
-namespace {
-
-uint32_t widen(uint32_t p) {
-    return (pixel::widen5(p >> 11) << 16) | (pixel::widen6((p >> 5) & 63) << 8) | pixel::widen5(p & 31);
-}
-
-}  // namespace
-
 void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
     // Eight pixels at a time in vector registers: presenting widens every
     // pixel of every frame, and this is most of what it costs.
@@ -54,7 +46,7 @@ void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
         const Wide rgb = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
         std::memcpy(out + i, &rgb, sizeof rgb);
     }
-    for (; i < count; ++i) out[i] = widen(in[i]);
+    for (; i < count; ++i) out[i] = pixel::widen(in[i]);
 }
 
 Scaler::Axis Scaler::area_axis(uint32_t source, uint32_t target) {

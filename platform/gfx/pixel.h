@@ -20,6 +20,11 @@ constexpr uint32_t narrow6(uint32_t c8) { return (c8 * 63 + 127) / 255; }
 constexpr uint32_t widen5(uint32_t c5) { return (c5 << 3) | (c5 >> 2); }
 constexpr uint32_t widen6(uint32_t c6) { return (c6 << 2) | (c6 >> 4); }
 
+// A whole pixel widened to 0x00RRGGBB.
+constexpr uint32_t widen(uint16_t p) {
+    return (widen5(p >> 11u) << 16) | (widen6((p >> 5u) & 63u) << 8) | widen5(p & 31u);
+}
+
 // x / 255 rounded to nearest, for x in 0 .. 255 * 255.
 constexpr uint32_t div255_round(uint32_t x) {
     x += 128;

@@ -26,7 +26,10 @@ std::atomic<uint64_t> g_allocations{0};
 std::atomic<bool> g_heap_dry{false};  // every new fails while set
 }  // namespace
 
-// Every heap block of the process is counted here.
+// Every heap block of the process is counted here. The replacements take
+// their blocks from malloc and give them back with free, which GCC cannot see
+// through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     ++g_allocations;
     if (!g_heap_dry)
@@ -98,18 +101,14 @@ auto with_dry_heap(Call call) {
 TEST(Allocations, DryHeapFailsTheLayersCallsByTheirCodes) {
     testrun::ScratchDir dir;
     plat::headless::reset();
-    ASSERT_TRUE(write_file(dir / "bild.bmp", bmp24(4, 2, std::vector<uint32_t>(8, 0x808080))));
+    ASSERT_TRUE(write_bmp24(dir / "bild.bmp", 4, 2, std::vector<uint32_t>(8, 0x808080)));
 
     EXPECT_EQ(with_dry_heap([] { return gfx::graphics_create(gfx::kSdkVersion); }), nullptr);
-    gfx::PresentParams params{};
-    params.back_buffer_width = 64;
-    params.back_buffer_height = 48;
-    params.back_buffer_format = gfx::kFmtR5G6B5;
     gfx::Device* device = nullptr;
-    EXPECT_EQ(with_dry_heap([&] { return gfx::device_create(params, &device); }),
+    EXPECT_EQ(with_dry_heap([&] { return gfx::device_create(64, 48, &device); }),
               gfx::kErrOutOfMemory);
     EXPECT_EQ(device, nullptr);
-    ASSERT_EQ(gfx::device_create(params, &device), gfx::kOk);
+    ASSERT_EQ(gfx::device_create(64, 48, &device), gfx::kOk);
     gfx::Surface* surface = nullptr;
     EXPECT_EQ(with_dry_heap([&] {
                   return device->create_offscreen_plain_surface(8, 8, gfx::kFmtR5G6B5,

@@ -52,7 +52,7 @@ Schnappschuss aufnehmen() {
     s.partikel.assign(Partikelfeld, Partikelfeld + kPartikelAnzahl);
     for (Schuss_Knoten* k = shot_list; k != nullptr; k = k->next) s.schuesse.push_back(*k->schuss);
     s.tasten.assign(key_flags, key_flags + kKeyFlagAnzahl);
-    s.geraeusche.assign(sound_starts, sound_starts + 3);
+    s.geraeusche.assign(sound_starts, sound_starts + kGeraeuschAnzahl);
     s.level = level_nr;
     s.boss = boss_slot;
     s.raketen_ = raketen;

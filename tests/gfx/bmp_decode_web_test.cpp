@@ -96,8 +96,9 @@ TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
         const char* name;
         std::vector<unsigned char> bytes;
     } cases[] = {
-        {"24 bits, odd width", bmp24(5, 3, {0x102030, 0xFFFFFF, 0, 0xABCDEF, 0x010203, 0x7F7F7F, 1, 2,
-                                              3, 4, 5, 6, 7, 8, 9})},
+        {"24 bits, odd width",
+         gfx::encode_bmp24(5, 3, std::vector<uint32_t>{0x102030, 0xFFFFFF, 0, 0xABCDEF, 0x010203,
+                                                       0x7F7F7F, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
         {"8 bits with palette", bmp(40, 7, 4, 8, 0, {}, palette, rows(7, 4, 8, [&](int x, int r) { return pattern(x, r) % 8; }))},
         {"4 bits with palette", bmp(40, 9, 3, 4, 0, {}, palette, rows(9, 3, 4, [&](int x, int r) { return pattern(x, r) % 8; }))},
         {"1 bit with palette", bmp(40, 19, 3, 1, 0, {}, {0x112233, 0xDDEEFF}, rows(19, 3, 1, [&](int x, int r) { return pattern(x, r) % 2; }))},
@@ -138,7 +139,7 @@ TEST_F(BmpDecodeWebTest, TheGamesImagesDecodeAlike) {
 }
 
 TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
-    const std::vector<unsigned char> good = bmp24(2, 2, {1, 2, 3, 4});
+    const std::vector<unsigned char> good = gfx::encode_bmp24(2, 2, std::vector<uint32_t>{1, 2, 3, 4});
     auto changed = [&](size_t at, std::vector<unsigned char> bytes) {
         std::vector<unsigned char> f = good;
         for (size_t i = 0; i < bytes.size(); ++i) f[at + i] = bytes[i];

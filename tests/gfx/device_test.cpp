@@ -135,24 +135,16 @@ TEST_F(DeviceTest, FaultFlagsFailTheirCalls) {
 
     gfx::faults() = gfx::Faults{};
     gfx::faults().create_device = true;
-    gfx::PresentParams p{};
-    p.back_buffer_width = 8;
-    p.back_buffer_height = 8;
-    p.back_buffer_format = gfx::kFmtR5G6B5;
     gfx::Device* d2 = reinterpret_cast<gfx::Device*>(1);
-    EXPECT_TRUE(gfx::failed(gfx::device_create(p, &d2)));
+    EXPECT_TRUE(gfx::failed(gfx::device_create(8, 8, &d2)));
     EXPECT_EQ(d2, nullptr);
     bb->release();
 }
 
 TEST_F(DeviceTest, DeviceCreationRefusesBadSizes) {
-    gfx::PresentParams p{};
-    p.back_buffer_format = gfx::kFmtR5G6B5;
     for (auto [w, h] : {std::pair<uint32_t, uint32_t>{0, 10}, {10, 0}, {100000, 10}}) {
-        p.back_buffer_width = w;
-        p.back_buffer_height = h;
         gfx::Device* d = nullptr;
-        EXPECT_TRUE(gfx::failed(gfx::device_create(p, &d))) << w << "x" << h;
+        EXPECT_TRUE(gfx::failed(gfx::device_create(w, h, &d))) << w << "x" << h;
         EXPECT_EQ(d, nullptr);
     }
 }
@@ -225,15 +217,11 @@ gfx::Result released(gfx::Result r, T* made) {
 // the same call succeeds.
 TEST_F(DeviceTest, RunningOutOfMemoryFailsEachCallWithItsCode) {
     plat::headless::reset();
-    gfx::PresentParams p{};
-    p.back_buffer_width = 16;
-    p.back_buffer_height = 8;
-    p.back_buffer_format = gfx::kFmtR5G6B5;
     const std::pair<const char*, std::function<gfx::Result()>> calls[] = {
         {"device_create",
          [&] {
              gfx::Device* made = reinterpret_cast<gfx::Device*>(1);
-             const gfx::Result r = gfx::device_create(p, &made);
+             const gfx::Result r = gfx::device_create(16, 8, &made);
              return released(r, made);
          }},
         {"create_offscreen_plain_surface",

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ TEST(FrameCapture, WritesA24BitBmpWithWidenedChannels) {
     std::filesystem::remove(path);
 
     EXPECT_FALSE(plat::headless::write_frame_bmp("/nonexistent-dir/x.bmp"));
+
+    // No memory for the picture: refused before a file is made.
+    plat::allocation_limit() = 0;
+    EXPECT_FALSE(plat::headless::write_frame_bmp(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
     plat::headless::reset();
     EXPECT_EQ(plat::headless::present_count(), 0u);
+}
+
+TEST(BmpEncode, RefusesTooFewPixels) {
+    EXPECT_TRUE(gfx::encode_bmp24(3, 2, std::vector<uint32_t>(5, 0)).empty());
+    EXPECT_EQ(gfx::encode_bmp24(3, 2, std::vector<uint32_t>(6, 0)).size(), 54u + 2 * 12);
 }

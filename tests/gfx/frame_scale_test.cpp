@@ -14,11 +14,6 @@ using gfx::scale::Fit;
 using gfx::scale::Rect;
 using gfx::scale::Scaler;
 
-uint32_t widened(uint16_t p) {
-    using namespace gfx::pixel;
-    return (widen5(p >> 11) << 16) | (widen6((p >> 5) & 63) << 8) | widen5(p & 31);
-}
-
 struct Screen {
     uint32_t width, height;
     std::vector<uint32_t> pixels;
@@ -45,7 +40,7 @@ TEST(FrameScale, WideningMatchesTheScreenshotsForEveryPixelValue) {
     for (size_t i = 0; i < all.size(); ++i) all[i] = uint16_t(i);
     std::vector<uint32_t> out(all.size());
     gfx::scale::widen_row(all.data(), out.data(), uint32_t(all.size()));
-    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(out[i], widened(all[i])) << "pixel " << i;
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(out[i], gfx::pixel::widen(all[i])) << "pixel " << i;
 }
 
 TEST(FrameScale, PlacesThePictureWithItsShapeKept) {
@@ -79,7 +74,7 @@ TEST(FrameScale, OneToOneIsTheFrameExactlyWhateverTheFit) {
     const auto frame = pattern(64, 48);
     for (Fit fit : {Fit::kAspect, Fit::kInteger, Fit::kSmooth}) {
         const Screen s = draw(frame, 64, 48, 64, 48, fit);
-        for (uint32_t i = 0; i < frame.size(); ++i) ASSERT_EQ(s.pixels[i], widened(frame[i])) << "pixel " << i;
+        for (uint32_t i = 0; i < frame.size(); ++i) ASSERT_EQ(s.pixels[i], gfx::pixel::widen(frame[i])) << "pixel " << i;
     }
 }
 
@@ -93,7 +88,7 @@ TEST(FrameScale, BordersAreBlackAndThePictureIsTheNearestPixel) {
                 continue;
             }
             const uint32_t sx = uint32_t((x - 16 + 0.5) * 64 / 67), sy = uint32_t((y + 0.5) * 48 / 50);
-            ASSERT_EQ(s.at(x, y), widened(frame[sy * 64 + sx])) << x << "," << y;
+            ASSERT_EQ(s.at(x, y), gfx::pixel::widen(frame[sy * 64 + sx])) << x << "," << y;
         }
     }
 }
@@ -104,7 +99,7 @@ TEST(FrameScale, IntegerScalingRepeatsEachPixelAsABlock) {
     for (uint32_t y = 0; y < 40; ++y)
         for (uint32_t x = 0; x < 60; ++x) {
             const bool inside = x >= 6 && x < 54 && y >= 2 && y < 38;
-            const uint32_t expected = inside ? widened(frame[(y - 2) / 3 * 16 + (x - 6) / 3]) : 0;
+            const uint32_t expected = inside ? gfx::pixel::widen(frame[(y - 2) / 3 * 16 + (x - 6) / 3]) : 0;
             ASSERT_EQ(s.at(x, y), expected) << x << "," << y;
         }
 }
@@ -129,7 +124,7 @@ TEST(FrameScale, SmoothScalingKeepsEveryThinLineAndAnEvenColourEven) {
     EXPECT_LT(lit_rows(plain), 16u);
     EXPECT_GE(lit_rows(smooth), 16u);
     for (uint32_t y = 0; y < 36; ++y)
-        for (uint32_t x = 0; x < 5; ++x) ASSERT_EQ(smooth.at(x, y), widened(0x8410)) << x << "," << y;
+        for (uint32_t x = 0; x < 5; ++x) ASSERT_EQ(smooth.at(x, y), gfx::pixel::widen(0x8410)) << x << "," << y;
 }
 
 }  // namespace

@@ -35,11 +35,7 @@ protected:
 
     void SetUp() override {
         gfx::faults() = gfx::Faults{};
-        gfx::PresentParams p{};
-        p.back_buffer_width = W;
-        p.back_buffer_height = H;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        ASSERT_EQ(gfx::device_create(p, &dev), gfx::kOk);
+        ASSERT_EQ(gfx::device_create(W, H, &dev), gfx::kOk);
         dev->set_fvf(0x112);
         dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
     }
@@ -104,35 +100,6 @@ inline gfx::Texture* make_texture(uint32_t w, uint32_t h, std::vector<uint32_t> 
     for (uint32_t i = 0; i < w * h; ++i) t->argb()[i] = argb[i];
     t->finish();
     return t;
-}
-
-// Writes a 24-bit BMP, bottom row first; pixels given top row first as 0xRRGGBB.
-inline void write_bmp24(const std::string& path, int w, int h, const std::vector<uint32_t>& rgb) {
-    const int row = (w * 3 + 3) & ~3;
-    std::vector<unsigned char> f(54 + row * h, 0);
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    f[26] = 1;
-    f[28] = 24;
-    put32(34, uint32_t(row * h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = rgb[size_t(y) * w + x];
-            unsigned char* p = &f[54 + size_t(h - 1 - y) * row + x * 3];
-            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
-        }
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr) << path;
-    std::fwrite(f.data(), 1, f.size(), out);
-    std::fclose(out);
 }
 
 }  // namespace gfx_test

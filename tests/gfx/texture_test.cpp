@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "gfx_fixture.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/out_of_memory.h"
 
 using namespace gfx_test;
@@ -34,9 +35,9 @@ protected:
 
 TEST_F(TextureFileTest, BlackIsTransparentAndEverythingElseOpaque) {
     // 3 x 2, so rows are padded and the bottom-up order matters.
-    write_bmp24((dir / "key.bmp").string(), 3, 2,
-                {0x000000, 0x000001, 0xFF0000,  //
-                 0x010000, 0x00FF00, 0x000000});
+    ASSERT_TRUE(write_bmp24(dir / "key.bmp", 3, 2,
+                            {0x000000, 0x000001, 0xFF0000,  //
+                             0x010000, 0x00FF00, 0x000000}));
     gfx::Texture* t = nullptr;
     ASSERT_EQ(load("key.bmp", &t), gfx::kOk);
     ASSERT_NE(t, nullptr);
@@ -63,7 +64,7 @@ TEST_F(TextureFileTest, BlackIsTransparentAndEverythingElseOpaque) {
 }
 
 TEST_F(TextureFileTest, BadFilesGiveNoTexture) {
-    write_bmp24((dir / "good.bmp").string(), 4, 4, std::vector<uint32_t>(16, 0xFFFFFF));
+    ASSERT_TRUE(write_bmp24(dir / "good.bmp", 4, 4, std::vector<uint32_t>(16, 0xFFFFFF)));
     std::ifstream in(dir / "good.bmp", std::ios::binary);
     std::string good((std::istreambuf_iterator<char>(in)), {});
 
@@ -95,11 +96,13 @@ TEST_F(TextureFileTest, BadFilesGiveNoTexture) {
 }
 
 TEST_F(TextureFileTest, RunningOutOfMemoryGivesNoTextureAndItsCode) {
-    write_bmp24((dir / "small.bmp").string(), 4, 2, std::vector<uint32_t>(8, 0x123456));
+    ASSERT_TRUE(write_bmp24(dir / "small.bmp", 4, 2, std::vector<uint32_t>(8, 0x123456)));
     const int failures = testrun::fail_each_block("texture_create_from_file", [&] {
         gfx::Texture* t = reinterpret_cast<gfx::Texture*>(1);
         const gfx::Result r = load("small.bmp", &t);
-        if (t != nullptr) EXPECT_EQ(t->release(), 0u);
+        if (t != nullptr) {
+            EXPECT_EQ(t->release(), 0u);
+        }
         EXPECT_EQ(t == nullptr, gfx::failed(r));
         return r;
     });

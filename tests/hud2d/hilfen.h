@@ -21,16 +21,7 @@ constexpr uint16_t kLeer = 0x1234;
 class Flaeche {
 public:
     Flaeche(uint32_t breite, uint32_t hoehe) : breite_(breite), hoehe_(hoehe) {
-        gfx::PresentParams p{};
-        p.back_buffer_width = breite;
-        p.back_buffer_height = hoehe;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        p.back_buffer_count = 1;
-        p.swap_effect = gfx::kSwapEffectFlip;
-        p.enable_auto_depth_stencil = 1;
-        p.auto_depth_stencil_format = gfx::kFmtD16;
-        p.flags = gfx::kPresentFlagLockableBackBuffer;
-        EXPECT_EQ(gfx::device_create(p, &device_), gfx::kOk);
+        EXPECT_EQ(gfx::device_create(breite, hoehe, &device_), gfx::kOk);
         EXPECT_EQ(device_->get_back_buffer(0, 0, 0, &surface_), gfx::kOk);
         fuellen(kLeer);
     }

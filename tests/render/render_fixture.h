@@ -50,11 +50,6 @@ inline uint16_t farbe565(uint32_t rgb) {
     return gfx::pixel::pack((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// A 24-bit BMP of w x h, top row first in rgb.
-inline void write_bmp(const fs::path& path, int w, int h, const std::vector<uint32_t>& rgb) {
-    ASSERT_TRUE(write_file(path, bmp24(w, h, rgb))) << path;
-}
-
 class SceneTest : public ::testing::Test {
 protected:
     static constexpr uint32_t W = 1024, H = 768;
@@ -69,20 +64,12 @@ protected:
             std::vector<uint32_t> px(4 * 4, b.farbe);
             if (std::string(b.datei) == "Bild18.bmp")
                 for (int i = 8; i < 16; ++i) px[i] = kLaserUnten;
-            write_bmp(dir / b.datei, 4, 4, px);
+            ASSERT_TRUE(write_bmp24(dir / b.datei, 4, 4, px)) << b.datei;
         }
         fs::current_path(dir);
 
-        gfx::PresentParams p{};
-        p.back_buffer_width = W;
-        p.back_buffer_height = H;
-        p.back_buffer_format = gfx::kFmtR5G6B5;
-        ASSERT_EQ(gfx::device_create(p, &d3d_device), gfx::kOk);
-        // What device creation sets after the device exists.
-        d3d_device->set_render_state(gfx::kRsAmbient, 0xFFFFFFFF);
-        d3d_device->set_render_state(gfx::kRsLighting, 1);
-        d3d_device->set_render_state(gfx::kRsCullMode, gfx::kCullCcw);
-        d3d_device->set_render_state(gfx::kRsZEnable, gfx::kZTrue);
+        ASSERT_EQ(gfx::device_create(W, H, &d3d_device), gfx::kOk);
+        Device_Grundzustand(d3d_device);
         clear();
 
         for (Objekt& o : Objekte) o = Objekt{};

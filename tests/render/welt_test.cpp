@@ -174,7 +174,7 @@ TEST_F(SceneTest, NearerSpriteHidesLaterOnesEvenWhereTransparent) {
     // The player's image gets a transparent (black) left half.
     std::vector<uint32_t> halb(16, 0xF80000);
     for (int y = 0; y < 4; ++y) halb[y * 4] = halb[y * 4 + 1] = 0;
-    write_bmp(dir / "Bild1.bmp", 4, 4, halb);
+    ASSERT_TRUE(write_bmp24(dir / "Bild1.bmp", 4, 4, halb));
     ASSERT_EQ(szene(), 1);
     objekt(0, player, {0, -1, 0}, 0, 0);   // nearer, drawn first
     objekt(1, hunter, {0, 0, 0}, 1, 0);    // same place, behind

@@ -13,7 +13,7 @@ TEST_F(SchussTest, ShotStartsFiveStepsAheadAndMovesTwoStepsPerUpdate) {
     Tisch_leeren();
     Setze(0, player, 0, 5, 100).timer = 12;
     weapon_mode = 1;
-    key_flags[0] = 1;
+    key_flags[kTasteLaser] = 1;
     Feuertasten();
     ASSERT_EQ(shot_count, 1);
     const Laserschuss& s = Schuss(0);

@@ -285,7 +285,7 @@ TEST_F(LevelTest, LevelOneKeyLoadsOnceAndRestartsFromLaterLevels) {
     EXPECT_EQ(level_nr, -1);
     EXPECT_EQ(Objekte[1].tex_row, 0);  // still the start-up hunter
 
-    key_flags[17] = 1;
+    key_flags[kTasteLevel1] = 1;
     Level1_Taste();
     EXPECT_EQ(level_nr, 1);
     EXPECT_STREQ(level_name, "level1.txt");
@@ -306,7 +306,7 @@ TEST_F(LevelTest, LevelOneKeyLoadsOnceAndRestartsFromLaterLevels) {
 
 TEST_F(LevelTest, LevelOneKeyWithoutFileStillSetsLevelOne) {
     In_Ordner_wechseln();
-    key_flags[17] = 1;
+    key_flags[kTasteLevel1] = 1;
     Level1_Taste();
     EXPECT_EQ(level_nr, 1);
     EXPECT_STREQ(level_name, "NULL");

@@ -20,10 +20,10 @@ TEST_F(SpielerTest, MovementKeysSetVelocityLaterKeyWins) {
     };
     for (const Fall& f : faelle) {
         Objekte[0].vel = {0, 0, 0};
-        key_flags[5] = f.oben;
-        key_flags[4] = f.unten;
-        key_flags[6] = f.rechts;
-        key_flags[7] = f.links;
+        key_flags[kTasteOben] = f.oben;
+        key_flags[kTasteUnten] = f.unten;
+        key_flags[kTasteRechts] = f.rechts;
+        key_flags[kTasteLinks] = f.links;
         Bewegungstasten();
         EXPECT_EQ(Objekte[0].vel.x, f.vx) << f.oben << f.unten << f.rechts << f.links;
         EXPECT_EQ(Objekte[0].vel.z, f.vz) << f.oben << f.unten << f.rechts << f.links;
@@ -33,7 +33,7 @@ TEST_F(SpielerTest, MovementKeysSetVelocityLaterKeyWins) {
 TEST_F(SpielerTest, HoldingRightMovesFiveUnitsInFiftyFramesAndStopsAtTheEdge) {
     Tisch_leeren();
     Setze(0, player, 0, 0, 100);
-    key_flags[6] = 1;
+    key_flags[kTasteRechts] = 1;
     for (int i = 0; i < 50; ++i) {
         Bewegungstasten();
         Objekt_bewegen(0);
@@ -92,7 +92,7 @@ TEST_F(SpielerTest, LaserFiresByWeaponModeAtItsCadence) {
         Setze(0, player, 3, 5, 100).timer = f.timer;
         weapon_mode = f.mode;
         speed_factor = f.speed;
-        key_flags[0] = 1;
+        key_flags[kTasteLaser] = 1;
         Feuertasten();
         EXPECT_EQ(Objekte[0].timer, f.timer_danach);
         ASSERT_EQ(Schuesse_in_Liste(), f.schuesse);
@@ -133,8 +133,8 @@ TEST_F(SpielerTest, RocketNeedsStockAndCadenceAndYieldsToLaser) {
         Setze(0, player, 0, 5, 100).timer = f.timer;
         weapon_mode = 1;
         raketen = f.vorrat;
-        key_flags[0] = f.laser;
-        key_flags[1] = 1;
+        key_flags[kTasteLaser] = f.laser;
+        key_flags[kTasteRakete] = 1;
         Feuertasten();
         EXPECT_EQ(raketen, f.vorrat_danach);
         EXPECT_EQ(Objekte[0].timer, f.timer_danach);

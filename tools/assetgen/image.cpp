@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/gfx/bmp_encode.h"
 #include "tools/assetgen/dmath.h"
 
 namespace assetgen {
@@ -29,52 +30,15 @@ void Image::set_opaque(int x, int y, Col c) {
   at(x, y) = p;
 }
 
-static void put_u16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(static_cast<uint8_t>(x & 0xFF));
-  v.push_back(static_cast<uint8_t>((x >> 8) & 0xFF));
-}
-static void put_u32(std::vector<uint8_t>& v, uint32_t x) {
-  put_u16(v, x & 0xFFFF);
-  put_u16(v, x >> 16);
-}
-
 std::vector<uint8_t> encode_bmp(const Image& img) {
-  const uint32_t row = (static_cast<uint32_t>(img.w) * 3u + 3u) & ~3u;
-  const uint32_t image_size = row * static_cast<uint32_t>(img.h);
-  const uint32_t offset = 14 + 40;
-  std::vector<uint8_t> out;
-  out.reserve(offset + image_size);
-  // BITMAPFILEHEADER
-  out.push_back('B');
-  out.push_back('M');
-  put_u32(out, offset + image_size);  // bfSize
-  put_u16(out, 0);                    // bfReserved1
-  put_u16(out, 0);                    // bfReserved2
-  put_u32(out, offset);               // bfOffBits
-  // BITMAPINFOHEADER
-  put_u32(out, 40);                                   // biSize
-  put_u32(out, static_cast<uint32_t>(img.w));         // biWidth
-  put_u32(out, static_cast<uint32_t>(img.h));         // biHeight (> 0: bottom-up)
-  put_u16(out, 1);                                    // biPlanes
-  put_u16(out, 24);                                   // biBitCount
-  put_u32(out, 0);                                    // biCompression = BI_RGB
-  put_u32(out, image_size);                           // biSizeImage
-  put_u32(out, 2835);                                 // biXPelsPerMeter (72 dpi)
-  put_u32(out, 2835);                                 // biYPelsPerMeter
-  put_u32(out, 0);                                    // biClrUsed
-  put_u32(out, 0);                                    // biClrImportant
-  for (int y = img.h - 1; y >= 0; --y) {
-    uint32_t written = 0;
+  std::vector<uint32_t> rgb;
+  rgb.reserve(static_cast<size_t>(img.w) * static_cast<size_t>(img.h));
+  for (int y = 0; y < img.h; ++y)
     for (int x = 0; x < img.w; ++x) {
       const Rgb& p = img.at(x, y);
-      out.push_back(p.b);
-      out.push_back(p.g);
-      out.push_back(p.r);
-      written += 3;
+      rgb.push_back(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
     }
-    for (; written < row; ++written) out.push_back(0);
-  }
-  return out;
+  return gfx::encode_bmp24(static_cast<uint32_t>(img.w), static_cast<uint32_t>(img.h), rgb);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Images, the BMP encoder and the small sprite painter of the content
+// Images, their BMP files and the small sprite painter of the content
 // generator.
 //
 // Conventions: pixel (0, 0) is the image's top-left; shape coordinates are
@@ -41,8 +41,7 @@ struct Image {
   void set_opaque(int x, int y, Col c);
 };
 
-// 24-bit uncompressed BMP: 14-byte file header, 40-byte info header,
-// bottom-up rows padded to 4 bytes, biSizeImage filled in.
+// The image as a 24-bit BMP file, written by the game's own BMP writer.
 std::vector<uint8_t> encode_bmp(const Image& img);
 
 // ---------------------------------------------------------------------------

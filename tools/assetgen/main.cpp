@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/wav_encode.h"
 #include "tools/assetgen/image.h"
 #include "tools/assetgen/levels.h"
 #include "tools/assetgen/sheet.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
   std::vector<assetgen::SpriteFile> sprites = assetgen::make_sprites();
   for (const auto& s : sprites) ok = write_file(out + "/" + s.file, assetgen::encode_bmp(s.image)) && ok;
 
-  for (const auto& s : assetgen::make_sounds()) ok = write_file(out + "/" + s.file, assetgen::encode_wav(s)) && ok;
+  for (const auto& s : assetgen::make_sounds()) {
+    const auto bytes = snd::encode_wav16(1, static_cast<uint32_t>(s.rate), s.samples);
+    ok = write_file(out + "/" + s.file, bytes) && ok;
+  }
 
   std::vector<assetgen::Level> levels;
   try {

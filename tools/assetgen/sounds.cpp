@@ -144,36 +144,4 @@ Sound make_rocket_sound() {
 
 std::vector<Sound> make_sounds() { return {make_laser_sound(), make_explosion_sound(), make_rocket_sound()}; }
 
-std::vector<uint8_t> encode_wav(const Sound& s) {
-  std::vector<uint8_t> out;
-  out.reserve(44 + s.samples.size() * 2);
-  auto u16 = [&](uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
-  };
-  const uint32_t data_bytes = static_cast<uint32_t>(s.samples.size()) * 2u;
-  tag("RIFF");
-  u32(4 + (8 + 16) + (8 + data_bytes));
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);                                  // PCM
-  u16(1);                                  // mono
-  u32(static_cast<uint32_t>(s.rate));      // samples per second
-  u32(static_cast<uint32_t>(s.rate) * 2);  // bytes per second
-  u16(2);                                  // block alignment
-  u16(16);                                 // bits per sample
-  tag("data");
-  u32(data_bytes);
-  for (int16_t v : s.samples) u16(static_cast<uint16_t>(v));
-  return out;
-}
-
 }  // namespace assetgen

@@ -21,7 +21,4 @@ Sound make_laser_sound();
 Sound make_explosion_sound();
 Sound make_rocket_sound();
 
-// RIFF WAVE, PCM, the canonical 16-byte "fmt " chunk, then the "data" chunk.
-std::vector<uint8_t> encode_wav(const Sound& s);
-
 }  // namespace assetgen

@@ -196,7 +196,7 @@ void after_frame(void* context) {
     const Options& options = *run.options;
     const uint32_t frame = plat::headless::frame();
     run.last_frame = frame;
-    run.quit_key = key_flags[3] != 0;
+    run.quit_key = key_flags[kTasteEnde] != 0;
     auto states = options.states.equal_range(frame);
     for (auto it = states.first; it != states.second; ++it) {
         std::FILE* out = std::fopen(it->second.c_str(), "w");

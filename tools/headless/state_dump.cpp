@@ -28,7 +28,8 @@ void write_state(std::FILE* out, uint32_t frame) {
     int particles = 0;
     for (const Partikel& p : Partikelfeld) particles += p.active == 1 ? 1 : 0;
     std::fprintf(out, "particles %d\n", particles);
-    std::fprintf(out, "sounds %d %d %d\n", sound_starts[0], sound_starts[1], sound_starts[2]);
+    std::fprintf(out, "sounds %d %d %d\n", sound_starts[kGeraeuschLaser],
+                 sound_starts[kGeraeuschExplosion], sound_starts[kGeraeuschRakete]);
     for (int slot = 0; slot < kObjektAnzahl; ++slot) {
         const Objekt& o = Objekte[slot];
         if (o.kind == kind_free) continue;

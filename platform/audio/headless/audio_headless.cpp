@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/wav_encode.h"
 #include "platform/headless.h"
 
 namespace snd {
@@ -31,16 +32,6 @@ void on_frame(uint32_t /*frame*/, void* context) {
     const Output& o = output();
     if (!o.open || reinterpret_cast<uintptr_t>(context) != o.generation) return;
     plat::headless::mix_ms(plat::headless::config().window.tick_step);
-}
-
-void put_u16(std::FILE* f, uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
-void put_u32(std::FILE* f, uint32_t v) {
-    put_u16(f, static_cast<uint16_t>(v));
-    put_u16(f, static_cast<uint16_t>(v >> 16));
 }
 
 }  // namespace
@@ -77,8 +68,7 @@ using snd::Output;
 using snd::output;
 using snd::mixer;
 using snd::kMixRate;
-using snd::put_u16;
-using snd::put_u32;
+using snd::write_wav16;
 
 const std::vector<int16_t>& audio_capture() { return output().capture; }
 
@@ -117,32 +107,8 @@ bool write_audio_capture_wav(const char* path) {
     if (path == nullptr) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return false;
-    const std::vector<int16_t>& pcm = output().capture;
-    const uint32_t data_bytes = static_cast<uint32_t>(pcm.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    put_u32(f, 36 + data_bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    put_u32(f, 16);
-    put_u16(f, 1);                   // PCM
-    put_u16(f, 2);                   // stereo
-    put_u32(f, kMixRate);
-    put_u32(f, kMixRate * 4);
-    put_u16(f, 4);
-    put_u16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    put_u32(f, data_bytes);
-    unsigned char chunk[4096];
-    size_t used = 0;
-    for (int16_t s : pcm) {
-        chunk[used++] = static_cast<unsigned char>(uint16_t(s));
-        chunk[used++] = static_cast<unsigned char>(uint16_t(s) >> 8);
-        if (used == sizeof chunk) {
-            std::fwrite(chunk, 1, used, f);
-            used = 0;
-        }
-    }
-    std::fwrite(chunk, 1, used, f);
-    const bool ok = !std::ferror(f);
+    const bool written = write_wav16(f, 2, kMixRate, output().capture);
+    const bool ok = written && !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) {
         // A half-written file goes; a device (/dev/full) or pipe stays.
         std::error_code ec;

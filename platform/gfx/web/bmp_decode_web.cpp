@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 #include "platform/gfx/bmp_decode.h"
 #include "platform/memory.h"
 
 namespace gfx {
 namespace {
+
+using plat::read_le;
 
 // A channel of a bit-field pixel, scaled to 8 bits as SDL2 does it
 // (v * 255 / max, rounded down), so both builds see the same texels.
