@@ -256,17 +256,15 @@ inline uint16_t depth_value(int64_t z) {
 }
 
 #if defined(__SSE2__)
-// Eight pixels of a sprite run at a time, for a run on one texture row at one
-// depth: the same result as the scalar loop, pixel by pixel. kMode 0 copies
-// every texel (no blending), 1 copies the opaque ones (blending at alpha
-// 255), 2 blends the opaque ones at a constant alpha. A last group shorter
-// than eight is drawn through a lane mask when the row has room for eight
-// pixels there (the lanes past the run write back what they read). Returns
-// how many pixels it drew; the caller draws the rest.
-template <bool kDepth, int kMode>
-int sprite_row_x8(const uint32_t* argb, const uint16_t* rgb565, uint32_t alpha, uint16_t d,
-                  uint16_t* color, uint16_t* depth, int count, int room, int64_t tu,
-                  int64_t dtu) {
+// Eight pixels of a blended sprite run at a time, for a run on one texture
+// row at one depth and a constant alpha: the same result as the scalar loop,
+// pixel by pixel. A last group of kMinMasked to seven pixels is drawn through
+// a lane mask when the row has room for eight pixels there (the lanes past
+// the run write back what they read). Returns how many pixels it drew; the
+// caller draws the rest.
+template <bool kDepth>
+int blend_row_x8(const uint32_t* argb, uint32_t alpha, uint16_t d, uint16_t* color,
+                 uint16_t* depth, int count, int room, int64_t tu, int64_t dtu) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i dvec = _mm_set1_epi16(int16_t(d));
     const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -274,8 +272,8 @@ int sprite_row_x8(const uint32_t* argb, const uint16_t* rgb565, uint32_t alpha, 
     int i = 0;
     for (; i < count && i + 8 <= room; i += 8) {
         const int left = count - i;
+        if (left < kMinMasked) break;  // a few pixels: cheaper one by one
         uint32_t tx[8];
-        if (left < 8 && left < kMinMasked) break;  // a few pixels: cheaper one by one
         int64_t t = tu;
         tx[0] = uint32_t(t >> kFrac), t += dtu;
         tx[1] = uint32_t(t >> kFrac), t += dtu;
@@ -298,29 +296,16 @@ int sprite_row_x8(const uint32_t* argb, const uint16_t* rgb565, uint32_t alpha, 
             if (_mm_movemask_epi8(pass) == 0) continue;
         }
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
-        __m128i write = pass, out;
-        if (kMode == 0) {
-            out = _mm_setr_epi16(int16_t(rgb565[tx[0]]), int16_t(rgb565[tx[1]]), int16_t(rgb565[tx[2]]),
-                                 int16_t(rgb565[tx[3]]), int16_t(rgb565[tx[4]]), int16_t(rgb565[tx[5]]),
-                                 int16_t(rgb565[tx[6]]), int16_t(rgb565[tx[7]]));
-        } else {
-            const __m128i t0 = _mm_setr_epi32(int(argb[tx[0]]), int(argb[tx[1]]), int(argb[tx[2]]),
-                                              int(argb[tx[3]]));
-            const __m128i t1 = _mm_setr_epi32(int(argb[tx[4]]), int(argb[tx[5]]), int(argb[tx[6]]),
-                                              int(argb[tx[7]]));
-            // Texels with any alpha are opaque (colour-keyed images).
-            const __m128i clear = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(t0, 24), zero),
-                                                  _mm_cmpeq_epi32(_mm_srli_epi32(t1, 24), zero));
-            write = _mm_andnot_si128(clear, pass);
-            if (kMode == 1)
-                out = _mm_setr_epi16(int16_t(rgb565[tx[0]]), int16_t(rgb565[tx[1]]),
-                                     int16_t(rgb565[tx[2]]), int16_t(rgb565[tx[3]]),
-                                     int16_t(rgb565[tx[4]]), int16_t(rgb565[tx[5]]),
-                                     int16_t(rgb565[tx[6]]), int16_t(rgb565[tx[7]]));
-            else
-                out = pixel::blend8(t0, t1, alpha, dst);
-        }
-        out = _mm_or_si128(_mm_and_si128(write, out), _mm_andnot_si128(write, dst));
+        const __m128i t0 =
+            _mm_setr_epi32(int(argb[tx[0]]), int(argb[tx[1]]), int(argb[tx[2]]), int(argb[tx[3]]));
+        const __m128i t1 =
+            _mm_setr_epi32(int(argb[tx[4]]), int(argb[tx[5]]), int(argb[tx[6]]), int(argb[tx[7]]));
+        // Texels with any alpha are opaque (colour-keyed images).
+        const __m128i clear = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(t0, 24), zero),
+                                              _mm_cmpeq_epi32(_mm_srli_epi32(t1, 24), zero));
+        const __m128i write = _mm_andnot_si128(clear, pass);
+        const __m128i out = _mm_or_si128(_mm_and_si128(write, pixel::blend8(t0, t1, alpha, dst)),
+                                         _mm_andnot_si128(write, dst));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), out);
         if (kDepth) {
             const __m128i nd = _mm_or_si128(_mm_and_si128(pass, dvec), _mm_andnot_si128(pass, dst_depth));
@@ -354,10 +339,9 @@ struct SpriteSpan {
         int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
         int i = 0;
 #if defined(__SSE2__)
+        // Copying runs stay scalar: eight lanes gain nothing there.
         if constexpr (kFlat && kRow && !kWrap && kBlend == 1 && kMode == kMix) {
-            constexpr int kSimdMode = kBlend == 0 ? 0 : kMode == kCopy ? 1 : 2;
-            i = sprite_row_x8<kDepth, kSimdMode>(argb, rgb565, alpha, flat_depth, color, depth,
-                                                 count, sp.room, tu, dtu);
+            i = blend_row_x8<kDepth>(argb, alpha, flat_depth, color, depth, count, sp.room, tu, dtu);
             tu += dtu * i;
         }
 #endif
