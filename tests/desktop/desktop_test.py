@@ -520,9 +520,13 @@ def case_missing_sound(bin_dir):
     try:
         while True:
             # A box counts once its echo is there: the last one may still be on its way out.
-            box = wait_for(lambda: game.process.poll() is not None or (
-                game.stderr().count("XXX: ") > boxes and (windows_named("XXX") or [None])[0]),
-                           START_TIMEOUT, 'a message box "XXX" or the end of the game')
+            try:
+                box = wait_for(lambda: game.process.poll() is not None or (
+                    game.stderr().count("XXX: ") > boxes and (windows_named("XXX") or [None])[0]),
+                               START_TIMEOUT, 'a message box "XXX" or the end of the game')
+            except Failure as failure:
+                raise Failure("%s after %d boxes; windows %s\nstderr:\n%s" % (
+                    failure, boxes, windows_named("XXX"), game.stderr()))
             if box is True:
                 break
             boxes += 1
