@@ -80,7 +80,8 @@ void replay_state_check(std::string* words) {
     word(words, "framerate=%d", framerate);
     word(words, "last_tick=%" PRIu32, last_tick);
     char flags[kKeyFlagAnzahl + 1];
-    for (int i = 0; i < kKeyFlagAnzahl; ++i) flags[i] = key_flags[i] == 0 ? '0' : key_flags[i] == 1 ? '1' : 'x';
+    for (int i = 0; i < kKeyFlagAnzahl; ++i)
+        flags[i] = key_flags[i] == 0 ? '0' : key_flags[i] == 1 ? '1' : 'x';
     flags[kKeyFlagAnzahl] = '\0';
     word(words, "keys=%s", flags);
     word(words, "level=%d", level_nr);
@@ -117,8 +118,8 @@ void replay_state_check(std::string* words) {
 }
 
 bool replay_record(const char* path, std::string* error) {
-    return plat::replay::record(path, replay_game_version(), replay_data_files(), replay_state_check,
-                                error);
+    return plat::replay::record(path, replay_game_version(), replay_data_files(),
+                                replay_state_check, error);
 }
 
 bool replay_record_from_environment(std::string* error) {

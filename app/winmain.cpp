@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/spiel.h"
 #include "base/frame_state.h"
 #include "base/log.h"
-#include "app/spiel.h"
 #include "d3d/d3d_init.h"
 #include "d3d/schrift.h"
 #include "input/di_update.h"
@@ -38,7 +38,8 @@ void Frame_Takt(int& frame_counter, uint32_t frame_start_tick) {
         last_tick = frame_start_tick;
         speed_factor = framerate != 0 ? 50.0f / static_cast<float>(framerate) : 1.0f;
     }
-    if (speed_factor < 0.0f || speed_factor > 10.0f || std::isnan(speed_factor)) speed_factor = 1.0f;
+    if (speed_factor < 0.0f || speed_factor > 10.0f || std::isnan(speed_factor))
+        speed_factor = 1.0f;
 }
 
 // A failed step ends the frame and, with it, the game.

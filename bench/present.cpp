@@ -29,9 +29,12 @@ void BM_Present(benchmark::State& state, uint32_t width, uint32_t height, Fit fi
 BENCHMARK_CAPTURE(BM_Present, 1024x768, 1024, 768, Fit::kAspect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Present, 1280x800, 1280, 800, Fit::kAspect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Present, 1920x1080, 1920, 1080, Fit::kAspect)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Present, 2560x1440_integer, 2560, 1440, Fit::kInteger)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Present, 800x600_smooth, 800, 600, Fit::kSmooth)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Present, 1920x1080_smooth, 1920, 1080, Fit::kSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 2560x1440_integer, 2560, 1440, Fit::kInteger)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 800x600_smooth, 800, 600, Fit::kSmooth)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 1920x1080_smooth, 1920, 1080, Fit::kSmooth)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

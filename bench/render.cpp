@@ -53,10 +53,10 @@ struct Scene {
         struct {
             const char* name;
             int w, h;
-        } files[] = {{"Bild1.bmp", 32, 32},   {"Bild4.bmp", 32, 32},   {"Bild10.bmp", 32, 32},
-                     {"Bild11.bmp", 32, 32},  {"Bild12.bmp", 32, 32},  {"Bild20.bmp", 32, 32},
-                     {"Bild23.bmp", 32, 32},  {"Bild30.bmp", 32, 32},  {"Bild45.bmp", 32, 32},
-                     {"Bild48.bmp", 32, 32},  {"Bild18.bmp", 16, 24},  {"Bild14.bmp", 16, 24},
+        } files[] = {{"Bild1.bmp", 32, 32},    {"Bild4.bmp", 32, 32},  {"Bild10.bmp", 32, 32},
+                     {"Bild11.bmp", 32, 32},   {"Bild12.bmp", 32, 32}, {"Bild20.bmp", 32, 32},
+                     {"Bild23.bmp", 32, 32},   {"Bild30.bmp", 32, 32}, {"Bild45.bmp", 32, 32},
+                     {"Bild48.bmp", 32, 32},   {"Bild18.bmp", 16, 24}, {"Bild14.bmp", 16, 24},
                      {"Bild16.bmp", 192, 128}, {"sun.bmp", 32, 32},    {"Bild64.bmp", 32, 32},
                      {"fireball.bmp", 32, 32}};
         uint32_t colour = 0x305070;
@@ -90,9 +90,13 @@ struct Scene {
         schuesse.resize(200);
         knoten.resize(200);
         for (int i = 0; i < 200; ++i) {
-            schuesse[i] = Laserschuss{i % 2, 10, 20, i % 7,
-                                      {-13.5f + float(i % 20) * 1.4f, 0, -9.5f + float(i / 20) * 2.0f},
-                                      {0, 0, -1}};
+            schuesse[i] =
+                Laserschuss{i % 2,
+                            10,
+                            20,
+                            i % 7,
+                            {-13.5f + float(i % 20) * 1.4f, 0, -9.5f + float(i / 20) * 2.0f},
+                            {0, 0, -1}};
             knoten[i] = Schuss_Knoten{&schuesse[i], i + 1 < 200 ? &knoten[i + 1] : nullptr};
         }
         shot_list = &knoten[0];

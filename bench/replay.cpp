@@ -5,6 +5,8 @@
 // Every 50th frame the recording also writes a state check, measured alone
 // on a full scene:
 //   cost per frame = BM_Frame_Lesen/1 - BM_Frame_Lesen/0 + BM_Zustandspruefung / 50
+#include "platform/replay/replay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,7 +14,6 @@
 #include "app/replay_state.h"
 #include "platform/headless.h"
 #include "platform/input/input.h"
-#include "platform/replay/replay.h"
 #include "platform/window/window.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
@@ -40,10 +41,12 @@ void BM_Frame_Lesen(benchmark::State& state) {
     inp::input_create_device(input, inp::kGuidSysKeyboard, &devices[0]);
     inp::input_create_device(input, inp::kGuidSysMouse, &devices[1]);
     inp::input_create_device(input, plat::headless::controller_guid(0), &devices[2]);
-    const inp::DataFormat formats[3] = {inp::kFormatKeyboard, inp::kFormatMouse, inp::kFormatJoystick};
+    const inp::DataFormat formats[3] = {inp::kFormatKeyboard, inp::kFormatMouse,
+                                        inp::kFormatJoystick};
     for (int i = 0; i < 3; ++i) {
         inp::device_set_data_format(devices[i], formats[i]);
-        inp::device_set_cooperative_level(devices[i], window, inp::kCoopNonExclusive | inp::kCoopForeground);
+        inp::device_set_cooperative_level(devices[i], window,
+                                          inp::kCoopNonExclusive | inp::kCoopForeground);
         inp::device_acquire(devices[i]);
     }
     uint8_t keys[256];

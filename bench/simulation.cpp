@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/frame_state.h"
 #include "app/spiel.h"
+#include "base/frame_state.h"
 #include "input/key_flags.h"
 #include "math/rand.h"
 #include "sim/partikel.h"

@@ -78,7 +78,9 @@ int Compare_Modes(const DisplayMode& a, const DisplayMode& b) {
 }
 
 // Any behaviour is fine for this game.
-Result Confirm_Device(const Caps& /*caps*/, uint32_t /*behaviour*/, Format /*format*/) { return kOk; }
+Result Confirm_Device(const Caps& /*caps*/, uint32_t /*behaviour*/, Format /*format*/) {
+    return kOk;
+}
 
 int Find_Depth_Stencil_Format(uint32_t adapter, DeviceType type, Format adapter_format,
                               Format* out) {
@@ -88,7 +90,7 @@ int Find_Depth_Stencil_Format(uint32_t adapter, DeviceType type, Format adapter_
         uint32_t max_stencil;
     };
     static const Candidate candidates[] = {
-        {kFmtD16, 16, 0},   {kFmtD15S1, 15, 1}, {kFmtD24X8, 24, 0},
+        {kFmtD16, 16, 0},   {kFmtD15S1, 15, 1},   {kFmtD24X8, 24, 0},
         {kFmtD24S8, 24, 8}, {kFmtD24X4S4, 24, 4}, {kFmtD32, 32, 0},
     };
     for (const Candidate& c : candidates) {
@@ -143,14 +145,14 @@ int Erstelle_List(uint32_t width, uint32_t height) {
             if (known) continue;
             if (display_mode_count == kMaxDisplayModes) continue;  // the list is full
             display_modes[display_mode_count++] = {mode.width, mode.height, 0, mode.format};
-            const bool format_known =
-                std::find(adapter_formats, adapter_formats + format_count, mode.format) !=
-                adapter_formats + format_count;
+            const bool format_known = std::find(adapter_formats, adapter_formats + format_count,
+                                                mode.format) != adapter_formats + format_count;
             if (!format_known && format_count < kMaxFormats)
                 adapter_formats[format_count++] = mode.format;
         }
-        std::sort(display_modes, display_modes + display_mode_count,
-                  [](const DisplayMode& a, const DisplayMode& b) { return Compare_Modes(a, b) < 0; });
+        std::sort(
+            display_modes, display_modes + display_mode_count,
+            [](const DisplayMode& a, const DisplayMode& b) { return Compare_Modes(a, b) < 0; });
 
         for (int t = 0; t < 2; ++t) {
             if (info.device_count == kMaxDevices) break;
@@ -174,7 +176,8 @@ int Erstelle_List(uint32_t width, uint32_t height) {
 
                 auto attempt = [&](uint32_t behaviour) {
                     choice.behaviour = behaviour;
-                    if (!failed(Confirm_Device(device.caps, behaviour, format))) choice.usable = true;
+                    if (!failed(Confirm_Device(device.caps, behaviour, format)))
+                        choice.usable = true;
                 };
                 if (device.caps.dev_caps & kDevCapsHwTransformAndLight) {
                     if (device.caps.dev_caps & kDevCapsPureDevice)
@@ -195,13 +198,12 @@ int Erstelle_List(uint32_t width, uint32_t height) {
 
             for (uint32_t m = 0; m < display_mode_count; ++m) {
                 for (uint32_t f = 0; f < format_count; ++f) {
-                    if (display_modes[m].format != adapter_formats[f] || !choices[f].usable) continue;
+                    if (display_modes[m].format != adapter_formats[f] || !choices[f].usable)
+                        continue;
                     if (device.mode_count == kMaxModes) continue;  // only 150 modes fit
-                    device.modes[device.mode_count++] = {display_modes[m].width,
-                                                         display_modes[m].height,
-                                                         display_modes[m].format,
-                                                         choices[f].behaviour,
-                                                         choices[f].depth_stencil_format};
+                    device.modes[device.mode_count++] = {
+                        display_modes[m].width, display_modes[m].height, display_modes[m].format,
+                        choices[f].behaviour, choices[f].depth_stencil_format};
                     if (device.type == kDevHal) hal_compatible = true;
                 }
             }
@@ -310,8 +312,8 @@ int Obj_Init() {
         case kFmtD32: depth_text = "32/0 Bit Depth/Stencil Buffer"; break;
         default: break;
     }
-    std::snprintf(mode_text, sizeof mode_text, "Mode: %dx%d 16 Bit %s", static_cast<int>(mode.width),
-                  static_cast<int>(mode.height), depth_text);
+    std::snprintf(mode_text, sizeof mode_text, "Mode: %dx%d 16 Bit %s",
+                  static_cast<int>(mode.width), static_cast<int>(mode.height), depth_text);
     log_printf("   %s \n", mode_text);
 
     d3d_device->get_back_buffer(0, 0, 0, &text_surface);

@@ -20,6 +20,7 @@ struct Glyphe_Bild {
     const char* zeilen[11];
 };
 
+// clang-format off
 constexpr Glyphe_Bild kGlyphenBilder[] = {
     {'!', 2, {"#", "#", "#", "#", "#", "#", "#", ".", "#", "", ""}},
     {'(', 4, {"..#", ".#.", ".#.", "#..", "#..", "#..", "#..", "#..", ".#.", ".#.", "..#"}},
@@ -101,10 +102,11 @@ constexpr Glyphe_Bild kGlyphenBilder[] = {
     {'y', 6, {".....", ".....", "#...#", "#...#", ".#.#.", ".#.#.", ".#.#.", "..#..", "..#..", "..#..", ".#..."}},
     {'z', 6, {".....", ".....", "#####", "...#.", "...#.", "..#..", ".#...", ".#...", "#####", "", ""}},
 };
+// clang-format on
 
 constexpr int kZeilen = 11;
-constexpr int kOberkante = 8;  // rows above the baseline
-constexpr int kOhneGlyphe = 4; // pen movement for a byte without a glyph
+constexpr int kOberkante = 8;   // rows above the baseline
+constexpr int kOhneGlyphe = 4;  // pen movement for a byte without a glyph
 
 // The same glyphs as bit masks, by character code; bit c of a row is column c.
 struct Glyphe {

@@ -46,8 +46,8 @@ const char* Texturdatei_Name(int index) {
 gfx::Texture* Textur_laden(const char* file_name) {
     gfx::Texture* textur = nullptr;
     gfx::texture_create_from_file(d3d_device, file_name, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,
-                                  gfx::kFmtUnknown, gfx::kPoolManaged, 0x70004, 0x70004,
-                                  0xFF000000, &textur);
+                                  gfx::kFmtUnknown, gfx::kPoolManaged, 0x70004, 0x70004, 0xFF000000,
+                                  &textur);
     return textur;
 }
 

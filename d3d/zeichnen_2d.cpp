@@ -136,9 +136,9 @@ void linie_gehen(const Ziel& z, int64_t x1, int64_t y1, int64_t dx, int64_t dy, 
     const bool x_major = dx > dy;
     const int64_t haupt = x_major ? dx : dy;  // steps along the major axis
     const int64_t neben = x_major ? dy : dx;
-    const int64_t h0 = x_major ? x1 : y1;     // major coordinate of pixel 0
+    const int64_t h0 = x_major ? x1 : y1;  // major coordinate of pixel 0
     const int64_t n0 = x_major ? y1 : x1;
-    const int hs = x_major ? sx : sy;         // major and minor directions
+    const int hs = x_major ? sx : sy;  // major and minor directions
     const int ns = x_major ? sy : sx;
     const int64_t h_groesse = x_major ? z.breite : z.hoehe;
     const int64_t n_groesse = x_major ? z.hoehe : z.breite;
@@ -275,12 +275,11 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
 
     // A width or height of 0 is refused here, like any size the device
     // cannot make.
-    const gfx::Result hr =
-        d3d_device == nullptr
-            ? gfx::kErrFail
-            : d3d_device->create_offscreen_plain_surface(static_cast<uint32_t>(breite),
-                                                         static_cast<uint32_t>(hoehe), modus.format,
-                                                         gfx::kPoolDefault, out, nullptr);
+    const gfx::Result hr = d3d_device == nullptr
+                               ? gfx::kErrFail
+                               : d3d_device->create_offscreen_plain_surface(
+                                     static_cast<uint32_t>(breite), static_cast<uint32_t>(hoehe),
+                                     modus.format, gfx::kPoolDefault, out, nullptr);
     if (gfx::failed(hr) || *out == nullptr) {
         if (hr == gfx::kErrOutOfMemory)
             log_printf("2D Fehler: CreateSurface no RAM \n");
@@ -305,8 +304,8 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     bool kurz = vorhanden < zeilen_laenge * hoehe;
     if (std::fseek(datei.get(), static_cast<long>(start), SEEK_SET) != 0) return 0;
 
-    std::unique_ptr<uint8_t[]> zeile_puffer(
-        new (std::nothrow) uint8_t[static_cast<size_t>(zeilen_laenge)]);
+    std::unique_ptr<uint8_t[]> zeile_puffer(new (std::nothrow)
+                                                uint8_t[static_cast<size_t>(zeilen_laenge)]);
     if (!zeile_puffer) return 0;
 
     gfx::LockedRect lr{};
@@ -325,7 +324,8 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     for (int64_t i = 0; i < hoehe; ++i) {
         const int64_t lesen = rest < 0 ? 0 : (rest < zeilen_laenge ? rest : zeilen_laenge);
         const size_t gelesen =
-            lesen > 0 ? std::fread(zeile_puffer.get(), 1, static_cast<size_t>(lesen), datei.get()) : 0;
+            lesen > 0 ? std::fread(zeile_puffer.get(), 1, static_cast<size_t>(lesen), datei.get())
+                      : 0;
         if (gelesen < static_cast<size_t>(lesen)) kurz = true;  // the file shrank meanwhile
         std::memset(zeile_puffer.get() + gelesen, 0, static_cast<size_t>(zeilen_laenge) - gelesen);
         rest -= zeilen_laenge;

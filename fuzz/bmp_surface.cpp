@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
             uint16_t summe = 0;
             const uint16_t* px = static_cast<const uint16_t*>(lr.bits);
             for (uint32_t y = 0; y < desc.height; ++y)
-                for (uint32_t x = 0; x < desc.width; ++x) summe += px[x + y * uint32_t(lr.pitch / 2)];
+                for (uint32_t x = 0; x < desc.width; ++x)
+                    summe += px[x + y * uint32_t(lr.pitch / 2)];
             surface->unlock_rect();
             senke = summe;
         }

@@ -41,7 +41,8 @@ void einrichten() {
     ordner = muster;
     for (const auto& eintrag : fs::directory_iterator(bin)) {
         const std::string ext = eintrag.path().extension().string();
-        if (ext == ".bmp" || ext == ".wav") fs::create_symlink(eintrag.path(), ordner / eintrag.path().filename());
+        if (ext == ".bmp" || ext == ".wav")
+            fs::create_symlink(eintrag.path(), ordner / eintrag.path().filename());
     }
     std::atexit([] {
         std::error_code ec;

@@ -18,13 +18,15 @@ namespace {
 std::string written(const plat::replay::Replay& replay) {
     const plat::replay::Header& h = replay.header;
     std::string text = "sternhatz-replay 1\ngame " + h.game_version + "\n";
-    text += h.mode_width ? "mode " + std::to_string(h.mode_width) + " " + std::to_string(h.mode_height) + "\n"
+    text += h.mode_width ? "mode " + std::to_string(h.mode_width) + " " +
+                               std::to_string(h.mode_height) + "\n"
                          : "mode none\n";
     text += "joysticks " + std::to_string(h.joysticks) + "\n";
     size_t check = 0;
     for (const plat::replay::FrameLine& line : replay.frames) {
         while (check < replay.checks.size() && replay.checks[check].frame < line.frame) {
-            text += "check " + std::to_string(replay.checks[check].frame) + " " + replay.checks[check].words + "\n";
+            text += "check " + std::to_string(replay.checks[check].frame) + " " +
+                    replay.checks[check].words + "\n";
             ++check;
         }
         text += std::to_string(line.frame);
@@ -33,7 +35,8 @@ std::string written(const plat::replay::Replay& replay) {
         text += "\n";
     }
     for (; check < replay.checks.size(); ++check)
-        text += "check " + std::to_string(replay.checks[check].frame) + " " + replay.checks[check].words + "\n";
+        text += "check " + std::to_string(replay.checks[check].frame) + " " +
+                replay.checks[check].words + "\n";
     return text + "end " + std::to_string(replay.end_frame) + "\n";
 }
 
@@ -42,14 +45,16 @@ std::string written(const plat::replay::Replay& replay) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::replay::Replay replay;
     std::string error;
-    if (!plat::replay::parse(std::string_view(reinterpret_cast<const char*>(data), size), &replay, &error)) {
+    if (!plat::replay::parse(std::string_view(reinterpret_cast<const char*>(data), size), &replay,
+                             &error)) {
         if (error.empty()) std::abort();  // every refusal says why
         return 0;
     }
     plat::replay::Replay again;
     if (!plat::replay::parse(written(replay), &again, &error) || written(again) != written(replay))
         std::abort();
-    if (replay.end_frame > 60 || replay.header.mode_width > 2048 || replay.header.mode_height > 2048)
+    if (replay.end_frame > 60 || replay.header.mode_width > 2048 ||
+        replay.header.mode_height > 2048)
         return 0;
 
     plat::headless::reset();

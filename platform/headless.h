@@ -39,7 +39,7 @@ struct AdapterConfig {
     bool hal_device_type_ok = true;
     bool ref_device_type_ok = false;
     // Depth formats that pass both the format check and the match check.
-    std::vector<gfx::Format> depth_formats = {gfx::kFmtD16,  gfx::kFmtD15S1,   gfx::kFmtD24X8,
+    std::vector<gfx::Format> depth_formats = {gfx::kFmtD16,   gfx::kFmtD15S1,   gfx::kFmtD24X8,
                                               gfx::kFmtD24S8, gfx::kFmtD24X4S4, gfx::kFmtD32};
     bool hal_depth_ok = true;  // false: every depth format fails for the HAL device
 };
@@ -142,9 +142,9 @@ inp::Guid controller_guid(uint32_t index);
 // A call that can be made to fail.
 enum class InputTarget : uint8_t { Object, Keyboard, Mouse, Joystick };
 enum class InputCall : uint8_t {
-    Create,          // input_create (target Object)
-    EnumDevices,     // input_enum_devices (target Object)
-    CreateDevice,    // input_create_device, by the device it would make
+    Create,        // input_create (target Object)
+    EnumDevices,   // input_enum_devices (target Object)
+    CreateDevice,  // input_create_device, by the device it would make
     SetDataFormat,
     SetCooperativeLevel,
     SetProperty,

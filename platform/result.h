@@ -10,7 +10,7 @@
 namespace plat::result {
 
 using Result = int32_t;
-constexpr Result kOk = 0;                                   // S_OK
+constexpr Result kOk = 0;                                  // S_OK
 constexpr Result kErrFail = int32_t(0x80004005u);          // E_FAIL
 constexpr Result kErrOutOfMemory = int32_t(0x8007000Eu);   // E_OUTOFMEMORY
 constexpr Result kErrInvalidParam = int32_t(0x80070057u);  // E_INVALIDARG

@@ -110,7 +110,8 @@ int Schuesse_zeichnen(gfx::Device* device) {
     Quad_Vertex quad[6];
     for (const Schuss_Knoten* k = shot_list; k != nullptr; k = k->next) {
         const Laserschuss& s = *k->schuss;
-        device->set_texture(0, Texturen[kZeileSchuesse][s.kind == 1 ? kSpalteRakete : kSpalteLaser]);
+        device->set_texture(0,
+                            Texturen[kZeileSchuesse][s.kind == 1 ? kSpalteRakete : kSpalteLaser]);
 
         // The player's shots fly up the screen: their image is turned over.
         const bool vom_spieler =

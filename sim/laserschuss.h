@@ -10,10 +10,10 @@
 #include "sim/blockvorrat.h"
 
 struct Laserschuss {
-    int32_t kind;    // 0 laser, 1 rocket
+    int32_t kind;  // 0 laser, 1 rocket
     int32_t damage;
-    int32_t age;     // starts at 20, +1 per move; retired above 100
-    int32_t owner;   // slot of the shooter; 0 the player
+    int32_t age;    // starts at 20, +1 per move; retired above 100
+    int32_t owner;  // slot of the shooter; 0 the player
     D3DVECTOR pos;
     D3DVECTOR dir;
 

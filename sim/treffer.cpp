@@ -40,9 +40,7 @@ int ziel_suchen(const Laserschuss& s) {
 }
 
 // A shot's hit explodes a little quieter than a contact.
-void Explosionsgeraeusch_Treffer() {
-    DSound_neu_abspielen(kGeraeuschExplosion, -500);
-}
+void Explosionsgeraeusch_Treffer() { DSound_neu_abspielen(kGeraeuschExplosion, -500); }
 
 // 50 particles from the centre of the object's box.
 void Truemmer(const Objekt& o, int32_t* partikel_start) {
@@ -140,8 +138,7 @@ int32_t Trefferraster::pruefen(const Laserschuss& schuss, int32_t* partikel_star
 
     const float x2 = schuss.pos.x + kZweiterPunkt;
     const float z2 = schuss.pos.z + kZweiterPunkt;
-    uint64_t kandidaten = trefferbar_ &
-                          (in_spalte_[band(schuss.pos.x)] | in_spalte_[band(x2)]) &
+    uint64_t kandidaten = trefferbar_ & (in_spalte_[band(schuss.pos.x)] | in_spalte_[band(x2)]) &
                           (in_zeile_[band(schuss.pos.z)] | in_zeile_[band(z2)]);
     if (schuss.owner >= 0 && schuss.owner < kObjektAnzahl) kandidaten &= ~bit(schuss.owner);
 

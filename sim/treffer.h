@@ -27,7 +27,7 @@ public:
     static constexpr float kAnfang = -16.0f;
 
 private:
-    uint64_t trefferbar_ = 0;           // one bit per hittable slot
+    uint64_t trefferbar_ = 0;            // one bit per hittable slot
     uint64_t in_spalte_[kBaender] = {};  // slots whose box reaches into each band of x
     uint64_t in_zeile_[kBaender] = {};   // the same for z
 };

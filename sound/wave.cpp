@@ -136,7 +136,7 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     // container size need nothing: the unused low bits are zero.
     if (format->format_tag == snd::kFormatExtensible && chunk.size >= 40) {
         static const unsigned char kGuidRest[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                                   0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+                                                    0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         unsigned char ext[22] = {};
         if (std::fread(ext, 1, sizeof ext, file) == sizeof ext &&
             std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 && le16(ext + 8) == 0)

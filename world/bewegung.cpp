@@ -16,9 +16,7 @@ constexpr float kSpielerUntenZ = 9.0f;
 constexpr int kMedipackGrenze = 200;
 
 // A contact explosion sounds at full volume (a shot's hit is quieter).
-void Explosionsgeraeusch_Kontakt() {
-    DSound_neu_abspielen(kGeraeuschExplosion, 0);
-}
+void Explosionsgeraeusch_Kontakt() { DSound_neu_abspielen(kGeraeuschExplosion, 0); }
 
 }  // namespace
 
@@ -26,7 +24,8 @@ int Objekt_bewegen(int slot) {
     Objekt& o = Objekte[slot];
 
     int blockiert = 0;
-    if (o.kind != explosion && o.kind != medipack) blockiert = Kontakt_pruefen(slot, o.vel.x, 0, slot);
+    if (o.kind != explosion && o.kind != medipack)
+        blockiert = Kontakt_pruefen(slot, o.vel.x, 0, slot);
 
     if (blockiert == 0) {
         o.pos.x += speed_factor * o.vel.x;

@@ -1,11 +1,11 @@
 #include "world/level.h"
 
 #include <cerrno>
-#include <cmath>
 #include <charconv>
-#include <cstdlib>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 

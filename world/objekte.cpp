@@ -49,16 +49,42 @@ int Objekt_erstellen(Objekt objekt) {
     Objekt& o = Objekte[slot];
     o = objekt;
     switch (o.kind) {
-        case player: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileSpieler; break;
-        case hunter: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileHunter; break;
-        case drifter: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileDrifter; break;
-        case explosion: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileExplosion; break;
+        case player:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileSpieler;
+            break;
+        case hunter:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileHunter;
+            break;
+        case drifter:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileDrifter;
+            break;
+        case explosion:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileExplosion;
+            break;
         case boss:
-            o.size_x = 6; o.size_z = 4; o.tex_row = kZeileBoss;
+            o.size_x = 6;
+            o.size_z = 4;
+            o.tex_row = kZeileBoss;
             boss_slot = slot;
             break;
-        case medipack: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileMedipack; break;
-        case gunner: o.size_x = 1; o.size_z = 1; o.tex_row = kZeileGunner; break;
+        case medipack:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileMedipack;
+            break;
+        case gunner:
+            o.size_x = 1;
+            o.size_z = 1;
+            o.tex_row = kZeileGunner;
+            break;
         default: break;  // other kinds keep the size and row they carry
     }
     o.tex_col = 0;

@@ -46,8 +46,8 @@ void Feuertasten() {
         }
     }
 
-    if (key_flags[kTasteRakete] != 0 && static_cast<float>(p.timer) * speed_factor >= kRaketenTakt &&
-        raketen > 0) {
+    if (key_flags[kTasteRakete] != 0 &&
+        static_cast<float>(p.timer) * speed_factor >= kRaketenTakt && raketen > 0) {
         p.timer = 0;
         --raketen;
         Laserschuss_erzeugen({mitte_x, p.pos.y, p.pos.z}, kSchussRichtung, kRaketenSchaden, 0, 1);

@@ -1,9 +1,10 @@
 // The sound object and its static buffers, shared by both backends. Every
 // change to what the mixer sees happens between backend::lock and
 // backend::unlock, since the SDL2 backend mixes on its own thread.
+#include "platform/audio/audio.h"
+
 #include <algorithm>
 
-#include "platform/audio/audio.h"
 #include "platform/audio/mixer.h"
 #include "platform/memory.h"
 
@@ -253,7 +254,8 @@ Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
 Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
     if (out == nullptr) return kErrInvalidParam;
     *out = nullptr;
-    if (outer != nullptr || desc == nullptr || desc->size != kBufferDescSize) return kErrInvalidParam;
+    if (outer != nullptr || desc == nullptr || desc->size != kBufferDescSize)
+        return kErrInvalidParam;
     if (level_ == 0) return kErrPrioLevelNeeded;
     if ((desc->flags & kBufferPrimary) != 0 || desc->format == nullptr) return kErrInvalidParam;
     const WaveFormat format = *desc->format;

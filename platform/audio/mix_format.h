@@ -10,13 +10,13 @@ namespace snd {
 // The 18-byte format record of a WAV file's format chunk, field for field.
 #pragma pack(push, 2)
 struct WaveFormat {
-    uint16_t format_tag;         // 1 = PCM
+    uint16_t format_tag;  // 1 = PCM
     uint16_t channels;
     uint32_t samples_per_sec;
     uint32_t avg_bytes_per_sec;
-    uint16_t block_align;        // bytes per sample frame, all channels
+    uint16_t block_align;  // bytes per sample frame, all channels
     uint16_t bits_per_sample;
-    uint16_t extra_size;         // meaningless for PCM
+    uint16_t extra_size;  // meaningless for PCM
 };
 #pragma pack(pop)
 static_assert(sizeof(WaveFormat) == 18);

@@ -24,7 +24,8 @@ bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
     std::memcpy(work.data(), stereo, size_t(frames) * 4);
     cvt.buf = reinterpret_cast<Uint8*>(work.data());
     if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
-    const size_t samples = size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
+    const size_t samples =
+        size_t(cvt.needed ? cvt.len_cvt : cvt.len) / sizeof(int16_t) & ~size_t(1);
     const long kept = long(std::min(samples, size_t(kMaxMixFrames) * 2));
     return plat::try_allocate([&] { out->assign(work.begin(), work.begin() + kept); });
 }

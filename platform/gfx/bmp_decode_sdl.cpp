@@ -55,10 +55,10 @@ Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* o
     SDL_FreeSurface(loaded);
     if (argb == nullptr) return kErrFail;
 
-    Result result = argb->w > 0 && argb->h > 0 && uint32_t(argb->w) <= max_side &&
-                            uint32_t(argb->h) <= max_side
-                        ? kOk
-                        : kErrFail;
+    Result result =
+        argb->w > 0 && argb->h > 0 && uint32_t(argb->w) <= max_side && uint32_t(argb->h) <= max_side
+            ? kOk
+            : kErrFail;
     if (result == kOk) {
         out->width = uint32_t(argb->w);
         out->height = uint32_t(argb->h);
@@ -69,9 +69,10 @@ Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* o
         const bool must_lock = SDL_MUSTLOCK(argb);
         if (must_lock) SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y)
-            std::memcpy(out->argb.data() + size_t(y) * size_t(argb->w),
-                        static_cast<const unsigned char*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
-                        size_t(argb->w) * 4);
+            std::memcpy(
+                out->argb.data() + size_t(y) * size_t(argb->w),
+                static_cast<const unsigned char*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
+                size_t(argb->w) * 4);
         if (must_lock) SDL_UnlockSurface(argb);
     }
     SDL_FreeSurface(argb);

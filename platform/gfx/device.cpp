@@ -1,12 +1,12 @@
 // The software device: surfaces, textures' reference counts, device state,
 // clear and present. The drawing itself lives in raster.cpp.
 #include "platform/gfx/device.h"
-#include "platform/gfx/faults.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"
 #include "platform/replay/replay.h"
@@ -137,9 +137,7 @@ Result device_create(const PresentParams& params, Device** out) {
 }
 
 Device::Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth)
-    : back_buffer_(back_buffer),
-      depth_(std::move(depth)),
-      width_(back_buffer->width()),
+    : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
       height_(back_buffer->height()) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
     state_.world = state_.view = state_.projection = identity();

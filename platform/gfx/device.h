@@ -96,8 +96,8 @@ public:
     Result get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
     Result get_viewport(Viewport* out);
     Result get_display_mode(uint32_t swap_chain, DisplayMode* out);
-    Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
-                                          Pool pool, Surface** out, void* shared_handle);
+    Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                          Surface** out, void* shared_handle);
 
     Result set_transform(TransformState state, const Mat4* matrix);
     Result get_transform(TransformState state, Mat4* out);
@@ -163,9 +163,9 @@ private:
 // pool and filters are accepted as the game passes them. Fails (no texture)
 // for a missing or unreadable file.
 Result texture_create_from_file(Device* device, const char* file_name, uint32_t width,
-                                uint32_t height, uint32_t mip_levels, uint32_t usage,
-                                Format format, Pool pool, uint32_t filter, uint32_t mip_filter,
-                                uint32_t color_key, Texture** out);
+                                uint32_t height, uint32_t mip_levels, uint32_t usage, Format format,
+                                Pool pool, uint32_t filter, uint32_t mip_filter, uint32_t color_key,
+                                Texture** out);
 
 // Makes the shared device for a backend's graphics_create_device;
 // kErrOutOfMemory when its buffers do not fit in memory.
@@ -186,6 +186,5 @@ inline Result device_create(uint32_t width, uint32_t height, Device** out) {
 // What each backend supplies to the shared device: showing a finished frame.
 namespace gfx::backend {
 // False when the frame could not be shown for want of memory.
-bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
-                   uint32_t pitch_pixels);
-}
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels);
+}  // namespace gfx::backend

@@ -43,7 +43,8 @@ void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
         std::memcpy(&words, in + i, sizeof words);
         const Wide p = __builtin_convertvector(words, Wide);
         const Wide r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        const Wide rgb = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
+        const Wide rgb =
+            (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
         std::memcpy(out + i, &rgb, sizeof rgb);
     }
     for (; i < count; ++i) out[i] = pixel::widen(in[i]);
@@ -76,11 +77,8 @@ Scaler::Axis Scaler::area_axis(uint32_t source, uint32_t target) {
 
 Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_width,
                uint32_t target_height, Fit fit)
-    : frame_width_(frame_width),
-      frame_height_(frame_height),
-      target_width_(target_width),
-      target_height_(target_height),
-      fit_(fit),
+    : frame_width_(frame_width), frame_height_(frame_height), target_width_(target_width),
+      target_height_(target_height), fit_(fit),
       picture_(place(frame_width, frame_height, target_width, target_height, fit)) {
     if (picture_.width == 0) return;
     if (fit_ == Fit::kSmooth) {
@@ -185,8 +183,8 @@ void Scaler::draw_smooth(const uint16_t* frame, uint32_t frame_pitch, uint32_t* 
                 b += w[k] * uint32_t(in[2]);
             }
             const uint32_t half = 1u << 19;
-            out[x] = (std::min(255u, (r + half) >> 20) << 16) | (std::min(255u, (g + half) >> 20) << 8) |
-                     std::min(255u, (b + half) >> 20);
+            out[x] = (std::min(255u, (r + half) >> 20) << 16) |
+                     (std::min(255u, (g + half) >> 20) << 8) | std::min(255u, (b + half) >> 20);
         }
     }
 }

@@ -37,8 +37,7 @@ public:
 
     // Draws the frame (pitch in pixels) into the target (0x00RRGGBB pixels,
     // pitch in pixels), black borders included.
-    void draw(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
-              uint32_t target_pitch);
+    void draw(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target, uint32_t target_pitch);
 
 private:
     // The source pixels one target pixel averages along one axis: count

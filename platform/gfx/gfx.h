@@ -177,14 +177,13 @@ Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceTy
                                   Format display_format, Format back_buffer_format,
                                   int32_t windowed);
 Result graphics_check_device_format(Graphics* graphics, uint32_t adapter, DeviceType type,
-                                    Format adapter_format, uint32_t usage,
-                                    uint32_t resource_type, Format check_format);
+                                    Format adapter_format, uint32_t usage, uint32_t resource_type,
+                                    Format check_format);
 Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type,
                                           Format adapter_format, Format render_target_format,
                                           Format depth_stencil_format);
 Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType type,
-                              plat::Window* focus_window, uint32_t behaviour,
-                              PresentParams* params, Device** out);
+                              plat::Window* focus_window, uint32_t behaviour, PresentParams* params,
+                              Device** out);
 
 }  // namespace gfx
-

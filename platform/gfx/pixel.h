@@ -81,7 +81,9 @@ struct Tables {
 inline constexpr Tables kTables{};
 
 // A pixel's channels widened to 8 bits, in lanes.
-inline uint64_t widen_lanes(uint16_t p) { return kTables.wide_hi[p >> 8] + kTables.wide_lo[p & 0xFF]; }
+inline uint64_t widen_lanes(uint16_t p) {
+    return kTables.wide_hi[p >> 8] + kTables.wide_lo[p & 0xFF];
+}
 
 // Source lanes over the destination pixel at alpha a (0..255), each channel
 // rounded to nearest, the result narrowed to R5G6B5 rounding to nearest.

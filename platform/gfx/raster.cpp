@@ -208,8 +208,7 @@ Shade Pipeline::make_shade() const {
     s.depth = dev.state_.z_enable != kZFalse;
 
     const bool white = s.r == 255 && s.g == 255 && s.b == 255;
-    const bool plain_colour =
-        s.color == kSrcTexture || (s.color == kSrcModulate && white);
+    const bool plain_colour = s.color == kSrcTexture || (s.color == kSrcModulate && white);
     const bool standard_blend =
         !s.blend || (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha);
     if (s.texture && t->binary_alpha() && plain_colour && standard_blend &&
@@ -233,16 +232,14 @@ constexpr double kMaxValue = 1.0e18;  // < 2^60
 constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
 
 int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
-int64_t fixed_step(double v) {
-    return to_int(std::nearbyint(std::clamp(v, -kMaxStep, kMaxStep)));
-}
+int64_t fixed_step(double v) { return to_int(std::nearbyint(std::clamp(v, -kMaxStep, kMaxStep))); }
 
 // One horizontal run of pixels and the attributes at its first pixel centre.
 struct Span {
     uint16_t* color;
     uint16_t* depth;
     int count;
-    int room;  // pixels from the first to the end of its row (0: not known)
+    int room;       // pixels from the first to the end of its row (0: not known)
     int64_t z, dz;  // depth, fixed point
     // affine texturing: texel coordinates, fixed point
     int64_t tu, dtu, tv, dtv;
@@ -263,8 +260,8 @@ inline uint16_t depth_value(int64_t z) {
 // the run write back what they read). Returns how many pixels it drew; the
 // caller draws the rest.
 template <bool kDepth>
-int blend_row_x8(const uint32_t* argb, uint32_t alpha, uint16_t d, uint16_t* color,
-                 uint16_t* depth, int count, int room, int64_t tu, int64_t dtu) {
+int blend_row_x8(const uint32_t* argb, uint32_t alpha, uint16_t d, uint16_t* color, uint16_t* depth,
+                 int count, int room, int64_t tu, int64_t dtu) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i dvec = _mm_set1_epi16(int16_t(d));
     const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -308,7 +305,8 @@ int blend_row_x8(const uint32_t* argb, uint32_t alpha, uint16_t d, uint16_t* col
                                          _mm_andnot_si128(write, dst));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), out);
         if (kDepth) {
-            const __m128i nd = _mm_or_si128(_mm_and_si128(pass, dvec), _mm_andnot_si128(pass, dst_depth));
+            const __m128i nd =
+                _mm_or_si128(_mm_and_si128(pass, dvec), _mm_andnot_si128(pass, dst_depth));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), nd);
         }
     }
@@ -341,7 +339,8 @@ struct SpriteSpan {
 #if defined(__SSE2__)
         // Copying runs stay scalar: eight lanes gain nothing there.
         if constexpr (kFlat && kRow && !kWrap && kBlend == 1 && kMode == kMix) {
-            i = blend_row_x8<kDepth>(argb, alpha, flat_depth, color, depth, count, sp.room, tu, dtu);
+            i = blend_row_x8<kDepth>(argb, alpha, flat_depth, color, depth, count, sp.room, tu,
+                                     dtu);
             tu += dtu * i;
         }
 #endif
@@ -486,7 +485,6 @@ void generic_span(const Shade& s, Span sp) {
     }
 }
 
-
 template <bool kPerspective>
 struct GenericSpan {
     static void run(const Shade& s, const Span& sp) { generic_span<kPerspective>(s, sp); }
@@ -576,20 +574,20 @@ WalkFn sprite_walk(bool flat, bool row) {
 
 WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row) {
     if (s.texture && !perspective && s.sprite) {
-        if (s.blend) return s.depth ? sprite_walk<true, 1>(flat, row) : sprite_walk<false, 1>(flat, row);
+        if (s.blend)
+            return s.depth ? sprite_walk<true, 1>(flat, row) : sprite_walk<false, 1>(flat, row);
         return s.depth ? sprite_walk<true, 0>(flat, row) : sprite_walk<false, 0>(flat, row);
     }
     if (perspective) return walk_rows<GenericSpan<true>, true>;
     return walk_rows<GenericSpan<false>, false>;
 }
 
-
 // ---- Triangle set-up: snapped corners, edge equations, attribute planes ----
 
 // A triangle's corners on screen, snapped to the sub-pixel grid, with their
 // depth and 1/w; order holds the corners clockwise on screen.
 struct ScreenTriangle {
-    int64_t X[3], Y[3];  // in 1/kSub pixels
+    int64_t X[3], Y[3];   // in 1/kSub pixels
     double sx[3], sy[3];  // the snapped corners in pixels
     double zq[3], iw[3];
     int order[3];
@@ -705,7 +703,7 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
 }  // namespace
 
 void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                             const Shade& shade) {
+                               const Shade& shade) {
     const Vertex* const in[3] = {&v0, &v1, &v2};
     ScreenTriangle t;
     if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return;
@@ -735,9 +733,8 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
     const Plane pz = plane(t.zq);
     const bool textured = shade.texture != nullptr;
     const double w_ref = in[0]->w;
-    const bool perspective =
-        textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
-                     std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
+    const bool perspective = textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
+                                          std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
     Plane pu{}, pv{}, puw{}, pvw{}, piw{};
     if (textured) {
         double u[3], v[3];
@@ -799,8 +796,8 @@ void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
     // Outcodes against the clip planes: near, far, the guard band and w > 0.
     auto dist = [](const Vertex& v, int plane) -> float {
         switch (plane) {
-            case 0: return v.z;             // near
-            case 1: return v.w - v.z;       // far
+            case 0: return v.z;        // near
+            case 1: return v.w - v.z;  // far
             case 2: return kGuardBand * v.w - v.x;
             case 3: return kGuardBand * v.w + v.x;
             case 4: return kGuardBand * v.w - v.y;
@@ -873,7 +870,8 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     const double zq = dev.viewport_.min_z + v.z * iw * (dev.viewport_.max_z - dev.viewport_.min_z);
 
     Span sp{};
-    sp.color = dev.back_buffer_->pixels() + size_t(iy) * dev.back_buffer_->pitch_pixels() + size_t(ix);
+    sp.color =
+        dev.back_buffer_->pixels() + size_t(iy) * dev.back_buffer_->pitch_pixels() + size_t(ix);
     sp.depth = dev.depth_.get() + size_t(iy) * dev.width_ + size_t(ix);
     sp.count = 1;
     sp.z = fixed_value(zq * 65535.0 * kOne + 0.5 * kOne);
@@ -884,8 +882,8 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     generic_span<false>(shade, sp);
 }
 
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
-                                 const void* vertices, uint32_t stride) {
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
     if (faults().draw_primitive) return kErrFail;
     if (!in_scene_) return kErrInvalidCall;
     if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;

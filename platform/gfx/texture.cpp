@@ -11,10 +11,9 @@ constexpr uint32_t kMaxTextureSide = 4096;
 }  // namespace
 
 Result texture_create_from_file(Device* device, const char* file_name, uint32_t /*width*/,
-                                uint32_t /*height*/, uint32_t /*mip_levels*/,
-                                uint32_t /*usage*/, Format /*format*/, Pool /*pool*/,
-                                uint32_t /*filter*/, uint32_t /*mip_filter*/, uint32_t color_key,
-                                Texture** out) {
+                                uint32_t /*height*/, uint32_t /*mip_levels*/, uint32_t /*usage*/,
+                                Format /*format*/, Pool /*pool*/, uint32_t /*filter*/,
+                                uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
     if (device == nullptr || file_name == nullptr) return kErrInvalidCall;

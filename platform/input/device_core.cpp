@@ -5,7 +5,8 @@
 namespace inp {
 
 // Our own identifiers for the two system devices.
-const Guid kGuidSysKeyboard = {0x53484B42, 0x0001, 0x0001, {'K', 'E', 'Y', 'B', 'O', 'A', 'R', 'D'}};
+const Guid kGuidSysKeyboard = {
+    0x53484B42, 0x0001, 0x0001, {'K', 'E', 'Y', 'B', 'O', 'A', 'R', 'D'}};
 const Guid kGuidSysMouse = {0x53484D53, 0x0001, 0x0001, {'M', 'O', 'U', 'S', 'E', 0, 0, 0}};
 
 namespace core {
@@ -89,8 +90,7 @@ Result acquire(DeviceCore& device, bool window_has_focus, bool available) {
     if (device.acquired) return kNoEffect;
     if (device.format == kFormatNone) return kErrInvalidParam;
     if (!available) return kErrUnplugged;
-    if ((device.coop_flags & kCoopForeground) != 0 && !window_has_focus)
-        return kErrOtherAppHasPrio;
+    if ((device.coop_flags & kCoopForeground) != 0 && !window_has_focus) return kErrOtherAppHasPrio;
     device.acquired = true;
     device.lost = false;
     return kOk;
@@ -131,8 +131,8 @@ bool report_device(EnumCallback callback, void* reference, const Guid& guid, uin
 }
 
 std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback callback,
-                                          void* reference, uint32_t flags,
-                                          const char* mouse_name, const char* keyboard_name) {
+                                          void* reference, uint32_t flags, const char* mouse_name,
+                                          const char* keyboard_name) {
     if (callback == nullptr || (flags & ~kEnumAttachedOnly) != 0) return kErrInvalidParam;
     auto mouse = [&] {
         return report_device(callback, reference, kGuidSysMouse, kDevTypeMouse, mouse_name);
@@ -145,12 +145,8 @@ std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback ca
         case kDevClassAll:
             if (!mouse() || !keyboard()) return kOk;
             return std::nullopt;
-        case kDevClassPointer:
-            mouse();
-            return kOk;
-        case kDevClassKeyboard:
-            keyboard();
-            return kOk;
+        case kDevClassPointer: mouse(); return kOk;
+        case kDevClassKeyboard: keyboard(); return kOk;
         case kDevClassGameCtrl: return std::nullopt;
         default: return kErrInvalidParam;
     }

@@ -65,8 +65,8 @@ bool report_device(EnumCallback callback, void* reference, const Guid& guid, uin
 // the backend's names for them. Returns the enumeration's answer when it ends
 // here, nothing when the game controllers come next.
 std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback callback,
-                                          void* reference, uint32_t flags,
-                                          const char* mouse_name, const char* keyboard_name);
+                                          void* reference, uint32_t flags, const char* mouse_name,
+                                          const char* keyboard_name);
 
 // Scales value from lo..hi to the range, rounding to the nearest step.
 int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi);

@@ -21,17 +21,17 @@ namespace inp {
 // the whole layer (platform/result.h); the codes below are this area's own.
 using namespace plat::result;
 constexpr Result kNoEffect = 1;  // DI_NOEFFECT: success, but nothing needed doing
-constexpr Result kErrNotImplemented = int32_t(0x80004001u);     // DIERR_UNSUPPORTED
-constexpr Result kErrPointer = int32_t(0x80004003u);            // E_POINTER: a null handle
-constexpr Result kErrOtherAppHasPrio = int32_t(0x80070005u);    // another window has the focus
-constexpr Result kErrNotAcquired = int32_t(0x8007000Cu);        // the device is not acquired
-constexpr Result kErrNotInitialized = int32_t(0x80070015u);     // no data format yet
-constexpr Result kErrInputLost = int32_t(0x8007001Eu);          // acquisition was taken away
-constexpr Result kErrAcquired = int32_t(0x800700AAu);           // not allowed while acquired
-constexpr Result kErrOldVersion = int32_t(0x8007047Eu);         // version below ours
-constexpr Result kErrBetaVersion = int32_t(0x80070481u);        // version above ours
+constexpr Result kErrNotImplemented = int32_t(0x80004001u);       // DIERR_UNSUPPORTED
+constexpr Result kErrPointer = int32_t(0x80004003u);              // E_POINTER: a null handle
+constexpr Result kErrOtherAppHasPrio = int32_t(0x80070005u);      // another window has the focus
+constexpr Result kErrNotAcquired = int32_t(0x8007000Cu);          // the device is not acquired
+constexpr Result kErrNotInitialized = int32_t(0x80070015u);       // no data format yet
+constexpr Result kErrInputLost = int32_t(0x8007001Eu);            // acquisition was taken away
+constexpr Result kErrAcquired = int32_t(0x800700AAu);             // not allowed while acquired
+constexpr Result kErrOldVersion = int32_t(0x8007047Eu);           // version below ours
+constexpr Result kErrBetaVersion = int32_t(0x80070481u);          // version above ours
 constexpr Result kErrDeviceNotRegistered = int32_t(0x80040154u);  // no device with that GUID
-constexpr Result kErrUnplugged = int32_t(0x80040209u);          // the controller is gone
+constexpr Result kErrUnplugged = int32_t(0x80040209u);            // the controller is gone
 
 // The one interface version we offer.
 constexpr uint32_t kVersion = 0x0800;
@@ -91,7 +91,7 @@ enum DataFormat : uint32_t {
 constexpr uint32_t kKeyboardStateSize = 256;
 
 struct MouseState {
-    int32_t x, y, z;  // movement since the last read
+    int32_t x, y, z;     // movement since the last read
     uint8_t buttons[4];  // bit 7 while down: 0 left, 1 right, 2 middle, 3 extra
 };
 static_assert(sizeof(MouseState) == 16);
@@ -100,7 +100,7 @@ struct JoyState {
     int32_t x, y, z;     // axes, scaled to their ranges
     int32_t rx, ry, rz;  // rotation axes, scaled likewise
     int32_t sliders[2];
-    uint32_t pov[4];     // hundredths of a degree clockwise from up; 0xFFFFFFFF centred
+    uint32_t pov[4];      // hundredths of a degree clockwise from up; 0xFFFFFFFF centred
     uint8_t buttons[32];  // bit 7 while down
 };
 static_assert(sizeof(JoyState) == 80);

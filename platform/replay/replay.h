@@ -83,7 +83,7 @@ struct Event {
     uint32_t value = 0;                // Tick: reading or step; messages: the id
     uint64_t wparam = 0;               // messages
     int64_t lparam = 0;
-    uint32_t first_change = 0;         // Read: its changes in Replay::changes
+    uint32_t first_change = 0;  // Read: its changes in Replay::changes
     uint32_t change_count = 0;
 };
 
@@ -108,7 +108,7 @@ struct Replay {
     std::vector<FrameLine> frames;  // ascending frame numbers
     std::vector<Event> events;
     std::vector<Change> changes;
-    std::vector<Check> checks;      // ascending frame numbers
+    std::vector<Check> checks;  // ascending frame numbers
     uint32_t end_frame = 0;
 };
 

@@ -28,8 +28,8 @@ constexpr uint32_t kMaxMode = 16384;
 constexpr uint32_t kMaxJoysticks = 16;
 
 const char* const kMouseNames[] = {"b0", "b1", "b2", "b3", "x", "y", "z"};
-const char* const kJoyAxisNames[] = {"x", "y", "z", "rx", "ry", "rz", "s0", "s1",
-                                     "p0", "p1", "p2", "p3"};
+const char* const kJoyAxisNames[] = {"x",  "y",  "z",  "rx", "ry", "rz",
+                                     "s0", "s1", "p0", "p1", "p2", "p3"};
 constexpr int kJoyButtons = 12;  // controller fields from here on are its 32 buttons
 
 const char* source_word(Source source) {
@@ -57,7 +57,8 @@ uint32_t field_offset(Source source, int field) {
     switch (source) {
         case Source::Keyboard: return uint32_t(field);
         case Source::Mouse: return field < 4 ? 12 + uint32_t(field) : 4 * uint32_t(field - 4);
-        default: return field < kJoyButtons ? 4 * uint32_t(field) : 48 + uint32_t(field - kJoyButtons);
+        default:
+            return field < kJoyButtons ? 4 * uint32_t(field) : 48 + uint32_t(field - kJoyButtons);
     }
 }
 
@@ -177,15 +178,20 @@ bool Reader::run(std::string_view text) {
             in_body_ = true;
         }
         bool ok;
-        if (is_frame) ok = frame_line(words);
-        else if (words[0] == "check") ok = check_line(line, words);
+        if (is_frame)
+            ok = frame_line(words);
+        else if (words[0] == "check")
+            ok = check_line(line, words);
         else if (words[0] == "end") {
-            if (words.size() != 2 || !number(words[1], &out_->end_frame) || out_->end_frame > kMaxFrames)
+            if (words.size() != 2 || !number(words[1], &out_->end_frame) ||
+                out_->end_frame > kMaxFrames)
                 return fail("bad end line");
             ended_ = true;
             ok = true;
-        } else if (in_body_) ok = fail("unknown line '" + std::string(words[0]) + "'");
-        else ok = header_line(words);
+        } else if (in_body_)
+            ok = fail("unknown line '" + std::string(words[0]) + "'");
+        else
+            ok = header_line(words);
         if (!ok) return false;
     }
     if (!seen_format_) return fail("not a replay file (it is empty)");
@@ -208,7 +214,8 @@ bool Reader::header_line(const std::vector<std::string_view>& words) {
     }
     if (key == "mode" && words.size() == 3) {
         if (!number(words[1], &h.mode_width) || !number(words[2], &h.mode_height) ||
-            h.mode_width == 0 || h.mode_height == 0 || h.mode_width > kMaxMode || h.mode_height > kMaxMode)
+            h.mode_width == 0 || h.mode_height == 0 || h.mode_width > kMaxMode ||
+            h.mode_height > kMaxMode)
             return fail("bad display mode");
         seen_mode_ = true;
         return true;
@@ -278,7 +285,8 @@ bool Reader::event(std::string_view word, Event* e) {
     if (word.size() >= 2 && word[0] == 't' && (word[1] == '=' || word[1] == '+')) {
         e->kind = Event::Tick;
         e->absolute = word[1] == '=';
-        if (!number(word.substr(2), &e->value)) return fail("bad clock reading '" + std::string(word) + "'");
+        if (!number(word.substr(2), &e->value))
+            return fail("bad clock reading '" + std::string(word) + "'");
         return true;
     }
     if (word.starts_with("msg:") || word.starts_with("tmsg:")) {
@@ -289,10 +297,14 @@ bool Reader::event(std::string_view word, Event* e) {
     size_t name_end = word.find_first_of(".!:");
     if (name_end == std::string_view::npos) name_end = word.size();
     const std::string_view device = word.substr(0, name_end);
-    if (device == "kb") e->source = Source::Keyboard;
-    else if (device == "ms") e->source = Source::Mouse;
-    else if (device == "joy") e->source = Source::Joystick;
-    else return fail("unknown event '" + std::string(word) + "'");
+    if (device == "kb")
+        e->source = Source::Keyboard;
+    else if (device == "ms")
+        e->source = Source::Mouse;
+    else if (device == "joy")
+        e->source = Source::Joystick;
+    else
+        return fail("unknown event '" + std::string(word) + "'");
     std::string_view rest = word.substr(name_end);
     e->kind = Event::Read;
     if (rest.starts_with(".acq")) {
@@ -309,7 +321,8 @@ bool Reader::event(std::string_view word, Event* e) {
         return true;
     }
     if (rest.empty()) return true;
-    if (e->kind != Event::Read || rest[0] != ':') return fail("bad event '" + std::string(word) + "'");
+    if (e->kind != Event::Read || rest[0] != ':')
+        return fail("bad event '" + std::string(word) + "'");
     return changes(e->source, rest.substr(1), e);
 }
 
@@ -321,7 +334,8 @@ bool Reader::changes(Source source, std::string_view list, Event* e) {
         if (comma == std::string_view::npos) comma = list.size();
         std::string_view item = list.substr(start, comma - start);
         start = comma + 1;
-        if (item.empty()) return fail("empty field in a " + std::string(source_word(source)) + " read");
+        if (item.empty())
+            return fail("empty field in a " + std::string(source_word(source)) + " read");
         Change change{};
         std::string_view name;
         if (item[0] == '+' || item[0] == '-') {
@@ -434,7 +448,8 @@ int field_lookup(Source source, std::string_view name) {
             const int code = inp::key_code(name);
             if (code >= 0) return code;
             int value = 0;
-            if (name.size() == 3 && name[0] == 'K' && number(name.substr(1), &value, 16)) return value;
+            if (name.size() == 3 && name[0] == 'K' && number(name.substr(1), &value, 16))
+                return value;
             return -1;
         }
         case Source::Mouse:
@@ -464,10 +479,12 @@ void append_event(std::string* out, const Replay& replay, const Event& e) {
         case Event::Message:
         case Event::ThreadMessage:
             if (e.wparam == 0 && e.lparam == 0)
-                std::snprintf(buffer, sizeof buffer, "%s:%" PRIu32, e.kind == Event::Message ? "msg" : "tmsg", e.value);
+                std::snprintf(buffer, sizeof buffer, "%s:%" PRIu32,
+                              e.kind == Event::Message ? "msg" : "tmsg", e.value);
             else
                 std::snprintf(buffer, sizeof buffer, "%s:%" PRIu32 ",%" PRIu64 ",%" PRId64,
-                              e.kind == Event::Message ? "msg" : "tmsg", e.value, e.wparam, e.lparam);
+                              e.kind == Event::Message ? "msg" : "tmsg", e.value, e.wparam,
+                              e.lparam);
             out->append(buffer);
             return;
         default: break;
@@ -556,7 +573,8 @@ DataFile data_file(const std::string& name) {
     unsigned char buffer[65536];
     uint64_t left = uint64_t(info.st_size);
     while (left > 0) {
-        const size_t got = std::fread(buffer, 1, size_t(std::min<uint64_t>(left, sizeof buffer)), in);
+        const size_t got =
+            std::fread(buffer, 1, size_t(std::min<uint64_t>(left, sizeof buffer)), in);
         if (got == 0) break;
         hash = fnv1a(hash, buffer, got);
         file.size += got;
@@ -581,15 +599,18 @@ bool verify(const Header& header, const std::string& game_version, std::string* 
             continue;
         char text[160];
         if (!here.present)
-            std::snprintf(text, sizeof text, "data file '%s' is missing here", recorded.name.c_str());
+            std::snprintf(text, sizeof text, "data file '%s' is missing here",
+                          recorded.name.c_str());
         else if (!recorded.present)
-            std::snprintf(text, sizeof text, "data file '%s' was missing when the replay was recorded",
+            std::snprintf(text, sizeof text,
+                          "data file '%s' was missing when the replay was recorded",
                           recorded.name.c_str());
         else
-            std::snprintf(text, sizeof text,
-                          "data file '%s' differs from the recording's (recorded %" PRIu64
-                          " bytes, checksum %08" PRIx32 "; here %" PRIu64 " bytes, checksum %08" PRIx32 ")",
-                          recorded.name.c_str(), recorded.size, recorded.checksum, here.size, here.checksum);
+            std::snprintf(
+                text, sizeof text,
+                "data file '%s' differs from the recording's (recorded %" PRIu64
+                " bytes, checksum %08" PRIx32 "; here %" PRIu64 " bytes, checksum %08" PRIx32 ")",
+                recorded.name.c_str(), recorded.size, recorded.checksum, here.size, here.checksum);
         *error = text;
         return false;
     }

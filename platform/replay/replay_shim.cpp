@@ -6,8 +6,8 @@
 // after the queue ran empty starts the next frame. Whatever the game reads
 // before its first pump (start-up) belongs to frame 0.
 #include <algorithm>
-#include <cinttypes>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -122,7 +122,8 @@ void write_frame(Session& s) {
 void write_check(Session& s) {
     s.words.clear();
     if (s.check != nullptr) s.check(&s.words);
-    std::fprintf(s.file, "check %" PRIu32 "%s%s\n", s.frame, s.words.empty() ? "" : " ", s.words.c_str());
+    std::fprintf(s.file, "check %" PRIu32 "%s%s\n", s.frame, s.words.empty() ? "" : " ",
+                 s.words.c_str());
 }
 
 void record_read(Session& s, Source source, inp::Result result, const void* data) {
@@ -165,7 +166,8 @@ const Event* next_is(Session& s, Event::Kind kind, Source source = Source::Keybo
     if (s.next_event >= s.end_event) return nullptr;
     const Event& e = s.replay.events[s.next_event];
     if (e.kind != kind) return nullptr;
-    if ((kind == Event::Read || kind == Event::Poll || kind == Event::Acquire) && e.source != source)
+    if ((kind == Event::Read || kind == Event::Poll || kind == Event::Acquire) &&
+        e.source != source)
         return nullptr;
     ++s.next_event;
     return &e;
@@ -206,10 +208,12 @@ void compare_check(Session& s) {
         const std::string_view g = i < got.size() ? got[i] : std::string_view("(nothing)");
         if (w == g) continue;
         const std::string_view name = w.substr(0, w.find('='));
-        const bool same_name = w.find('=') != std::string_view::npos && name == g.substr(0, g.find('='));
+        const bool same_name =
+            w.find('=') != std::string_view::npos && name == g.substr(0, g.find('='));
         if (what.empty()) {
-            what = same_name ? std::string(name) + " differs: recorded " + std::string(w.substr(name.size() + 1)) +
-                                   ", played " + std::string(g.substr(name.size() + 1))
+            what = same_name ? std::string(name) + " differs: recorded " +
+                                   std::string(w.substr(name.size() + 1)) + ", played " +
+                                   std::string(g.substr(name.size() + 1))
                              : "recorded '" + std::string(w) + "', played '" + std::string(g) + "'";
             if (!same_name) break;  // the words after no longer line up
         } else if (more++ < 8) {
@@ -258,15 +262,15 @@ void begin_frame(Session& s) {
     if (s.mode != Mode::Play) return;
     if (s.frame > s.replay.end_frame) {
         desync_at(s, s.frame,
-                  "the game goes on after the recording's last frame " + std::to_string(s.replay.end_frame));
+                  "the game goes on after the recording's last frame " +
+                      std::to_string(s.replay.end_frame));
         return;
     }
     load_frame(s);
     // The backend runs its own frame too; what its queue holds is the game's
     // own posts, which the recording already has.
     Message ignored;
-    while (backend::message_peek(&ignored)) {
-    }
+    while (backend::message_peek(&ignored)) {}
 }
 
 }  // namespace
@@ -322,7 +326,8 @@ Outcome finish() {
     if (s.mode == Mode::Play && frame_done(s)) {
         if (s.frame < s.replay.end_frame) {
             desync_at(s, s.frame,
-                      "the game ended, the recording goes on to frame " + std::to_string(s.replay.end_frame));
+                      "the game ended, the recording goes on to frame " +
+                          std::to_string(s.replay.end_frame));
         } else {
             compare_check(s);
         }
@@ -368,7 +373,9 @@ uint32_t ticks_ms() {
         if (const Event* e = replay::next_is(*s, Event::Tick)) {
             now = e->absolute ? e->value : s->last_tick + e->value;
         } else {
-            replay::desync_at(*s, s->frame, "the game read the clock, the recording has " + replay::next_word(*s));
+            replay::desync_at(
+                *s, s->frame,
+                "the game read the clock, the recording has " + replay::next_word(*s));
             now = backend::ticks_ms();
         }
     } else {
@@ -426,8 +433,9 @@ void message_box(Window* owner, const char* text, const char* caption) {
         e.kind = Event::Box;
         if (s->mode == Mode::Record) replay::add_event(*s, e);
         if (s->mode == Mode::Play && replay::next_is(*s, Event::Box) == nullptr)
-            replay::desync_at(*s, s->frame, "the game showed a message box, the recording has " +
-                                                replay::next_word(*s));
+            replay::desync_at(
+                *s, s->frame,
+                "the game showed a message box, the recording has " + replay::next_word(*s));
     }
     backend::message_box(owner, text, caption);
 }
@@ -444,11 +452,13 @@ namespace {
 // Poll and acquire: the recording keeps every answer other than success.
 Result answer(Event::Kind kind, Device* device, Result (*call)(Device*)) {
     plat::replay::Session* s = plat::replay::g_session;
-    const plat::replay::DeviceSlot* slot = s != nullptr ? plat::replay::slot_of(*s, device) : nullptr;
+    const plat::replay::DeviceSlot* slot =
+        s != nullptr ? plat::replay::slot_of(*s, device) : nullptr;
     if (slot == nullptr) return call(device);
     if (s->mode != Mode::Record) {
         // After a desync the game ends on the input it last had.
-        const Event* e = s->mode == Mode::Play ? plat::replay::next_is(*s, kind, slot->source) : nullptr;
+        const Event* e =
+            s->mode == Mode::Play ? plat::replay::next_is(*s, kind, slot->source) : nullptr;
         return e != nullptr ? e->result : kOk;
     }
     const Result result = call(device);
@@ -480,7 +490,9 @@ Result input_create_device(Input* input, const Guid& guid, Device** out) {
     return result;
 }
 
-Result device_acquire(Device* device) { return answer(Event::Acquire, device, backend::device_acquire); }
+Result device_acquire(Device* device) {
+    return answer(Event::Acquire, device, backend::device_acquire);
+}
 
 Result device_poll(Device* device) { return answer(Event::Poll, device, backend::device_poll); }
 
@@ -497,7 +509,8 @@ Result device_get_state(Device* device, uint32_t size, void* data) {
         plat::replay::record_read(*s, slot->source, result, data);
         return result;
     }
-    const Event* e = s->mode == Mode::Play ? plat::replay::next_is(*s, Event::Read, slot->source) : nullptr;
+    const Event* e =
+        s->mode == Mode::Play ? plat::replay::next_is(*s, Event::Read, slot->source) : nullptr;
     if (e != nullptr) {
         if (e->result != kOk) return e->result;
         for (uint32_t i = 0; i < e->change_count; ++i) {

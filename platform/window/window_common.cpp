@@ -45,8 +45,8 @@ bool register_class(const WindowClass& window_class) {
 
 Window* make_window(const char* class_name, void* native) {
     State& s = state();
-    if (!s.class_registered || class_name == nullptr || std::strcmp(s.class_name, class_name) != 0 ||
-        s.window.alive)
+    if (!s.class_registered || class_name == nullptr ||
+        std::strcmp(s.class_name, class_name) != 0 || s.window.alive)
         return nullptr;
     s.window.proc = s.window_class.proc;
     s.window.alive = true;

@@ -111,8 +111,8 @@ TEST(Allocations, DryHeapFailsTheLayersCallsByTheirCodes) {
     ASSERT_EQ(gfx::device_create(64, 48, &device), gfx::kOk);
     gfx::Surface* surface = nullptr;
     EXPECT_EQ(with_dry_heap([&] {
-                  return device->create_offscreen_plain_surface(8, 8, gfx::kFmtR5G6B5,
-                                                                gfx::kPoolDefault, &surface, nullptr);
+                  return device->create_offscreen_plain_surface(
+                      8, 8, gfx::kFmtR5G6B5, gfx::kPoolDefault, &surface, nullptr);
               }),
               gfx::kErrOutOfMemory);
     gfx::Texture* texture = nullptr;

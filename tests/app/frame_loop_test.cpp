@@ -33,7 +33,8 @@ TEST(FrameLoop, NormalRunLogsStartUpAndShutDownInOrder) {
     size_t at = 0;
     for (const char* line : in_order) {
         const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n"
+                                            << log;
         at = found;
     }
     EXPECT_TRUE(log.ends_with("Spiel deinitialisiert \n \n"));
@@ -60,8 +61,9 @@ TEST(FrameLoop, SpeedFactorFollowsTheMeasuredFrameRate) {
         SCOPED_TRACE(std::string("tick-ms ") + c.tick_ms + " frame " + std::to_string(c.frame));
         ScratchDir dir;
         const std::string state = "state.txt";
-        const auto result = run(dir, std::string("--frames 60 --tick-ms ") + c.tick_ms + " --state " +
-                                         std::to_string(c.frame) + ":" + (dir / state).string());
+        const auto result =
+            run(dir, std::string("--frames 60 --tick-ms ") + c.tick_ms + " --state " +
+                         std::to_string(c.frame) + ":" + (dir / state).string());
         ASSERT_EQ(result.exit_code, 0) << result.stderr_text;
         const std::string dump = dir.read(state);
         EXPECT_EQ(state_value(dump, "speed_factor"), c.speed_factor);
@@ -82,9 +84,9 @@ TEST(FrameLoop, QuitKeyEndsTheGameAfterItsFrame) {
     ScratchDir dir;
     dir.write("input.txt", "# quit in frame 5\n5 ESCAPE\n");
     const auto result = run(dir, "--frames 50 --input " + (dir / "input.txt").string() +
-                                     " --state 4:" + (dir / "s4.txt").string() + " --state 5:" +
-                                     (dir / "s5.txt").string() + " --state 6:" +
-                                     (dir / "s6.txt").string());
+                                     " --state 4:" + (dir / "s4.txt").string() +
+                                     " --state 5:" + (dir / "s5.txt").string() +
+                                     " --state 6:" + (dir / "s6.txt").string());
     // Frame 6 never came, so its dump is missing and the runner says so.
     EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
     EXPECT_EQ(state_value(dir.read("s4.txt"), "quit_flag"), "0");
@@ -100,8 +102,10 @@ TEST(FrameLoop, StartUpFailureRunsNoFrameAndStillShutsDown) {
     EXPECT_FALSE(std::filesystem::exists(dir / "s1.txt"));
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("Spiel_Init: DSound failed \n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Spiel_Init: DSound failed \nUmgbng_init: successful \nSpiel deinitialisiert \n \n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(
+            "Spiel_Init: DSound failed \nUmgbng_init: successful \nSpiel deinitialisiert \n \n"),
+        std::string::npos)
         << log;
     // The message boxes of the sound start-up reach standard error.
     EXPECT_NE(result.stderr_text.find("XXX: DSound Fehler: mmioOpen()"), std::string::npos)
@@ -128,8 +132,8 @@ TEST(FrameLoop, TwoRunsWithTheSameInputAreIdentical) {
     ScratchDir a, b;
     for (const ScratchDir* dir : {&a, &b}) {
         dir->write("input.txt", "1 TAB\n10 SPACE RIGHT\n60 RETURN\n90\n");
-        run(*dir, "--frames 120 --input " + (*dir / "input.txt").string() + " --state 120:" +
-                      (*dir / "s.txt").string());
+        run(*dir, "--frames 120 --input " + (*dir / "input.txt").string() +
+                      " --state 120:" + (*dir / "s.txt").string());
     }
     EXPECT_EQ(a.read("s.txt"), b.read("s.txt"));
     EXPECT_EQ(a.read("Protokoll.txt"), b.read("Protokoll.txt"));
@@ -148,7 +152,8 @@ TEST(FrameLoop, TabAndEscapeDoWhatTheReadmeSays) {
     ASSERT_NE(tab, std::string::npos);
     const std::string tab_row = text.substr(tab, text.find('\n', tab) - tab);
     EXPECT_NE(tab_row.find("from level 2 or 3"), std::string::npos) << tab_row;
-    EXPECT_NE(tab_row.find("while level 1 is loaded, Tab does nothing"), std::string::npos) << tab_row;
+    EXPECT_NE(tab_row.find("while level 1 is loaded, Tab does nothing"), std::string::npos)
+        << tab_row;
     const size_t esc = text.find("| Escape");
     ASSERT_NE(esc, std::string::npos);
     const std::string esc_row = text.substr(esc, text.find('\n', esc) - esc);

@@ -71,11 +71,10 @@ TEST(OutOfMemory, EveryBlockOfTheStartCanRunOutCleanly) {
                                  "D3D_Init Fehler: CreateDevice() failed \n",
                                  "Textur 0,0 konnte nicht geladen werden \n"})
             if (start.log.find(line) != std::string::npos) seen.insert(line);
-        for (const char* box : {"XXX: DInput Fehler: DInputCreateEx()\n",
-                                "XXX: DInput Fehler KB: CreateDeviceEx()\n",
-                                "XXX: DSound Fehler: DirectSoundCreate()\n",
-                                "XXX: DSound Fehler: CreateSoundBuffer()\n",
-                                "XXX: DSound Fehler: Unlock()\n"})
+        for (const char* box :
+             {"XXX: DInput Fehler: DInputCreateEx()\n", "XXX: DInput Fehler KB: CreateDeviceEx()\n",
+              "XXX: DSound Fehler: DirectSoundCreate()\n",
+              "XXX: DSound Fehler: CreateSoundBuffer()\n", "XXX: DSound Fehler: Unlock()\n"})
             if (start.boxes.find(box) != std::string::npos) seen.insert(box);
     }
     ASSERT_LT(blocks, 1000) << "the start never got enough memory";

@@ -1,7 +1,6 @@
 // The protocol log on disk: every line is there as soon as it is written,
 // and a full disk ends the log at a whole line, with a notice.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,7 +61,8 @@ TEST(Protokoll, FullDiskEndsTheLogAtAWholeLineWithANotice) {
     ASSERT_TRUE(outcome.finished);
     ASSERT_EQ(outcome.status, 0);
     std::string erwartet;
-    for (int i = 0; i < 3; ++i) erwartet += "Zeile " + std::to_string(i) + " mit dreissig Zeichen \n";
+    for (int i = 0; i < 3; ++i)
+        erwartet += "Zeile " + std::to_string(i) + " mit dreissig Zeichen \n";
     EXPECT_EQ(dir.read("Protokoll.txt"), erwartet);
     const std::string notiz = dir.read("stderr.txt");
     EXPECT_EQ(notiz.find("Protokoll.txt: File too large; the protocol log ends here"), 0u) << notiz;

@@ -2,7 +2,6 @@
 // file that cannot be opened, and nothing waits for them. Every run has a
 // time limit, so a hang fails here within seconds.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -26,12 +25,14 @@ struct Lauf {
 // The runner for 5 frames with Tab held in frame 1, killed after 30 s.
 Lauf laufen(const ScratchDir& dir) {
     dir.write("input.txt", "1 TAB\n2\n");
-    const std::string command = "timeout -k 2 30 " + (testrun::bin_dir() / "sternhatz-headless").string() +
-                                " --dir '" + dir.path().string() + "' --frames 5 --input '" +
-                                (dir / "input.txt").string() + "' --state 5:'" +
-                                (dir / "s5.txt").string() + "' 2> '" + (dir / "stderr.txt").string() + "'";
+    const std::string command =
+        "timeout -k 2 30 " + (testrun::bin_dir() / "sternhatz-headless").string() + " --dir '" +
+        dir.path().string() + "' --frames 5 --input '" + (dir / "input.txt").string() +
+        "' --state 5:'" + (dir / "s5.txt").string() + "' 2> '" + (dir / "stderr.txt").string() +
+        "'";
     const int status = std::system(command.c_str());
-    const bool timed_out = WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137);
+    const bool timed_out =
+        WIFEXITED(status) && (WEXITSTATUS(status) == 124 || WEXITSTATUS(status) == 137);
     return {!timed_out && !WIFSIGNALED(status), dir.read("stderr.txt")};
 }
 
@@ -47,7 +48,8 @@ void ersetzen(const ScratchDir& dir, const std::string& name, const char* geraet
 // A sound or an image that is a pipe or a device stops the start-up as a
 // missing file does, with that failure's own boxes and lines.
 TEST(Sonderdateien, SoundsAndImagesThatArePipesOrDevicesCannotBeOpened) {
-    const std::string kein_ton = "XXX: DSound Fehler: mmioOpen()\nXXX: DSound Fehler: xxxDSound_Wave_laden()\n";
+    const std::string kein_ton =
+        "XXX: DSound Fehler: mmioOpen()\nXXX: DSound Fehler: xxxDSound_Wave_laden()\n";
     struct Fall {
         const char* name;
         const char* geraet;  // null: a FIFO
@@ -58,8 +60,10 @@ TEST(Sonderdateien, SoundsAndImagesThatArePipesOrDevicesCannotBeOpened) {
         {"sound1.wav", nullptr, "Spiel_Init: DSound failed \n", kein_ton},
         {"sound0.wav", "/dev/zero", "Spiel_Init: DSound failed \n", kein_ton},
         {"sound2.wav", "/dev/urandom", "Spiel_Init: DSound failed \n", kein_ton},
-        {"Bild1.bmp", nullptr, "Textur 0,0 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
-        {"Bild14.bmp", "/dev/zero", "Textur 4,1 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
+        {"Bild1.bmp", nullptr,
+         "Textur 0,0 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
+        {"Bild14.bmp", "/dev/zero",
+         "Textur 4,1 konnte nicht geladen werden \nSpiel_Init: D3D_Szene failed \n", ""},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);

@@ -68,7 +68,8 @@ Schnappschuss aufnehmen() {
 // Byte for byte: the records are plain data, zero-initialised in the tables.
 template <typename T>
 bool gleich(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 struct Spiel {

@@ -25,8 +25,8 @@ bool is_enemy(const Objekt& o) {
 }
 
 struct Pilot {
-    bool won = false;             // level 3's boss went down
-    bool player_lost = false;     // the ship was destroyed
+    bool won = false;          // level 3's boss went down
+    bool player_lost = false;  // the ship was destroyed
     int levels_reached = 0;
     uint32_t finished_at = 0;
 };
@@ -65,13 +65,14 @@ void fly(uint32_t frame, void* context) {
         if (distance < best) best = distance, target = i;
     }
     const float goal = target >= 0 ? Objekte[target].pos.x + Objekte[target].size_x / 2 : 0.0f;
-    bool right = px < goal - 0.05f, left = px > goal + 0.05f;
+    bool right = px<goal - 0.05f, left = px> goal + 0.05f;
     // Never slide sideways into an enemy at the ship's own height.
     const float next_x = p.pos.x + (right ? 0.1f : -0.1f);
     for (int i = 1; i < kObjektAnzahl && (left || right); ++i) {
         const Objekt& o = Objekte[i];
-        if (is_enemy(o) && o.pos.x < next_x + p.size_x + 0.05f && o.pos.x + o.size_x > next_x - 0.05f &&
-            o.pos.z < p.pos.z + p.size_z + 0.3f && o.pos.z + o.size_z > p.pos.z - 0.3f)
+        if (is_enemy(o) && o.pos.x < next_x + p.size_x + 0.05f &&
+            o.pos.x + o.size_x > next_x - 0.05f && o.pos.z < p.pos.z + p.size_z + 0.3f &&
+            o.pos.z + o.size_z > p.pos.z - 0.3f)
             left = right = false;
     }
     const bool at_boss = target >= 0 && Objekte[target].kind == boss && raketen > 0;

@@ -27,55 +27,57 @@ std::string generator() { return std::string(STERNHATZ_BIN_DIR) + "/sternhatz-as
 // A new empty folder, named per process so that tests run in parallel do not
 // share it.
 fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  return dir;
+    fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    return dir;
 }
 
 int run_generator(const fs::path& out) {
-  std::string cmd = "\"" + generator() + "\" \"" + out.string() + "\"";
-  return std::system(cmd.c_str());
+    std::string cmd = "\"" + generator() + "\" \"" + out.string() + "\"";
+    return std::system(cmd.c_str());
 }
 
 TEST(Regenerate, CommittedDataMatchesTheGeneratorByteForByte) {
-  if (!file_exists(generator())) GTEST_SKIP() << "sternhatz-assetgen not built: " << generator();
-  fs::path out = fresh_dir("sternhatz-assetgen-test");
-  ASSERT_EQ(run_generator(out), 0);
-  for (const std::string& f : generated_files()) {
-    std::vector<uint8_t> made = read_bytes((out / f).string());
-    std::vector<uint8_t> committed = read_bytes(data_dir() + "/" + f);
-    ASSERT_FALSE(made.empty()) << f << " not generated";
-    EXPECT_TRUE(made == committed) << f << " differs from the generator's output; regenerate with "
-                                   << "build/bin/sternhatz-assetgen data docs";
-  }
-  // and it writes nothing else
-  size_t n = 0;
-  for (const auto& e : fs::directory_iterator(out)) {
-    (void)e;
-    ++n;
-  }
-  EXPECT_EQ(n, generated_files().size());
-  std::error_code ec;
-  fs::remove_all(out, ec);
+    if (!file_exists(generator())) GTEST_SKIP() << "sternhatz-assetgen not built: " << generator();
+    fs::path out = fresh_dir("sternhatz-assetgen-test");
+    ASSERT_EQ(run_generator(out), 0);
+    for (const std::string& f : generated_files()) {
+        std::vector<uint8_t> made = read_bytes((out / f).string());
+        std::vector<uint8_t> committed = read_bytes(data_dir() + "/" + f);
+        ASSERT_FALSE(made.empty()) << f << " not generated";
+        EXPECT_TRUE(made == committed)
+            << f << " differs from the generator's output; regenerate with "
+            << "build/bin/sternhatz-assetgen data docs";
+    }
+    // and it writes nothing else
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(out)) {
+        (void)e;
+        ++n;
+    }
+    EXPECT_EQ(n, generated_files().size());
+    std::error_code ec;
+    fs::remove_all(out, ec);
 }
 
 TEST(Regenerate, TwoRunsGiveTheSameBytes) {
-  if (!file_exists(generator())) GTEST_SKIP() << "sternhatz-assetgen not built: " << generator();
-  fs::path a = fresh_dir("sternhatz-assetgen-run-a");
-  fs::path b = fresh_dir("sternhatz-assetgen-run-b");
-  ASSERT_EQ(run_generator(a), 0);
-  ASSERT_EQ(run_generator(b), 0);
-  for (const std::string& f : generated_files())
-    EXPECT_TRUE(read_bytes((a / f).string()) == read_bytes((b / f).string())) << f;
-  std::error_code ec;
-  fs::remove_all(a, ec);
-  fs::remove_all(b, ec);
+    if (!file_exists(generator())) GTEST_SKIP() << "sternhatz-assetgen not built: " << generator();
+    fs::path a = fresh_dir("sternhatz-assetgen-run-a");
+    fs::path b = fresh_dir("sternhatz-assetgen-run-b");
+    ASSERT_EQ(run_generator(a), 0);
+    ASSERT_EQ(run_generator(b), 0);
+    for (const std::string& f : generated_files())
+        EXPECT_TRUE(read_bytes((a / f).string()) == read_bytes((b / f).string())) << f;
+    std::error_code ec;
+    fs::remove_all(a, ec);
+    fs::remove_all(b, ec);
 }
 
 TEST(Regenerate, CommittedDataHasEveryFile) {
-  for (const std::string& f : generated_files()) EXPECT_TRUE(file_exists(data_dir() + "/" + f)) << f;
+    for (const std::string& f : generated_files())
+        EXPECT_TRUE(file_exists(data_dir() + "/" + f)) << f;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Choosing the adapter, device and mode, and the texts that name them.
+#include "d3d/d3d_init.h"
+
 #include <gtest/gtest.h>
 
-#include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "platform/headless.h"
 #include "tests/support/log_capture.h"
@@ -49,7 +50,7 @@ TEST_F(D3DInit, SmallModesAreDroppedDuplicatesMergedAndTheSmallestTakenWithoutTh
     // 639 x 480 and 800 x 399 are too small; 640 x 400 is just big enough and
     // sorts first; two refresh rates of 800 x 600 make one entry.
     graphics_config().adapters[0].modes = {mode(800, 600, 60), mode(639, 480), mode(800, 399),
-                                          mode(640, 400), mode(800, 600, 75)};
+                                           mode(640, 400), mode(800, 600, 75)};
     ASSERT_EQ(D3D_Init(1024, 768, 16, 0), 1);
     EXPECT_EQ(back_buffer().width, 640u);
     EXPECT_EQ(back_buffer().height, 400u);
@@ -114,7 +115,8 @@ TEST_F(D3DInit, ReferenceDeviceOnlyTellsWhyButCarriesOn) {
     const std::string text = log.text();
     EXPECT_NE(text.find("   -> Device: REF\n"), std::string::npos);
     EXPECT_NE(text.find("D3D_Init Fehler: Kein HAL \n"), std::string::npos);
-    EXPECT_NE(text.find("   Device [REF (TnL HW exklusiv simuliert)] aktiviert! \n"), std::string::npos);
+    EXPECT_NE(text.find("   Device [REF (TnL HW exklusiv simuliert)] aktiviert! \n"),
+              std::string::npos);
     EXPECT_EQ(plat::headless::last_device_type(), gfx::kDevRef);
 }
 

@@ -69,7 +69,8 @@ std::vector<unsigned char> rows(int w, int h, int bits, Value value) {
                 const size_t bit = size_t(x) * bits;
                 p[r * row_bytes + bit / 8] |= uint8_t(v << (8 - bits - bit % 8));
             } else {
-                for (int i = 0; i < bits / 8; ++i) p[r * row_bytes + x * (bits / 8) + i] = uint8_t(v >> (8 * i));
+                for (int i = 0; i < bits / 8; ++i)
+                    p[r * row_bytes + x * (bits / 8) + i] = uint8_t(v >> (8 * i));
             }
         }
     return p;
@@ -89,12 +90,13 @@ protected:
 };
 
 TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
-    const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456,
-                                           0xFEDCBA, 0x808080, 0xFFFFFF};
+    const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
+                                           0x123456, 0xFEDCBA, 0x808080, 0xFFFFFF};
     const auto pattern = [](int x, int r) { return uint32_t(x * 7 + r * 13); };
     const struct {
         const char* name;
         std::vector<unsigned char> bytes;
+        // clang-format off
     } cases[] = {
         {"24 bits, odd width",
          gfx::encode_bmp24(5, 3, std::vector<uint32_t>{0x102030, 0xFFFFFF, 0, 0xABCDEF, 0x010203,
@@ -109,6 +111,7 @@ TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
         {"OS/2 header, 1 bit", bmp(12, 11, 2, 1, 0, {}, {0x102030, 0xF0E0D0}, rows(11, 2, 1, [&](int x, int r) { return pattern(x, r) % 2; }))},
         {"top row first", bmp(40, 3, -3, 8, 0, {}, palette, rows(3, 3, 8, [&](int x, int r) { return pattern(x, r) % 8; }))},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "case.bmp";
@@ -139,7 +142,8 @@ TEST_F(BmpDecodeWebTest, TheGamesImagesDecodeAlike) {
 }
 
 TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
-    const std::vector<unsigned char> good = gfx::encode_bmp24(2, 2, std::vector<uint32_t>{1, 2, 3, 4});
+    const std::vector<unsigned char> good =
+        gfx::encode_bmp24(2, 2, std::vector<uint32_t>{1, 2, 3, 4});
     auto changed = [&](size_t at, std::vector<unsigned char> bytes) {
         std::vector<unsigned char> f = good;
         for (size_t i = 0; i < bytes.size(); ++i) f[at + i] = bytes[i];
@@ -148,6 +152,7 @@ TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
     const struct {
         const char* name;
         std::vector<unsigned char> bytes;
+        // clang-format off
     } cases[] = {
         {"empty", {}},
         {"not a BMP", changed(0, {'P', 'K'})},
@@ -158,6 +163,7 @@ TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
         {"odd bit depth", changed(28, {7, 0})},
         {"unknown header size", changed(14, {20, 0, 0, 0})},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "bad.bmp";
@@ -166,7 +172,8 @@ TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
         EXPECT_EQ(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web), gfx::kErrFail);
     }
     gfx::DecodedImage none;
-    EXPECT_EQ(gfx::decode_bmp_file_web((dir / "missing.bmp").string().c_str(), 4096, &none), gfx::kErrFail);
+    EXPECT_EQ(gfx::decode_bmp_file_web((dir / "missing.bmp").string().c_str(), 4096, &none),
+              gfx::kErrFail);
 }
 
 }  // namespace

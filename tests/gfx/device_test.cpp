@@ -81,9 +81,9 @@ TEST_F(DeviceTest, ClearFillsColourAndDepth) {
 
 TEST_F(DeviceTest, OffscreenSurfaces) {
     gfx::Surface* s = reinterpret_cast<gfx::Surface*>(1);
-    ASSERT_EQ(dev->create_offscreen_plain_surface(3, 2, gfx::kFmtR5G6B5, gfx::kPoolDefault, &s,
-                                                  nullptr),
-              gfx::kOk);
+    ASSERT_EQ(
+        dev->create_offscreen_plain_surface(3, 2, gfx::kFmtR5G6B5, gfx::kPoolDefault, &s, nullptr),
+        gfx::kOk);
     gfx::SurfaceDesc d{};
     s->get_desc(&d);
     EXPECT_EQ(d.width, 3u);
@@ -102,9 +102,9 @@ TEST_F(DeviceTest, OffscreenSurfaces) {
     };
     for (const Case& c : cases) {
         s = reinterpret_cast<gfx::Surface*>(1);
-        EXPECT_EQ(dev->create_offscreen_plain_surface(c.w, c.h, c.f, gfx::kPoolDefault, &s,
-                                                      nullptr),
-                  c.expected)
+        EXPECT_EQ(
+            dev->create_offscreen_plain_surface(c.w, c.h, c.f, gfx::kPoolDefault, &s, nullptr),
+            c.expected)
             << c.w << "x" << c.h;
         EXPECT_EQ(s, nullptr);
     }
@@ -128,9 +128,9 @@ TEST_F(DeviceTest, FaultFlagsFailTheirCalls) {
     EXPECT_EQ(draw(quad(0, 0, 8, 8)), gfx::kErrFail);
     EXPECT_EQ(px(2, 2), 0);
     gfx::Surface* s = nullptr;
-    EXPECT_EQ(dev->create_offscreen_plain_surface(4, 4, gfx::kFmtR5G6B5, gfx::kPoolDefault, &s,
-                                                  nullptr),
-              gfx::kErrOutOfVideoMemory);
+    EXPECT_EQ(
+        dev->create_offscreen_plain_surface(4, 4, gfx::kFmtR5G6B5, gfx::kPoolDefault, &s, nullptr),
+        gfx::kErrOutOfVideoMemory);
     EXPECT_EQ(s, nullptr);
 
     gfx::faults() = gfx::Faults{};
@@ -152,16 +152,13 @@ TEST_F(DeviceTest, DeviceCreationRefusesBadSizes) {
 TEST_F(DeviceTest, ScenesPairAndDrawingNeedsAScene) {
     EXPECT_EQ(dev->end_scene(), gfx::kErrInvalidCall);
     const auto q = quad(0, 0, 8, 8);
-    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, q.data(), 32),
-              gfx::kErrInvalidCall);
+    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, q.data(), 32), gfx::kErrInvalidCall);
     EXPECT_EQ(px(2, 2), 0);
     ASSERT_EQ(dev->begin_scene(), gfx::kOk);
     EXPECT_EQ(dev->begin_scene(), gfx::kErrInvalidCall);
     EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, q.data(), 32), gfx::kOk);
-    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, nullptr, 32),
-              gfx::kErrInvalidCall);
-    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, q.data(), 16),
-              gfx::kErrInvalidCall);
+    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, nullptr, 32), gfx::kErrInvalidCall);
+    EXPECT_EQ(dev->draw_primitive_up(gfx::kPtTriangleList, 2, q.data(), 16), gfx::kErrInvalidCall);
     EXPECT_EQ(dev->end_scene(), gfx::kOk);
     // Scenes come several to a frame, and the back buffer can be locked between them.
     gfx::Surface* bb = nullptr;

@@ -1,5 +1,3 @@
-#include "platform/headless.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
+#include "platform/headless.h"
 #include "platform/memory.h"
 
 namespace {

@@ -28,7 +28,8 @@ std::vector<uint16_t> pattern(uint32_t w, uint32_t h) {
     return f;
 }
 
-Screen draw(const std::vector<uint16_t>& frame, uint32_t fw, uint32_t fh, uint32_t w, uint32_t h, Fit fit) {
+Screen draw(const std::vector<uint16_t>& frame, uint32_t fw, uint32_t fh, uint32_t w, uint32_t h,
+            Fit fit) {
     Screen screen(w, h);
     Scaler scaler(fw, fh, w, h, fit);
     scaler.draw(frame.data(), fw, screen.pixels.data(), w);
@@ -40,7 +41,8 @@ TEST(FrameScale, WideningMatchesTheScreenshotsForEveryPixelValue) {
     for (size_t i = 0; i < all.size(); ++i) all[i] = uint16_t(i);
     std::vector<uint32_t> out(all.size());
     gfx::scale::widen_row(all.data(), out.data(), uint32_t(all.size()));
-    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(out[i], gfx::pixel::widen(all[i])) << "pixel " << i;
+    for (size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(out[i], gfx::pixel::widen(all[i])) << "pixel " << i;
 }
 
 TEST(FrameScale, PlacesThePictureWithItsShapeKept) {
@@ -50,13 +52,13 @@ TEST(FrameScale, PlacesThePictureWithItsShapeKept) {
         Rect expected;
     } cases[] = {
         {1024, 768, Fit::kAspect, {0, 0, 1024, 768}},
-        {1280, 800, Fit::kAspect, {106, 0, 1067, 800}},    // bars at the sides
+        {1280, 800, Fit::kAspect, {106, 0, 1067, 800}},  // bars at the sides
         {1920, 1080, Fit::kAspect, {240, 0, 1440, 1080}},
-        {1280, 1024, Fit::kAspect, {0, 32, 1280, 960}},    // bars above and below
+        {1280, 1024, Fit::kAspect, {0, 32, 1280, 960}},  // bars above and below
         {800, 600, Fit::kAspect, {0, 0, 800, 600}},
         {1280, 800, Fit::kInteger, {128, 16, 1024, 768}},  // 1x, black around it
         {2200, 1600, Fit::kInteger, {76, 32, 2048, 1536}},
-        {800, 600, Fit::kInteger, {0, 0, 800, 600}},       // not even 1x fits: as large as fits
+        {800, 600, Fit::kInteger, {0, 0, 800, 600}},  // not even 1x fits: as large as fits
         {1280, 720, Fit::kSmooth, {160, 0, 960, 720}},
         {1, 1, Fit::kAspect, {0, 0, 1, 1}},
         {0, 600, Fit::kAspect, {0, 0, 0, 0}},
@@ -74,7 +76,8 @@ TEST(FrameScale, OneToOneIsTheFrameExactlyWhateverTheFit) {
     const auto frame = pattern(64, 48);
     for (Fit fit : {Fit::kAspect, Fit::kInteger, Fit::kSmooth}) {
         const Screen s = draw(frame, 64, 48, 64, 48, fit);
-        for (uint32_t i = 0; i < frame.size(); ++i) ASSERT_EQ(s.pixels[i], gfx::pixel::widen(frame[i])) << "pixel " << i;
+        for (uint32_t i = 0; i < frame.size(); ++i)
+            ASSERT_EQ(s.pixels[i], gfx::pixel::widen(frame[i])) << "pixel " << i;
     }
 }
 
@@ -87,7 +90,8 @@ TEST(FrameScale, BordersAreBlackAndThePictureIsTheNearestPixel) {
                 ASSERT_EQ(s.at(x, y), 0u) << x << "," << y;
                 continue;
             }
-            const uint32_t sx = uint32_t((x - 16 + 0.5) * 64 / 67), sy = uint32_t((y + 0.5) * 48 / 50);
+            const uint32_t sx = uint32_t((x - 16 + 0.5) * 64 / 67),
+                           sy = uint32_t((y + 0.5) * 48 / 50);
             ASSERT_EQ(s.at(x, y), gfx::pixel::widen(frame[sy * 64 + sx])) << x << "," << y;
         }
     }
@@ -99,7 +103,8 @@ TEST(FrameScale, IntegerScalingRepeatsEachPixelAsABlock) {
     for (uint32_t y = 0; y < 40; ++y)
         for (uint32_t x = 0; x < 60; ++x) {
             const bool inside = x >= 6 && x < 54 && y >= 2 && y < 38;
-            const uint32_t expected = inside ? gfx::pixel::widen(frame[(y - 2) / 3 * 16 + (x - 6) / 3]) : 0;
+            const uint32_t expected =
+                inside ? gfx::pixel::widen(frame[(y - 2) / 3 * 16 + (x - 6) / 3]) : 0;
             ASSERT_EQ(s.at(x, y), expected) << x << "," << y;
         }
 }
@@ -124,7 +129,8 @@ TEST(FrameScale, SmoothScalingKeepsEveryThinLineAndAnEvenColourEven) {
     EXPECT_LT(lit_rows(plain), 16u);
     EXPECT_GE(lit_rows(smooth), 16u);
     for (uint32_t y = 0; y < 36; ++y)
-        for (uint32_t x = 0; x < 5; ++x) ASSERT_EQ(smooth.at(x, y), gfx::pixel::widen(0x8410)) << x << "," << y;
+        for (uint32_t x = 0; x < 5; ++x)
+            ASSERT_EQ(smooth.at(x, y), gfx::pixel::widen(0x8410)) << x << "," << y;
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ protected:
 
     gfx::Result draw(const std::vector<V>& v, gfx::PrimitiveType type = gfx::kPtTriangleList) {
         dev->begin_scene();
-        const uint32_t n = type == gfx::kPtTriangleList ? uint32_t(v.size() / 3)
-                                                        : uint32_t(v.size());
+        const uint32_t n =
+            type == gfx::kPtTriangleList ? uint32_t(v.size() / 3) : uint32_t(v.size());
         const gfx::Result r = dev->draw_primitive_up(type, n, v.data(), sizeof(V));
         dev->end_scene();
         return r;
@@ -83,9 +83,7 @@ protected:
         dev->set_render_state(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
     }
 
-    uint16_t px(uint32_t x, uint32_t y) const {
-        return dev->back_buffer()->pixels()[y * W + x];
-    }
+    uint16_t px(uint32_t x, uint32_t y) const { return dev->back_buffer()->pixels()[y * W + x]; }
     uint16_t depth(uint32_t x, uint32_t y) const { return dev->depth_buffer()[y * W + x]; }
     void fill(uint16_t value) {
         for (uint32_t i = 0; i < W * H; ++i) dev->back_buffer()->pixels()[i] = value;

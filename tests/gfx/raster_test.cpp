@@ -33,12 +33,14 @@ TEST(Pixel, BlendMatchesTheChannelFormula) {
     auto expected = [](uint32_t argb, uint32_t a, uint16_t dst) {
         auto mix = [a](uint32_t s, uint32_t d) { return div255_round(s * a + d * (255 - a)); };
         return pack(mix((argb >> 16) & 0xFF, widen5(dst >> 11)),
-                    mix((argb >> 8) & 0xFF, widen6((dst >> 5) & 63)), mix(argb & 0xFF, widen5(dst & 31)));
+                    mix((argb >> 8) & 0xFF, widen6((dst >> 5) & 63)),
+                    mix(argb & 0xFF, widen5(dst & 31)));
     };
     const uint32_t sources[] = {0x000000, 0xFFFFFF, 0xC86432, 0x01FE80, 0x7F807F};
     const uint32_t alphas[] = {0, 1, 64, 127, 128, 200, 254, 255};
     for (uint32_t d = 0; d <= 0xFFFF; ++d) {
-        ASSERT_EQ(widen_lanes(uint16_t(d)), lanes(widen5(d >> 11), widen6((d >> 5) & 63), widen5(d & 31)));
+        ASSERT_EQ(widen_lanes(uint16_t(d)),
+                  lanes(widen5(d >> 11), widen6((d >> 5) & 63), widen5(d & 31)));
         for (uint32_t src : sources)
             for (uint32_t a : alphas)
                 ASSERT_EQ(blend(lanes_of_argb(src), a, uint16_t(d)), expected(src, a, uint16_t(d)))
@@ -57,16 +59,18 @@ TEST(Pixel, BlendMatchesTheChannelFormula) {
 // Eight pixels at a time give what one pixel at a time gives.
 TEST(Pixel, EightLaneBlendMatchesTheScalarBlend) {
     using namespace gfx::pixel;
-    const uint32_t sources[] = {0xFF000000, 0xFFFFFFFF, 0xFFC86432, 0x8001FE80, 0x017F807F,
-                                0xFF123456, 0xFFEDCBA9, 0xFF00FF00};
+    const uint32_t sources[] = {0xFF000000, 0xFFFFFFFF, 0xFFC86432, 0x8001FE80,
+                                0x017F807F, 0xFF123456, 0xFFEDCBA9, 0xFF00FF00};
     const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources));
     const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources + 4));
     for (uint32_t a = 0; a <= 255; ++a)
         for (uint32_t base = 0; base <= 0xFFFF; base += 8) {
             uint16_t dst[8], out[8];
-            for (uint32_t k = 0; k < 8; ++k) dst[k] = uint16_t((base + k) * 40503u);  // spread over all
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                             blend8(t0, t1, a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst))));
+            for (uint32_t k = 0; k < 8; ++k)
+                dst[k] = uint16_t((base + k) * 40503u);  // spread over all
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(out),
+                blend8(t0, t1, a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst))));
             for (uint32_t k = 0; k < 8; ++k)
                 ASSERT_EQ(out[k], blend(lanes_of_argb(sources[k]), a, dst[k]))
                     << std::hex << sources[k] << " a " << a << " over " << dst[k];
@@ -83,9 +87,9 @@ TEST_F(DeviceTest, QuadsSharingEdgesCoverEachPixelOnce) {
     struct Rect {
         float x0, y0, x1, y1;
     };
-    const Rect rects[] = {{2, 1, 10, 9},          // left
-                          {10, 1, 18, 9},         // shares its left edge
-                          {2, 9, 18, 16.75f},     // shares the bottom of both
+    const Rect rects[] = {{2, 1, 10, 9},       // left
+                          {10, 1, 18, 9},      // shares its left edge
+                          {2, 9, 18, 16.75f},  // shares the bottom of both
                           {20.3f, 3.7f, 29.9f, 22.1f}};
     for (const Rect& r : rects) ASSERT_EQ(draw(quad(r.x0, r.y0, r.x1, r.y1)), gfx::kOk);
     for (uint32_t y = 0; y < H; ++y)
@@ -103,7 +107,7 @@ TEST_F(DeviceTest, TriangleFanCoversItsRectangleOnce) {
     // Eight triangles around an off-centre point; the ring is the rectangle
     // (3, 2)-(27, 21) with extra vertices on its sides.
     const float cx = 13.37f, cy = 9.81f;
-    const float ring[][2] = {{3, 2}, {11.5f, 2}, {27, 2}, {27, 13.25f},
+    const float ring[][2] = {{3, 2},   {11.5f, 2},  {27, 2}, {27, 13.25f},
                              {27, 21}, {16.5f, 21}, {3, 21}, {3, 7.5f}};
     std::vector<V> tris;
     for (int i = 0; i < 8; ++i) {
@@ -127,9 +131,8 @@ TEST_F(DeviceTest, CullingFollowsTheScreenWinding) {
     struct Case {
         uint32_t cull;
         bool cw_drawn, ccw_drawn;
-    } cases[] = {{gfx::kCullCcw, true, false},
-                 {gfx::kCullCw, false, true},
-                 {gfx::kCullNone, true, true}};
+    } cases[] = {
+        {gfx::kCullCcw, true, false}, {gfx::kCullCw, false, true}, {gfx::kCullNone, true, true}};
     for (const Case& c : cases) {
         dev->set_render_state(gfx::kRsCullMode, c.cull);
         fill(0);
@@ -181,7 +184,8 @@ TEST_F(PerspectiveTest, NearPlaneClipsInsteadOfWrapping) {
     // Entirely behind the camera: nothing, for points too.
     fill(0);
     draw({world(-1, -1, -2), world(1, -1, -2), world(0, 1, -2)});
-    draw({world(0, 0, -5), world(0, 0, 0.5f)}, gfx::kPtPointList);  // behind, and before the near plane
+    draw({world(0, 0, -5), world(0, 0, 0.5f)},
+         gfx::kPtPointList);  // behind, and before the near plane
     EXPECT_EQ(lit_rows(0, H), 0);
 }
 
@@ -239,8 +243,7 @@ TEST_F(DeviceTest, TextureSamplesAtIntegerPixelCentres) {
     const V tl = at(0.5f, 0.5f, 0.5f, 0, 0), tr = at(8.5f, 0.5f, 0.5f, 1, 0);
     const V bl = at(0.5f, 4.5f, 0.5f, 0, 1), br = at(8.5f, 4.5f, 0.5f, 1, 1);
     ASSERT_EQ(draw({tl, tr, bl, tr, br, bl}), gfx::kOk);
-    const uint16_t expected[10] = {0,      kRed,  kRed,   kGreen, kGreen,
-                                   kBlue, kBlue, kWhite, kWhite, 0};
+    const uint16_t expected[10] = {0, kRed, kRed, kGreen, kGreen, kBlue, kBlue, kWhite, kWhite, 0};
     for (uint32_t y = 0; y < 6; ++y)
         for (uint32_t x = 0; x < 10; ++x)
             EXPECT_EQ(px(x, y), (y >= 1 && y <= 4) ? expected[x] : 0) << x << "," << y;
@@ -257,7 +260,7 @@ TEST_F(DeviceTest, DepthTestIsLessOrEqualAndTransparentTexelsWriteDepth) {
     draw(quad(0, 0, 8, 8, 0.25f));  // invisible, but nearer
     dev->set_texture(0, red);
     draw(quad(0, 0, 16, 16, 0.5f));
-    EXPECT_EQ(px(4, 4), 0);     // hidden behind the transparent quad
+    EXPECT_EQ(px(4, 4), 0);  // hidden behind the transparent quad
     EXPECT_EQ(px(12, 12), kRed);
     EXPECT_EQ(depth(4, 4), uint16_t(std::lround(0.25 * 65535)));
     EXPECT_EQ(depth(12, 12), uint16_t(std::lround(0.5 * 65535)));
@@ -305,8 +308,8 @@ TEST_F(DeviceTest, BlendingArithmeticInR5G6B5) {
         fill(c.dest);
         dev->clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
         draw(quad(0, 0, 4, 4));
-        EXPECT_EQ(px(1, 1), c.expected) << std::hex << c.src << " a " << c.alpha << " over "
-                                        << c.dest;
+        EXPECT_EQ(px(1, 1), c.expected)
+            << std::hex << c.src << " a " << c.alpha << " over " << c.dest;
     }
     // Blending off writes the colour as it is, whatever the alpha.
     dev->set_render_state(gfx::kRsAlphaBlendEnable, 0);
@@ -390,9 +393,15 @@ TEST_F(DeviceTest, PointsDrawThePixelNearestTheirPosition) {
 TEST_F(DeviceTest, BrokenGeometryDrawsNothingAndDoesNotCrash) {
     dev->set_render_state(gfx::kRsLighting, 0);
     const float inf = INFINITY, nan = NAN;
-    std::vector<V> tris = {at(0, 0), V{nan, 0, 0.5f, 0, 0, 0, 0, 0}, at(0, 8),
-                           V{inf, inf, 0.5f, 0, 0, 0, 0, 0}, at(8, 0), at(0, 8),
-                           V{1e30f, -1e30f, 0.5f, 0, 0, 0, 0, 0}, at(8, 0), at(0, 8)};
+    std::vector<V> tris = {at(0, 0),
+                           V{nan, 0, 0.5f, 0, 0, 0, 0, 0},
+                           at(0, 8),
+                           V{inf, inf, 0.5f, 0, 0, 0, 0, 0},
+                           at(8, 0),
+                           at(0, 8),
+                           V{1e30f, -1e30f, 0.5f, 0, 0, 0, 0, 0},
+                           at(8, 0),
+                           at(0, 8)};
     EXPECT_EQ(draw(tris), gfx::kOk);
     gfx::Texture* t = make_texture(1, 1, {0xFFFFFFFF});
     dev->set_texture(0, t);

@@ -14,9 +14,10 @@ class TextureFileTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("sternhatz_tex_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("sternhatz_tex_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {

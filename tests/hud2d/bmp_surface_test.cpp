@@ -1,11 +1,11 @@
 // Offscreen surfaces made from 24-bit BMP files, and files that are not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 #include "d3d/d3d_init.h"
@@ -62,10 +62,11 @@ class BmpSurface : public hud_test::Mit_Faults {
 protected:
     void SetUp() override {
         d3d_device = flaeche_.device();
-        pfad_ = (std::filesystem::temp_directory_path() /
-                 ("sternhatz_bmp_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp"))
-                    .string();
+        pfad_ =
+            (std::filesystem::temp_directory_path() /
+             ("sternhatz_bmp_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp"))
+                .string();
     }
     void TearDown() override {
         d3d_device = nullptr;
@@ -220,7 +221,9 @@ TEST_F(BmpSurface, BrokenFilesAreRefusedWithTheirLine) {
 // caller, with zero bytes for what is missing; the load fails quietly.
 TEST_F(BmpSurface, ShortFilesHandOverTheSurfaceWithZerosAndFailQuietly) {
     const auto gut = bmp_datei(3, 2, 24, {kOben[1], kOben[0]});
-    auto gekuerzt = [&](size_t laenge) { return std::vector<uint8_t>(gut.begin(), gut.begin() + long(laenge)); };
+    auto gekuerzt = [&](size_t laenge) {
+        return std::vector<uint8_t>(gut.begin(), gut.begin() + long(laenge));
+    };
     const std::vector<uint16_t> unten = erwartet_oben()[1];
     struct Fall {
         const char* was;

@@ -54,7 +54,8 @@ public:
         if (lr.bits == nullptr) return alle;
         for (uint32_t y = 0; y < hoehe_; ++y)
             for (uint32_t x = 0; x < breite_; ++x)
-                alle[x + y * breite_] = static_cast<const uint16_t*>(lr.bits)[x + y * (lr.pitch / 2)];
+                alle[x + y * breite_] =
+                    static_cast<const uint16_t*>(lr.bits)[x + y * (lr.pitch / 2)];
         surface_->unlock_rect();
         return alle;
     }

@@ -1,4 +1,6 @@
 // The head-up display: panel, health bar and rocket icons in the back buffer.
+#include "render/interface.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "math/matrix.h"
-#include "render/interface.h"
 #include "tests/hud2d/hilfen.h"
 #include "tests/support/time_limit.h"
 #include "world/objekte.h"
@@ -59,8 +60,10 @@ std::vector<uint16_t> erwartete_leiste(int bar_ende, uint16_t bar) {
     for (int y = 730; y <= 750; ++y)
         for (int x = 375; x <= 1023; ++x) {
             uint16_t& p = e[size_t(x) + size_t(y - 718) * 1024];
-            if (x <= bar_ende) p = bar;
-            else if (x <= 775) p = kSchwarz;
+            if (x <= bar_ende)
+                p = bar;
+            else if (x <= 775)
+                p = kSchwarz;
         }
     return e;
 }
@@ -74,6 +77,7 @@ TEST_F(Interface, HealthSetsTheBarsLengthAndColour) {
         int ende;  // last column of the bar
         uint16_t farbe;
     };
+    // clang-format off
     const Fall faelle[] = {
         {-40, 375, 0xF800}, {0, 375, 0xF800},   {1, 377, 0xF800},   {25, 425, 0xF800},
         {26, 427, 0xFAC0},  {50, 475, 0xFAC0},  {51, 477, 0xFD80},  {75, 525, 0xFD80},
@@ -81,6 +85,7 @@ TEST_F(Interface, HealthSetsTheBarsLengthAndColour) {
         {300, 975, 0x0FC0},  // past the background, over the panel
         {2000, 1023, 0x0FC0}, {2147483647, 1023, 0x0FC0},  // clipped at the right edge
     };
+    // clang-format on
     for (const Fall& fall : faelle) {
         f.fuellen(kLeer);
         Objekte[0].health = fall.health;
@@ -205,9 +210,8 @@ TEST_F(Interface, IconsEndAtTheRightEdgeHoweverManyRockets) {
     EXPECT_NE(bei28[size_t(1023) + size_t(735) * 1024], kPanel);  // icon 28 at the edge
     for (int anzahl : {29, 30, 1000}) EXPECT_EQ(bild(anzahl), bei28) << anzahl;
 
-    const auto outcome = testlimit::run_within(std::chrono::seconds(20), [&] {
-        return bild(2000000000) == bei28 ? 0 : 1;
-    });
+    const auto outcome = testlimit::run_within(std::chrono::seconds(20),
+                                               [&] { return bild(2000000000) == bei28 ? 0 : 1; });
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.status, 0);
 }
@@ -242,12 +246,14 @@ TEST_F(Interface, SmallerBackBuffersAreNotOverrun) {
         int breite, hoehe;
         size_t geschrieben;
     };
+    // clang-format off
     const Fall faelle[] = {
         {640, 480, 0},                  // everything below the last row
         {800, 600, 0},
         {700, 740, size_t(700) * 22},   // panel rows 718..739 only
         {100, 50, 0},
     };
+    // clang-format on
     for (const Fall& fall : faelle) {
         Flaeche f(uint32_t(fall.breite), uint32_t(fall.hoehe));
         text_surface = f.surface();

@@ -1,4 +1,6 @@
 // The built-in pixel font: glyphs, the pen and its limits.
+#include "d3d/schrift.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "d3d/schrift.h"
 #include "tests/hud2d/hilfen.h"
 
 namespace {
@@ -140,9 +141,12 @@ TEST_F(Schrift, PenBelowZeroSkipsAndPastSevenEightyEightDropsTheRest) {
         {780, "AAA", 40, 780, 794},  // at 780 and 788; the third (pen 796) is dropped
         {788, "A", 20, 788, 794},
         {789, "A", 0, 0, 0},
-        {-5, "AA", 20, 5, 11},   // the first only moves the pen to 5
-        {-15, "AA", 0, 0, 0},    // pens -5, then 5: nothing left to draw
-        {-1, "\xC8\xC8" "A", 20, 13, 19},  // skipped bytes move by 10 whatever they are
+        {-5, "AA", 20, 5, 11},  // the first only moves the pen to 5
+        {-15, "AA", 0, 0, 0},   // pens -5, then 5: nothing left to draw
+        {-1,
+         "\xC8\xC8"
+         "A",
+         20, 13, 19},  // skipped bytes move by 10 whatever they are
     };
     for (const Fall& fall : faelle) {
         f.fuellen(kLeer);
@@ -157,7 +161,14 @@ TEST_F(Schrift, PenBelowZeroSkipsAndPastSevenEightyEightDropsTheRest) {
 TEST_F(Schrift, BytesWithoutAGlyphMoveThePenByFour) {
     Flaeche f(64, 32);
     // Space, '#', a byte above 127, a control byte, '@', '\\', '_' and '{'.
-    for (const char* text : {" A", "#A", "\xC8" "A", "\x01" "A", "@A", "\\A", "_A", "{A", "\x7F" "A"}) {
+    for (const char* text : {" A", "#A",
+                             "\xC8"
+                             "A",
+                             "\x01"
+                             "A",
+                             "@A", "\\A", "_A", "{A",
+                             "\x7F"
+                             "A"}) {
         f.fuellen(kLeer);
         EXPECT_EQ(M_T(0, 20, 0, 255, 0, f.surface(), text), 1);
         EXPECT_EQ(geschrieben(f).size(), 20u) << int(static_cast<unsigned char>(text[0]));
@@ -211,8 +222,8 @@ TEST_F(Schrift, SmallSurfacesClipTheText) {
     Flaeche gross(1024, 768);
     Flaeche klein640(640, 480);
     Flaeche klein100(100, 50);
-    const int stellen[][2] = {{0, 8}, {10, 20}, {560, 470}, {600, 478}, {620, 600},
-                              {95, 45}, {95, 55}, {-7, 30}, {780, 300}, {0, 600}};
+    const int stellen[][2] = {{0, 8},   {10, 20}, {560, 470}, {600, 478}, {620, 600},
+                              {95, 45}, {95, 55}, {-7, 30},   {780, 300}, {0, 600}};
     for (const auto& s : stellen) {
         gross.fuellen(kLeer);
         M_T(s[0], s[1], 0, 255, 0, gross.surface(), alle.c_str());

@@ -1,4 +1,6 @@
 // Points, rectangles and lines written straight into a 16-bit surface.
+#include "d3d/zeichnen_2d.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "d3d/zeichnen_2d.h"
 #include "tests/hud2d/hilfen.h"
 
 namespace {
@@ -23,6 +24,7 @@ TEST(Farbwort, GreenByTheSixBitShiftAndTermsAddedWithCarryLost) {
         int r, g, b;
         uint16_t wort;
     };
+    // clang-format off
     const Fall faelle[] = {
         {0, 255, 0, 0x0FC0},      // the frame-rate line and the green bar
         {50, 50, 50, 0x9C92},     // the panel
@@ -35,6 +37,7 @@ TEST(Farbwort, GreenByTheSixBitShiftAndTermsAddedWithCarryLost) {
         {-1, -1, -1, 0x07DF},     // low byte first: -1 is 255
         {256 + 3, 512 + 1, 1024 + 2, 3 * 2048 + 64 + 2},
     };
+    // clang-format on
     for (const Fall& f : faelle)
         EXPECT_EQ(Farbwort(f.r, f.g, f.b), f.wort) << f.r << "," << f.g << "," << f.b;
 }
@@ -42,10 +45,12 @@ TEST(Farbwort, GreenByTheSixBitShiftAndTermsAddedWithCarryLost) {
 TEST_F(Zeichnen2D, PointInsideIsWrittenOutsideReturnsZeroAndLeavesTheSurfaceUnlocked) {
     Flaeche f(40, 30);
     LogCapture log;
+    // clang-format off
     const std::tuple<int, int, int> faelle[] = {
         {0, 0, 1},  {39, 29, 1}, {40, 0, 0}, {0, 30, 0}, {-1, 5, 0},
         {5, -1, 0}, {INT_MIN, INT_MIN, 0},  {INT_MAX, 0, 0},
     };
+    // clang-format on
     for (const auto& [x, y, ergebnis] : faelle) {
         f.fuellen(kLeer);
         EXPECT_EQ(M_P(x, y, 0, 255, 0, f.surface()), ergebnis) << x << "," << y;
@@ -68,12 +73,14 @@ TEST_F(Zeichnen2D, FailedDescriptionOrLockLogsOneLineAndDrawsNothing) {
         const char* zeile_r;
         const char* zeile_l;
     };
+    // clang-format off
     const Fall faelle[] = {
         {true, "2D Fehler: M_P GetDesc() failed\n", "2D Fehler: M_R GetDesc() failed\n",
          "2D Fehler: M_L GetDesc() failed\n"},
         {false, "2D Fehler: M_P LockRect() failed\n", "2D Fehler: M_R LockRect() failed\n",
          "2D Fehler: M_L LockRect() failed\n"},
     };
+    // clang-format on
     for (const Fall& fall : faelle) {
         gfx::faults().surface_get_desc = fall.desc;
         gfx::faults().surface_lock = !fall.desc;
@@ -148,6 +155,7 @@ TEST_F(Zeichnen2D, RectanglesAreClampedAndClippedToTheSurface) {
         int x1, y1, x2, y2, filled;
         std::vector<Punkt> erwartet;
     };
+    // clang-format off
     const Fall faelle[] = {
         {"inside, filled", 10, 5, 12, 6, 1, kaesten({{10, 5, 12, 6}})},
         {"x2 far right", 90, 0, 2000, 1, 1, kaesten({{90, 0, 99, 1}})},
@@ -169,6 +177,7 @@ TEST_F(Zeichnen2D, RectanglesAreClampedAndClippedToTheSurface) {
         {"extreme corners, outline", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0,
          kaesten({{0, 0, 99, 0}, {0, 49, 99, 49}, {0, 0, 0, 49}, {99, 0, 99, 49}})},
     };
+    // clang-format on
     for (const Fall& fall : faelle) {
         f.fuellen(kLeer);
         EXPECT_EQ(M_R(fall.x1, fall.y1, fall.x2, fall.y2, 255, 0, 0, f.surface(), fall.filled), 1)
@@ -184,6 +193,7 @@ TEST_F(Zeichnen2D, LinesWalkAsTheIntegerStepsGive) {
         int x1, y1, x2, y2;
         std::vector<Punkt> erwartet;
     };
+    // clang-format off
     const Fall faelle[] = {
         // x-major: the row moves only once the error exceeds dx, one row short.
         {0, 0, 10, 5,
@@ -200,6 +210,7 @@ TEST_F(Zeichnen2D, LinesWalkAsTheIntegerStepsGive) {
         {3, 7, 3, 7, {{3, 7}}},                                          // one point
         {0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},                  // dx = dy
     };
+    // clang-format on
     for (const Fall& fall : faelle) {
         f.fuellen(kLeer);
         EXPECT_EQ(M_L(fall.x1, fall.y1, fall.x2, fall.y2, 0, 255, 0, f.surface()), 1);
@@ -237,8 +248,7 @@ TEST_F(Zeichnen2D, LinesReachingPastTheSurfaceAreClippedWithoutMovingAPixel) {
             const Punkt q{p.x - kVersatz, p.y - kVersatz};
             if (q.x >= 0 && q.x < 100 && q.y >= 0 && q.y < 50) erwartet.push_back(q);
         }
-        ASSERT_EQ(geschrieben(klein), erwartet)
-            << x1 << "," << y1 << " -> " << x2 << "," << y2;
+        ASSERT_EQ(geschrieben(klein), erwartet) << x1 << "," << y1 << " -> " << x2 << "," << y2;
     }
 }
 

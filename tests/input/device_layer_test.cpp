@@ -58,7 +58,8 @@ TEST_F(DeviceLayer, AxisRangeRecordIsChecked) {
         range(24, 16, inp::kJoyOffsetX, 2),
     };
     for (const inp::PropRange& r : bad)
-        EXPECT_EQ(inp::device_set_property(device_, inp::kPropRange, &r.header), inp::kErrInvalidParam);
+        EXPECT_EQ(inp::device_set_property(device_, inp::kPropRange, &r.header),
+                  inp::kErrInvalidParam);
 
     const inp::PropRange x = range(24, 16, inp::kJoyOffsetX, inp::kPropHowByOffset);
     ASSERT_EQ(inp::device_set_property(device_, inp::kPropRange, &x.header), inp::kOk);

@@ -1,6 +1,7 @@
+#include "input/di_init.h"
+
 #include <cstring>
 
-#include "input/di_init.h"
 #include "input/key_flags.h"
 #include "input_fixture.h"
 
@@ -86,6 +87,7 @@ const char* const kKb = "DI_Init: Tastatur ist aktiv \n";
 const char* const kKbM = "DI_Init: Tastatur ist aktiv \nDI_Init: Maus ist aktiv \n";
 const char* const kJ = "XXX: DInput Fehler J: xxxJoystick_erzeugen()";
 
+// clang-format off
 const FailureCase kFailures[] = {
     {InputTarget::Object, InputCall::Create, 0, inp::kErrFail, {"XXX: DInput Fehler: DInputCreateEx()"}, ""},
     {InputTarget::Keyboard, InputCall::CreateDevice, 0, inp::kErrFail, {"XXX: DInput Fehler KB: CreateDeviceEx()"}, ""},
@@ -106,6 +108,7 @@ const FailureCase kFailures[] = {
     {InputTarget::Joystick, InputCall::SetProperty, 1, inp::kErrFail, {"XXX: DInput Fehler J: SetProperty() Y", kJ}, kKbM},
     {InputTarget::Joystick, InputCall::Acquire, 0, inp::kErrFail, {"XXX: DInput Fehler J: Acquire()", kJ}, kKbM},
 };
+// clang-format on
 
 TEST_P(DiInitFailure, ShowsItsBoxAndFails) {
     const FailureCase& c = GetParam();

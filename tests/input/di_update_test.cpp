@@ -1,4 +1,5 @@
 #include "input/di_update.h"
+
 #include "input/key_flags.h"
 #include "input_fixture.h"
 #include "platform/input/keys.h"
@@ -123,6 +124,7 @@ const inp::Result kLost = inp::kErrInputLost;
 const inp::Result kFail = inp::kErrFail;
 const std::string kMausKb = "DI_Update: Maus || Keyboard failed \n";
 const std::string kJoy = "DI_Update: Joy failed \n";
+// clang-format off
 const UpdateCase kUpdateFailures[] = {
     {"keyboard lost while another window has the focus", 0, Event::FocusAway, {},
      {"XXX: DInput Fehler KB: GetDState()"}, kMausKb, false},
@@ -159,6 +161,7 @@ const UpdateCase kUpdateFailures[] = {
     {"joystick unplugged", 1, Event::Unplug, {}, {}, "DI_Update: Joy->Polling failed \n" + kJoy,
      true},
 };
+// clang-format on
 
 TEST_P(DiUpdateFailure, FailsAndKeepsTheFlags) {
     const UpdateCase& c = GetParam();

@@ -1,10 +1,11 @@
+#include "platform/input/headless/input_script.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/headless.h"
-#include "platform/input/headless/input_script.h"
 #include "platform/input/keys.h"
 
 namespace {
@@ -21,13 +22,14 @@ protected:
 TEST_F(Script, HoldsEachLinesInputsUntilTheNext) {
     InputScript script;
     std::string error;
-    ASSERT_TRUE(script.parse("# a comment\n"
-                             "\n"
-                             "1 TAB\r\n"
-                             "  10 space RIGHT MOUSE_LEFT JOY_X=-1000 JOY_Y=+250 JOY_B1 JOY_B3  # fire\n"
-                             "60\n"
-                             "70 ESCAPE NUMPAD8 UP LCONTROL 1 0 MINUS F15 RCONTROL NUMPADENTER\n",
-                             "test", &error))
+    ASSERT_TRUE(
+        script.parse("# a comment\n"
+                     "\n"
+                     "1 TAB\r\n"
+                     "  10 space RIGHT MOUSE_LEFT JOY_X=-1000 JOY_Y=+250 JOY_B1 JOY_B3  # fire\n"
+                     "60\n"
+                     "70 ESCAPE NUMPAD8 UP LCONTROL 1 0 MINUS F15 RCONTROL NUMPADENTER\n",
+                     "test", &error))
         << error;
     EXPECT_EQ(script.lines(), 4u);
 
@@ -93,9 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"4294967296\n", "in.txt:1: bad frame number \"4294967296\""},
         BadScript{"5 TAB\n5 SPACE\n", "in.txt:2: frame 5 does not come after frame 5"},
         BadScript{"5 TAB\n\n3 SPACE\n", "in.txt:3: frame 3 does not come after frame 5"},
-        BadScript{"1 JOY_X=1001\n", "in.txt:1: bad value in \"JOY_X=1001\" (a whole number from -1000 to 1000)"},
-        BadScript{"1 JOY_Y=abc\n", "in.txt:1: bad value in \"JOY_Y=abc\" (a whole number from -1000 to 1000)"},
-        BadScript{"1 JOY_Y=\n", "in.txt:1: bad value in \"JOY_Y=\" (a whole number from -1000 to 1000)"},
+        BadScript{"1 JOY_X=1001\n",
+                  "in.txt:1: bad value in \"JOY_X=1001\" (a whole number from -1000 to 1000)"},
+        BadScript{"1 JOY_Y=abc\n",
+                  "in.txt:1: bad value in \"JOY_Y=abc\" (a whole number from -1000 to 1000)"},
+        BadScript{"1 JOY_Y=\n",
+                  "in.txt:1: bad value in \"JOY_Y=\" (a whole number from -1000 to 1000)"},
         BadScript{"1 JOY_X=1 JOY_X=2\n", "in.txt:1: JOY_X given twice"}));
 
 TEST_F(Script, LoadReportsAMissingFile) {
@@ -123,6 +128,7 @@ TEST(KeyTable, ExtendedKeysCarryTheHighBit) {
         int code;
         uint16_t usb;
     };
+    // clang-format off
     const Row rows[] = {
         {"UP", 0xC8, 82},          {"NUMPAD8", 0x48, 96},     {"DOWN", 0xD0, 81},
         {"LEFT", 0xCB, 80},        {"RIGHT", 0xCD, 79},       {"INSERT", 0xD2, 73},
@@ -134,6 +140,7 @@ TEST(KeyTable, ExtendedKeysCarryTheHighBit) {
         {"F11", 0x57, 68},         {"F13", 0x64, 104},        {"1", 0x02, 30},
         {"0", 0x0B, 39},           {"SPACE", 0x39, 44},       {"OEM_102", 0x56, 100},
     };
+    // clang-format on
     for (const Row& row : rows) {
         EXPECT_EQ(inp::key_code(row.name), row.code) << row.name;
         int from_scancode = -1;

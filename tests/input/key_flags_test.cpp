@@ -1,3 +1,5 @@
+#include "input/key_flags.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "input/di_init.h"
-#include "input/key_flags.h"
 #include "platform/input/keys.h"
 
 namespace {
@@ -55,6 +56,7 @@ TEST_P(KeyFlagRule, SetsExactlyTheFlagsOfItsInputs) {
 
 using namespace inp;
 
+// clang-format off
 const Case kCases[] = {
     {.what = "all released", .expected = {}},
     {.what = "every key of the table",
@@ -89,6 +91,7 @@ const Case kCases[] = {
     {.what = "no joystick present: stale values count for nothing", .present = 0, .x = 1000,
      .y = -1000, .buttons = {0, 1, 2, 3}, .expected = {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyFlagRule, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {

@@ -68,9 +68,9 @@ TEST(Matrix, ViewMatrix) {
 TEST(Matrix, ProjectionMatrix) {
     D3DMATRIX m;
     ASSERT_EQ(Projection_Matrix(m, 0.8f, 0.75f, 1.0f, 1000.0f), 1);
-    expect_near(m, {{1.7739f, 0, 0, 0}, {0, 2.3652f, 0, 0}, {0, 0, 1.001001f, 1},
-                    {0, 0, -1.001001f, 0}},
-                1e-4f);
+    expect_near(
+        m, {{1.7739f, 0, 0, 0}, {0, 2.3652f, 0, 0}, {0, 0, 1.001001f, 1}, {0, 0, -1.001001f, 0}},
+        1e-4f);
     EXPECT_EQ(m.m[2][3], 1.0f);
 
     struct Bad {

@@ -36,11 +36,11 @@ struct Bild {
 constexpr uint32_t kLaserOben = 0xFF8000, kLaserUnten = 0x0080FF;
 inline const std::vector<Bild>& bilder() {
     static const std::vector<Bild> b = {
-        {"Bild1.bmp", 0xF80000},   {"Bild4.bmp", 0x00FC00},   {"Bild10.bmp", 0x0000F8},
-        {"Bild11.bmp", 0xF8FC00},  {"Bild12.bmp", 0x00FCF8},  {"Bild20.bmp", 0xF800F8},
-        {"Bild23.bmp", 0x808080},  {"Bild30.bmp", 0x404040},  {"Bild45.bmp", 0x202020},
-        {"Bild48.bmp", 0x101010},  {"Bild18.bmp", kLaserOben}, {"Bild14.bmp", 0x88FC88},
-        {"Bild16.bmp", 0x884400},  {"sun.bmp", 0xFFFF00},      {"Bild64.bmp", 0x00FF80},
+        {"Bild1.bmp", 0xF80000},    {"Bild4.bmp", 0x00FC00},    {"Bild10.bmp", 0x0000F8},
+        {"Bild11.bmp", 0xF8FC00},   {"Bild12.bmp", 0x00FCF8},   {"Bild20.bmp", 0xF800F8},
+        {"Bild23.bmp", 0x808080},   {"Bild30.bmp", 0x404040},   {"Bild45.bmp", 0x202020},
+        {"Bild48.bmp", 0x101010},   {"Bild18.bmp", kLaserOben}, {"Bild14.bmp", 0x88FC88},
+        {"Bild16.bmp", 0x884400},   {"sun.bmp", 0xFFFF00},      {"Bild64.bmp", 0x00FF80},
         {"fireball.bmp", 0xFFFFFF},
     };
     return b;
@@ -90,8 +90,7 @@ protected:
     int szene() { return Szene_init(d3d_device); }
 
     void clear() {
-        d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f,
-                          0);
+        d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
     }
     uint16_t px(uint32_t x, uint32_t y) const {
         return d3d_device->back_buffer()->pixels()[y * W + x];

@@ -63,9 +63,9 @@ TEST_F(StarTest, InitScattersFromTheFirst400Draws) {
 
 TEST_F(StarTest, StarsDriftAndWrapOnlyAbove30) {
     rng::reset();
-    Sterne[0].z = 30.0f;   // stays
-    Sterne[1].z = 30.5f;   // wraps
-    Sterne[2].z = 80.0f;   // scattered that far down: wraps in the first frame
+    Sterne[0].z = 30.0f;  // stays
+    Sterne[1].z = 30.5f;  // wraps
+    Sterne[2].z = 80.0f;  // scattered that far down: wraps in the first frame
     Umgbng_zeichnen();
     EXPECT_EQ(Sterne[0].z, 30.0f);
     EXPECT_EQ(Sterne[0].x, 1000.0f);
@@ -97,8 +97,8 @@ TEST_F(StarTest, StarsAreWhitePixelsWithoutDepthTest) {
 
     Sterne[0] = Quad_Vertex{0, 0, 0, 0, 0, 0, 0, 0};
     Sterne[1] = Quad_Vertex{5, 0, 5, 0, 0, 0, 0, 0};
-    Sterne[2] = Quad_Vertex{0, -24, 0, 0, 0, 0, 0, 0};    // on the near plane: unseen
-    Sterne[3] = Quad_Vertex{0, -30, 2, 0, 0, 0, 0, 0};    // behind the camera
+    Sterne[2] = Quad_Vertex{0, -24, 0, 0, 0, 0, 0, 0};     // on the near plane: unseen
+    Sterne[3] = Quad_Vertex{0, -30, 2, 0, 0, 0, 0, 0};     // behind the camera
     Sterne[4] = Quad_Vertex{-20, 60, -20, 0, 0, 0, 0, 0};  // far: screen x 512 - 20*1.774/85*512
     Umgbng_zeichnen();
 

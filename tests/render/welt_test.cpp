@@ -176,8 +176,8 @@ TEST_F(SceneTest, NearerSpriteHidesLaterOnesEvenWhereTransparent) {
     for (int y = 0; y < 4; ++y) halb[y * 4] = halb[y * 4 + 1] = 0;
     ASSERT_TRUE(write_bmp24(dir / "Bild1.bmp", 4, 4, halb));
     ASSERT_EQ(szene(), 1);
-    objekt(0, player, {0, -1, 0}, 0, 0);   // nearer, drawn first
-    objekt(1, hunter, {0, 0, 0}, 1, 0);    // same place, behind
+    objekt(0, player, {0, -1, 0}, 0, 0);  // nearer, drawn first
+    objekt(1, hunter, {0, 0, 0}, 1, 0);   // same place, behind
     objekt(2, drifter, {1.5f, 0, 0}, 2, 0);
     objekt(3, hunter, {1.5f, 0, 0}, 1, 0);  // same depth as slot 2: drawn over it
     ASSERT_EQ(Objekte_zeichnen(d3d_device), 1);

@@ -7,12 +7,13 @@
 // change of the game's behaviour is intended, record it anew in the same
 // commit (from the top of the source tree, after building):
 //   STERNHATZ_RECORD=$PWD/tests/replay/golden.replay build/bin/test_autopilot
+#include "platform/replay/replay.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "platform/replay/replay.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -40,7 +41,8 @@ void record(const ScratchDir& dir) {
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
 }
 
-testrun::Result play(const ScratchDir& dir, const std::string& file, const std::string& extra = "") {
+testrun::Result play(const ScratchDir& dir, const std::string& file,
+                     const std::string& extra = "") {
     return testrun::run(dir, "--replay '" + (dir / file).string() + "' " + extra);
 }
 
@@ -65,9 +67,10 @@ TEST(Replay, PlaybackGivesTheRecordedLogStatesAndPictures) {
     EXPECT_NE(rec.find("\nend 400\n"), std::string::npos);
 
     const testrun::Result r =
-        play(dir, "rec.txt", "--state 120:'" + (dir / "play_120.txt").string() + "' --state 400:'" +
-                                 (dir / "play_400.txt").string() + "' --screenshot 300:'" +
-                                 (dir / "play_300.bmp").string() + "'");
+        play(dir, "rec.txt",
+             "--state 120:'" + (dir / "play_120.txt").string() + "' --state 400:'" +
+                 (dir / "play_400.txt").string() + "' --screenshot 300:'" +
+                 (dir / "play_300.bmp").string() + "'");
     EXPECT_EQ(r.exit_code, 0) << r.stderr_text;
     EXPECT_EQ(r.stderr_text, "");
     EXPECT_EQ(dir.read("Protokoll.txt"), log);
@@ -85,6 +88,7 @@ TEST(Replay, AChangedFileIsADesyncAtItsCheck) {
         std::string text;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         // The ship flies right instead of left from frame 70: the check of frame 100 sees it.
         {"input", edited(rec, "70 ", "70 t+20 kb:+SPACE,+RIGHT"),
@@ -101,6 +105,7 @@ TEST(Replay, AChangedFileIsADesyncAtItsCheck) {
         {"unread", edited(rec, "230 ", "230 t+20 kb:-RETURN joy:y=0 box"),
          "desync at frame 230: the game did not read the recording's 'box' next"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.text, rec);
@@ -124,6 +129,7 @@ TEST(Replay, ADamagedFileIsRefusedBeforeTheGameStarts) {
         std::string text;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", "", "not a replay file"},
         {"other file", "1 TAB\n10 SPACE\n", "not a replay file"},
@@ -148,6 +154,7 @@ TEST(Replay, ADamagedFileIsRefusedBeforeTheGameStarts) {
         {"beyond the end", std::regex_replace(rec, std::regex("\nend 400"), "\nend 380"), "beyond the end"},
         {"after the end", rec + "1 t+20\n", "nothing may follow the end line"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("damaged.txt", c.text);
@@ -162,7 +169,8 @@ TEST(Replay, ADamagedFileIsRefusedBeforeTheGameStarts) {
     dir.write("level1.txt", "1\n");
     const testrun::Result r = play(dir, "rec.txt");
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.stderr_text.find("data file 'level1.txt' differs"), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("data file 'level1.txt' differs"), std::string::npos)
+        << r.stderr_text;
     // Nothing to read at all.
     EXPECT_EQ(play(dir, "no-such-file.txt").exit_code, 2);
     EXPECT_EQ(testrun::run(dir, "--replay '" + dir.path().string() + "'").exit_code, 2);
@@ -174,7 +182,8 @@ TEST(Replay, OptionsThatContradictTheRecordingAreRefused) {
     for (const char* option : {"--frames 10", "--joystick", "--modes 640x480", "--record x.txt"}) {
         const testrun::Result r = play(dir, "rec.txt", option);
         EXPECT_EQ(r.exit_code, 2) << option;
-        EXPECT_NE(r.stderr_text.find("does not go with --replay"), std::string::npos) << r.stderr_text;
+        EXPECT_NE(r.stderr_text.find("does not go with --replay"), std::string::npos)
+            << r.stderr_text;
     }
     EXPECT_EQ(testrun::run(dir, "--record /no/such/dir/rec.txt").exit_code, 2);
 }
@@ -197,7 +206,8 @@ TEST(Replay, FrameWordsReadBackAsWritten) {
     for (const plat::replay::FrameLine& line : replay.frames) {
         written += std::to_string(line.frame);
         for (uint32_t i = 0; i < line.event_count; ++i)
-            written += " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
+            written +=
+                " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
         written += "\n";
     }
     EXPECT_EQ(written, body.substr(0, body.find("check")));
@@ -209,9 +219,10 @@ TEST(Replay, GoldenGameThroughAllThreeLevelsPlaysToItsEnd) {
     ScratchDir dir;
     const std::string golden = std::string(STERNHATZ_SOURCE_DIR) + "/tests/replay/golden.replay";
     const testrun::Result r = testrun::run(dir, "--replay '" + golden + "'");
-    EXPECT_EQ(r.exit_code, 0) << r.stderr_text
-                              << "\nIf this change of the game's behaviour is intended, record the "
-                                 "golden replay anew (see the top of tests/replay/replay_test.cpp).";
+    EXPECT_EQ(r.exit_code, 0)
+        << r.stderr_text
+        << "\nIf this change of the game's behaviour is intended, record the "
+           "golden replay anew (see the top of tests/replay/replay_test.cpp).";
     const std::string log = dir.read("Protokoll.txt");
     EXPECT_NE(log.find("lade Level 3\n"), std::string::npos);
 }

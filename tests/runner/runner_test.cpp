@@ -23,9 +23,9 @@ TEST(Runner, HelpGoesToStandardOutputAndRunsNothing) {
     EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     EXPECT_EQ(result.stderr_text, "");
     EXPECT_EQ(result.stdout_text.rfind("usage: sternhatz-headless", 0), 0u) << result.stdout_text;
-    for (const char* option : {"--dir DIR", "--frames N", "--tick-ms MS", "--input FILE", "--joystick",
-                               "--modes", "--state N:FILE", "--screenshot N:FILE", "--audio-out FILE",
-                               "--help", "exit status"})
+    for (const char* option :
+         {"--dir DIR", "--frames N", "--tick-ms MS", "--input FILE", "--joystick", "--modes",
+          "--state N:FILE", "--screenshot N:FILE", "--audio-out FILE", "--help", "exit status"})
         EXPECT_NE(result.stdout_text.find(option), std::string::npos) << option;
     EXPECT_FALSE(on_disk(dir / "Protokoll.txt"));
 }
@@ -35,18 +35,18 @@ TEST(Runner, RefusesWhatCanNeverBeDoneBeforeRunning) {
     const std::string out = (dir / "out.txt").string();
     const std::string missing = (dir / "no/such/folder/out.txt").string();
     const std::string cases[] = {
-        "--frames 0",                                  // would never end
-        "--frames 5 --state 0:" + out,                 // frames count from 1
+        "--frames 0",                   // would never end
+        "--frames 5 --state 0:" + out,  // frames count from 1
         "--frames 5 --screenshot 0:" + out,
-        "--frames 7 --state 8:" + out,                 // after the window has closed
+        "--frames 7 --state 8:" + out,  // after the window has closed
         "--frames 7 --screenshot 9:" + out,
-        "--frames 5 --state 2:" + missing,             // no folder to write into
+        "--frames 5 --state 2:" + missing,  // no folder to write into
         "--frames 5 --screenshot 2:" + missing,
         "--frames 5 --audio-out " + missing,
         "--frames 5 --state 2:" + dir.path().string(),  // a folder in the file's place
         "--frames 5 --audio-out " + dir.path().string(),
         "--frames 5 --dir " + missing,
-        "--frames 5 --tick-ms 1000000000",             // more than nine digits
+        "--frames 5 --tick-ms 1000000000",  // more than nine digits
     };
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
@@ -63,10 +63,11 @@ TEST(Runner, RefusesWhatCanNeverBeDoneBeforeRunning) {
 TEST(Runner, OutputsAreWrittenAndTheRunSucceeds) {
     ScratchDir dir;
     dir.write("input.txt", "1 TAB\n5 SPACE\n");
-    const auto result = run(dir, "--frames 20 --input " + (dir / "input.txt").string() +
-                                     " --state 20:" + (dir / "s.txt").string() + " --screenshot 10:" +
-                                     (dir / "f.bmp").string() + " --audio-out " +
-                                     (dir / "a.wav").string(),
+    const auto result = run(dir,
+                            "--frames 20 --input " + (dir / "input.txt").string() +
+                                " --state 20:" + (dir / "s.txt").string() +
+                                " --screenshot 10:" + (dir / "f.bmp").string() + " --audio-out " +
+                                (dir / "a.wav").string(),
                             120);
     EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "20");
@@ -90,8 +91,8 @@ TEST(Runner, OutputsThatCannotBeWrittenEndWithThree) {
         {"--frames 5 --screenshot 2:/dev/full --state 3:" + ok, "/dev/full"},
         {"--frames 5 --audio-out /dev/full --state 3:" + ok, "'/dev/full'"},
         // The player quits in frame 4: frame 5 never comes.
-        {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok + " --state 5:" +
-             (dir / "late.txt").string(),
+        {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok +
+             " --state 5:" + (dir / "late.txt").string(),
          "frame 5 never came"},
         {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok +
              " --screenshot 6:" + (dir / "late.bmp").string(),
@@ -125,9 +126,8 @@ TEST(Runner, HugeTicksWithoutAudioOutRunAtOnce) {
     // Eleven and a half virtual days a frame: without --audio-out no sound is
     // mixed, so the run takes no longer than with 20 ms frames.
     ScratchDir dir;
-    const auto result = run(dir, "--frames 200 --tick-ms 999999999 --state 200:" +
-                                     (dir / "s.txt").string(),
-                            60);
+    const auto result =
+        run(dir, "--frames 200 --tick-ms 999999999 --state 200:" + (dir / "s.txt").string(), 60);
     EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
     EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "200");
 }

@@ -41,6 +41,7 @@ TEST_F(GeraeuschTest, EachEventStartsItsSlotAtItsVolume) {
         int32_t volume;
     };
     // Slot 1 goes -500, 0, -500: each volume is one the event itself set.
+    // clang-format off
     const Fall faelle[] = {
         {"Laser", [] { Laserschuss_erzeugen({0, 0, 0}, {0, 0, 0.1f}, 5, 3, 0); }, {1, 0, 0}, 0, -1200},
         {"Rakete", [] { Laserschuss_erzeugen({0, 0, 0}, {0, 0, 0.1f}, 25, 3, 1); }, {0, 0, 1}, 2, -1000},
@@ -70,6 +71,7 @@ TEST_F(GeraeuschTest, EachEventStartsItsSlotAtItsVolume) {
          },
          {0, 0, 0}, -1, 0},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Tisch_leeren();

@@ -10,7 +10,8 @@ TEST_F(PartikelTest, SpawnTakesLowestFreeSlotAndFullTableDropsNew) {
     for (int i = 0; i < kPartikelAnzahl; ++i)
         ASSERT_EQ(Partikel_erzeugen({static_cast<float>(i), 0, 0}, {0, 0, 0}, 10), 1);
     EXPECT_EQ(Partikel_erzeugen({-1, -1, -1}, {1, 1, 1}, 99), 0);
-    for (int i = 0; i < kPartikelAnzahl; ++i) ASSERT_EQ(Partikelfeld[i].pos.x, static_cast<float>(i));
+    for (int i = 0; i < kPartikelAnzahl; ++i)
+        ASSERT_EQ(Partikelfeld[i].pos.x, static_cast<float>(i));
 
     Partikelfeld[421].active = 0;
     Partikelfeld[37].active = 0;

@@ -68,7 +68,8 @@ TEST_F(SchussTest, PlayerShotIsTestedOnceMoreBeyondTheTopEdge) {
 TEST_F(SchussTest, ListKeepsCreationOrderAndRemovesByPosition) {
     Tisch_leeren();
     EXPECT_EQ(Liste_entfernen(&shot_list, 0), 2);  // empty list
-    for (int i = 0; i < 4; ++i) Laserschuss_erzeugen({static_cast<float>(i), 0, 0}, kRunter, i, 9, 0);
+    for (int i = 0; i < 4; ++i)
+        Laserschuss_erzeugen({static_cast<float>(i), 0, 0}, kRunter, i, 9, 0);
     EXPECT_EQ(Liste_entfernen(&shot_list, 4), 2);
     EXPECT_EQ(Liste_entfernen(&shot_list, -1), 2);
     EXPECT_EQ(Schuesse_in_Liste(), 4);
@@ -93,7 +94,7 @@ TEST_F(SchussTest, RetiringShotsInOnePassKeepsTheRestInOrder) {
     // The damage tags the shots. The second destroys the hunter, the third
     // then passes through its explosion, the fourth is too old.
     Setze(2, hunter, 0, 0, 10);
-    Laserschuss_erzeugen({-5, 0, -0.5f}, kHoch, 1, 0, 0);   // z -1, misses
+    Laserschuss_erzeugen({-5, 0, -0.5f}, kHoch, 1, 0, 0);    // z -1, misses
     Laserschuss_erzeugen({0.3f, 0, 1.0f}, kHoch, 10, 0, 0);  // z 0.5 inside: hits
     Laserschuss_erzeugen({0.5f, 0, 1.0f}, kHoch, 10, 0, 0);  // same box, now an explosion
     Laserschuss_erzeugen({5, 0, 0}, kRunter, 4, 7, 0);

@@ -1,3 +1,5 @@
+#include "sim/treffer.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "../world/spielzustand.h"
-#include "sim/treffer.h"
 
 namespace {
 
@@ -103,8 +104,8 @@ TEST_F(TrefferTest, TwoStrictTestPoints) {
     const Fall faelle[] = {
         {0.5f, 0.5f, true},   {0.0f, 0.5f, true},    // first point on the left edge, second inside
         {-0.4f, 0.5f, false}, {-0.39f, 0.5f, true},  // second point on / past the left edge
-        {0.5f, 1.0f, false},  {0.5f, -0.4f, false},  {0.99f, 0.99f, true}, {1.0f, 0.5f, false},
-        {-0.3f, -0.3f, true},
+        {0.5f, 1.0f, false},  {0.5f, -0.4f, false}, {0.99f, 0.99f, true},
+        {1.0f, 0.5f, false},  {-0.3f, -0.3f, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.x << "," << f.z);
@@ -178,7 +179,8 @@ Zustand Festhalten() {
 // what testing slot after slot hits, also on edges and far outside the field.
 TEST_F(TrefferTest, ShotPassHitsTheSameAsSlotBySlot) {
     std::mt19937 zufall(20240601);
-    const float besondere[] = {-16.0f, 16.0f, 15.9f, -16.4f, 1e30f, -1e30f, -0.4f, 0.0f, 3.0f, 2.6f};
+    const float besondere[] = {-16.0f, 16.0f, 15.9f, -16.4f, 1e30f,
+                               -1e30f, -0.4f, 0.0f,  3.0f,   2.6f};
     auto koordinate = [&]() {
         if (zufall() % 6 == 0) return besondere[zufall() % 10];
         return static_cast<float>(static_cast<int>(zufall() % 400) - 200) / 10.0f;  // -20 .. 19.9
@@ -209,7 +211,8 @@ TEST_F(TrefferTest, ShotPassHitsTheSameAsSlotBySlot) {
             while (shot_list != nullptr) Liste_entfernen(&shot_list, 0);
             std::memcpy(static_cast<void*>(Objekte), start.objekte, sizeof Objekte);
             std::memcpy(static_cast<void*>(Partikelfeld), start.partikel, sizeof Partikelfeld);
-            for (const Laserschuss& l : start.schuesse) Liste_anhaengen(&shot_list, new Laserschuss(l));
+            for (const Laserschuss& l : start.schuesse)
+                Liste_anhaengen(&shot_list, new Laserschuss(l));
             shot_count = start.anzahl;
             rng::reset();
             for (int frame = 0; frame < 8; ++frame) {
@@ -224,7 +227,9 @@ TEST_F(TrefferTest, ShotPassHitsTheSameAsSlotBySlot) {
         EXPECT_EQ(std::memcmp(ergebnis[0].partikel, ergebnis[1].partikel, sizeof Partikelfeld), 0);
         ASSERT_EQ(ergebnis[0].schuesse.size(), ergebnis[1].schuesse.size());
         for (size_t i = 0; i < ergebnis[0].schuesse.size(); ++i)
-            EXPECT_EQ(std::memcmp(&ergebnis[0].schuesse[i], &ergebnis[1].schuesse[i], sizeof(Laserschuss)), 0);
+            EXPECT_EQ(std::memcmp(&ergebnis[0].schuesse[i], &ergebnis[1].schuesse[i],
+                                  sizeof(Laserschuss)),
+                      0);
         EXPECT_EQ(ergebnis[0].anzahl, ergebnis[1].anzahl);
         EXPECT_EQ(ergebnis[0].rng, ergebnis[1].rng);
         // The scenes are busy enough to mean something.

@@ -1,7 +1,8 @@
+#include "sim/verhalten.h"
+
 #include <gtest/gtest.h>
 
 #include "../world/spielzustand.h"
-#include "sim/verhalten.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST_F(VerhaltenTest, SteeringAndFiringNeedThePlayerBelow) {
         float vx;
         int schuesse;
     };
+    // clang-format off
     const Fall faelle[] = {
         {"Jaeger links", hunter, 5, 0, 3, 8, -0.05f, 1},
         {"Jaeger gleiche Kante", hunter, 3, 0, 3, 8, 0.0f, 1},
@@ -53,6 +55,7 @@ TEST_F(VerhaltenTest, SteeringAndFiringNeedThePlayerBelow) {
         {"Boss ausser Reichweite", boss, -2, -12.5f, 0, 8, -0.05f, 0},
         {"Boss vorbei", boss, 5, 9, 0, 8, 0.0f, 0},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         Spielzustand_zuruecksetzen();
@@ -72,11 +75,13 @@ TEST_F(VerhaltenTest, CadenceScalesWithSpeedFactorUnderTheTimerCap) {
         float speed;
         bool handelt;
     };
+    // clang-format off
     const Fall faelle[] = {
         {hunter, 0.29f, false}, {hunter, 0.3f, true},    {boss, 0.29f, false},  {boss, 0.3f, true},
         {gunner, 0.24f, false}, {gunner, 0.25f, true},   {drifter, 0.09f, false}, {drifter, 0.1f, true},
         {explosion, 0.02f, false}, {explosion, 0.03f, true},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.kind << " " << f.speed);
         Spielzustand_zuruecksetzen();
@@ -110,6 +115,7 @@ TEST_F(VerhaltenTest, BossKeepsItsDistance) {
         float player_z;
         float vz;
     };
+    // clang-format off
     const Fall faelle[] = {
         {-10, 8, 0.04f},    // 18 below: advance
         {-4, 8, 0.0f},      // exactly 12: hold
@@ -120,6 +126,7 @@ TEST_F(VerhaltenTest, BossKeepsItsDistance) {
         {-10.9f, -5, -0.04f},
         {5, 2, -0.04f},     // player above: retreats all the same
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.boss_z << " " << f.player_z);
         Tisch_leeren();
@@ -153,10 +160,12 @@ TEST_F(VerhaltenTest, LeavingAtTheBottomFreesTheSlot) {
         float z;
         bool frei;
     };
+    // clang-format off
     const Fall faelle[] = {
         {hunter, 15, true},    {hunter, 14.99f, false}, {gunner, 15, true}, {drifter, 16, true},
         {medipack, 15, true},  {boss, 15, true},        {player, 20, false}, {explosion, 20, false},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.kind << " " << f.z);
         Tisch_leeren();

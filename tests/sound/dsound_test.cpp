@@ -1,17 +1,17 @@
 // The sound slots: start-up from the three WAV files with its failure
 // cascades, playing and stopping by slot, and release.
-#include <gtest/gtest.h>
+#include "sound/dsound.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/frame_state.h"
 #include "platform/audio/audio.h"
 #include "platform/headless.h"
-#include "sound/dsound.h"
 #include "tests/sound/wav_fixture.h"
 
 using namespace wavfix;
@@ -80,15 +80,15 @@ TEST_F(SoundSlots, MissingSecondFileStopsStartUpThere) {
     EXPECT_EQ(sound_slots[1], nullptr);
     EXPECT_EQ(sound_slots[2], nullptr);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"XXX: DSound Fehler: mmioOpen()",
-                                                  "XXX: DSound Fehler: xxxDSound_Wave_laden()"}));
+                                                 "XXX: DSound Fehler: xxxDSound_Wave_laden()"}));
 }
 
 TEST_F(SoundSlots, FileWithoutFormatChunkShowsFullCascade) {
     write_file(dir.file("sound0.wav"), riff(chunk("data", {1, 2, 3, 4})));
     EXPECT_EQ(DSound_Init(game_window), 0);
     EXPECT_EQ(boxes(), (std::vector<std::string>{"XXX: DSound Fehler: mmioDescend() CHUNK",
-                                                  "XXX: DSound Fehler: xxxDSound_Wave_Format()",
-                                                  "XXX: DSound Fehler: xxxDSound_Wave_laden()"}));
+                                                 "XXX: DSound Fehler: xxxDSound_Wave_Format()",
+                                                 "XXX: DSound Fehler: xxxDSound_Wave_laden()"}));
     for (snd::Buffer* b : sound_slots) EXPECT_EQ(b, nullptr);
 }
 
@@ -104,9 +104,11 @@ TEST_F(SoundSlots, PlatformFailuresAndTheirMessages) {
     } cases[] = {
         {"no device", [](const TempDir&, const Bytes&) { snd::faults().create_sound = true; },
          "XXX: DSound Fehler: DirectSoundCreate()", false, 0},
-        {"cooperative level", [](const TempDir&, const Bytes&) { snd::faults().cooperative_level = true; },
+        {"cooperative level",
+         [](const TempDir&, const Bytes&) { snd::faults().cooperative_level = true; },
          "XXX: DSound Fehler: SetCooperativeLevel()", false, 0},
-        {"second buffer not created", [](const TempDir&, const Bytes&) { snd::faults().create_buffer = 1; },
+        {"second buffer not created",
+         [](const TempDir&, const Bytes&) { snd::faults().create_buffer = 1; },
          "XXX: DSound Fehler: CreateSoundBuffer()", true, 1},
         {"format not playable",
          [](const TempDir& d, const Bytes& f) { write_file(d.file("sound1.wav"), riff(f)); },
@@ -156,7 +158,8 @@ Bytes extensible_fmt(uint16_t channels, uint32_t rate, uint16_t bits, uint16_t v
     put16(b, valid_bits);
     put32(b, channels == 2 ? 3u : 4u);  // speaker mask
     put16(b, sub_format);
-    for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+    for (uint8_t x :
+         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
         b.push_back(x);
     return b;
 }

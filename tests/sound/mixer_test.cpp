@@ -1,6 +1,8 @@
 // The playback layer over the headless output: buffer rules, conversion,
 // volume and pan arithmetic, clipping, play/stop/position, virtual time and
 // the capture file.
+#include "platform/audio/mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/mixer.h"
 #include "platform/headless.h"
 #include "platform/window/window.h"
 #include "sound/wave.h"
@@ -25,8 +26,8 @@ snd::WaveFormat pcm_format(uint16_t channels, uint32_t rate, uint16_t bits) {
     return {1, channels, rate, rate * align, align, bits, 0};
 }
 
-constexpr uint32_t kAllControls = snd::kBufferStatic | snd::kBufferCtrlFrequency |
-                                  snd::kBufferCtrlPan | snd::kBufferCtrlVolume;
+constexpr uint32_t kAllControls =
+    snd::kBufferStatic | snd::kBufferCtrlFrequency | snd::kBufferCtrlPan | snd::kBufferCtrlVolume;
 
 class Mixer : public ::testing::Test {
 protected:
@@ -111,6 +112,7 @@ TEST_F(Mixer, RefusesBuffersItCannotPlay) {
         snd::WaveFormat format;
         uint32_t bytes;
         snd::Result expected;
+        // clang-format off
     } cases[] = {
         {"ADPCM", with([](auto& f) { f.format_tag = 2; }), 64, snd::kErrBadFormat},
         {"still extensible", with([](auto& f) { f.format_tag = snd::kFormatExtensible; }), 64,
@@ -128,6 +130,7 @@ TEST_F(Mixer, RefusesBuffersItCannotPlay) {
         {"too many bytes", pcm_format(2, 44100, 16), 0x10000000u, snd::kErrInvalidParam},
         {"too long once converted", pcm_format(1, 8000, 8), 0x0FFFFFFFu, snd::kErrOutOfMemory},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         snd::Buffer* b = reinterpret_cast<snd::Buffer*>(1);
@@ -145,6 +148,7 @@ TEST_F(Mixer, RefusalsSayWhy) {
         snd::WaveFormat format;
         uint32_t bytes;
         const char* reason;
+        // clang-format off
     } cases[] = {
         {pcm_format(2, 22050, 16), 64, ""},
         {with([](auto& f) { f.format_tag = 2; }), 64, "sample format 2 (integer PCM and 32-bit float play)"},
@@ -157,6 +161,7 @@ TEST_F(Mixer, RefusalsSayWhy) {
         {pcm_format(1, 8000, 8), 3, "3 bytes of samples (at least 4)"},
         {pcm_format(1, 8000, 8), 8000 * 700, "about 700 seconds long (at most 600 play)"},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(snd::buffer_refusal(c.format, c.bytes), c.reason);
 }
 
@@ -165,7 +170,7 @@ TEST_F(Mixer, SoundsOfSeveralMinutesAreTaken) {
     const snd::WaveFormat f = pcm_format(1, 44100, 8);
     snd::Buffer* b = nullptr;
     EXPECT_EQ(create(f, 44100 * 300, &b), snd::kOk);  // five minutes
-    ASSERT_NE(b, nullptr);  // released with the fixture's buffers
+    ASSERT_NE(b, nullptr);                            // released with the fixture's buffers
     b = nullptr;
     EXPECT_EQ(create(f, 44100 * 601, &b), snd::kErrOutOfMemory);
     EXPECT_EQ(b, nullptr);
@@ -239,8 +244,8 @@ TEST_F(Mixer, ConvertsWideIntegerAndFloatSamples) {
         return f;
     };
     // 24-bit mono: 0x7FFFFF, -0x800000, 0x000180 (below one 16-bit step), -1.
-    snd::Buffer* s24 = make(format(1, 1, 24), {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x80, 0x01, 0x00,
-                                               0xFF, 0xFF, 0xFF});
+    snd::Buffer* s24 = make(
+        format(1, 1, 24), {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x80, 0x01, 0x00, 0xFF, 0xFF, 0xFF});
     ASSERT_NE(s24, nullptr);
     s24->play(0, 0, 0);
     EXPECT_EQ(mix(4), (std::vector<int16_t>{32767, 32767, -32768, -32768, 1, 1, -1, -1}));
@@ -295,6 +300,7 @@ TEST_F(Mixer, VolumeAndPanAttenuate) {
     const struct {
         int32_t volume, pan;
         int left, right;
+        // clang-format off
     } cases[] = {
         {0, 0, s, s},
         {-1200, 0, expect(-1200), expect(-1200)},  // the laser: about a quarter
@@ -305,6 +311,7 @@ TEST_F(Mixer, VolumeAndPanAttenuate) {
         {0, 2000, expect(-2000), s},
         {-600, -1000, expect(-600), expect(-1600)},
     };
+    // clang-format on
     snd::Buffer* b = make_constant(s, s, 1000);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
@@ -428,7 +435,7 @@ TEST_F(Mixer, LockRules) {
 }
 
 TEST_F(Mixer, FaultsFailTheirCalls) {
-    snd::faults().lock = 1;      // the second lock fails, and every later one
+    snd::faults().lock = 1;  // the second lock fails, and every later one
     snd::faults().unlock = 0;
     snd::Buffer* b = nullptr;
     ASSERT_EQ(create(pcm_format(1, 44100, 16), 8, &b), snd::kOk);
@@ -476,14 +483,14 @@ TEST_F(Mixer, RunningOutOfMemoryFailsEachCallWithItsCode) {
         snd::Buffer* b = buffers.back();
         void* p = nullptr;
         uint32_t n = 0;
-        EXPECT_GT(testrun::fail_each_block("unlock",
-                                           [&] {
-                                               EXPECT_EQ(b->lock(0, 64, &p, &n, nullptr, nullptr, 0),
-                                                         snd::kOk);
-                                               const snd::Result r = b->unlock(p, n, nullptr, 0);
-                                               // A failed unlock leaves the buffer unlocked.
-                                               return r;
-                                           }),
+        EXPECT_GT(testrun::fail_each_block(
+                      "unlock",
+                      [&] {
+                          EXPECT_EQ(b->lock(0, 64, &p, &n, nullptr, nullptr, 0), snd::kOk);
+                          const snd::Result r = b->unlock(p, n, nullptr, 0);
+                          // A failed unlock leaves the buffer unlocked.
+                          return r;
+                      }),
                   0);
     }
     for (snd::Buffer* x : buffers) x->release();
@@ -494,7 +501,8 @@ TEST_F(Mixer, RunningOutOfMemoryFailsEachCallWithItsCode) {
     EXPECT_GT(testrun::fail_each_block("sound_create",
                                        [] {
                                            snd::Sound* s = nullptr;
-                                           const snd::Result r = snd::sound_create(nullptr, &s, nullptr);
+                                           const snd::Result r =
+                                               snd::sound_create(nullptr, &s, nullptr);
                                            EXPECT_EQ(s == nullptr, snd::failed(r));
                                            if (s != nullptr) {
                                                EXPECT_EQ(s->release(), 0u);
@@ -522,8 +530,7 @@ TEST_F(Mixer, FramesAdvanceTheMixInVirtualTime) {
         ASSERT_EQ(snd::sound_create(nullptr, &sound, nullptr), snd::kOk);
         for (uint32_t f = 0; f < c.frames; ++f) {
             plat::Message m;
-            while (plat::message_peek(&m)) {
-            }
+            while (plat::message_peek(&m)) {}
         }
         EXPECT_EQ(plat::headless::audio_capture().size(), c.expected * 2);
     }
@@ -536,14 +543,17 @@ TEST(MixerSkip, MovesVoicesOnAsMixingWould) {
         uint32_t frames, position;
         bool looping;
         uint64_t advance;
+        // clang-format off
     } cases[] = {
         {100, 0, false, 99},  {100, 0, false, 100}, {100, 40, false, 1000}, {100, 0, true, 100},
         {100, 0, true, 250},  {100, 100, true, 1},  {100, 30, true, 70},    {100, 30, true, 71},
         {1, 0, true, 513},    {0, 0, true, 5},      {100, 5, true, 0},      {300, 7, false, 256},
     };
+    // clang-format on
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.position
-                                        << (c.looping ? " looping" : "") << ", on by " << c.advance);
+        SCOPED_TRACE(testing::Message()
+                     << c.frames << " frames at " << c.position << (c.looping ? " looping" : "")
+                     << ", on by " << c.advance);
         snd::Voice mixed, skipped;
         for (snd::Voice* v : {&mixed, &skipped}) {
             v->pcm.assign(size_t(c.frames) * 2, 1000);

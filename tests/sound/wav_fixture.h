@@ -87,7 +87,8 @@ inline void write_file(const std::string& path, const Bytes& bytes) {
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "sternhatz-snd-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "sternhatz-snd-XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr) std::abort();
         path_ = tmpl;
     }

@@ -1,11 +1,9 @@
 // The WAV reader: chunk walking, the format record, the sample block and the
 // message boxes of every failure.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -83,6 +81,7 @@ TEST_F(WaveReader, ChunkLayoutsThatReadTheSame) {
     const struct {
         const char* name;
         Bytes file;
+        // clang-format off
     } cases[] = {
         {"fmt then data", riff(fmt_first)},
         {"data then fmt", riff(data_first)},
@@ -91,6 +90,7 @@ TEST_F(WaveReader, ChunkLayoutsThatReadTheSame) {
         {"stray chunk first", stray_first},
         {"format chunk longer than 18", riff(big_fmt)},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Loaded r = load(c.file);
@@ -157,11 +157,13 @@ TEST_F(WaveReader, OverrunBoundRefusesAbsurdSizes) {
         const char* name;
         uint64_t declared;
         bool accepted;
+        // clang-format off
     } cases[] = {
         {"at the bound", kData.size() + kWaveMaxMissingBytes, true},
         {"one past the bound", kData.size() + kWaveMaxMissingBytes + 1, false},
         {"4 GiB", 0xFFFFFFFFu, false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes chunks = chunk("fmt ", kFmt);
@@ -207,6 +209,7 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
         const char* name;
         Bytes file;
         std::vector<std::string> boxes;
+        // clang-format off
     } cases[] = {
         {"empty file", {}, {riff_fmt, in_format}},
         {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, {riff_fmt, in_format}},
@@ -218,6 +221,7 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
         {"chunk size past end of file", riff(leap), {chunk_fmt, in_format}},
         {"data header cut short", truncated_header, {chunk_fmt, in_data}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Loaded r = load(c.file);
@@ -249,12 +253,15 @@ TEST_F(WaveReader, StreamsInMemoryReadLikeFiles) {
 TEST_F(WaveReader, FoldersPipesAndDevicesCannotBeOpened) {
     const std::string fifo = dir.file("pipe.wav");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name : {dir.path().string(), fifo, std::string("/dev/zero"),
-                                    std::string("/dev/urandom")}) {
+    for (const std::string& name :
+         {dir.path().string(), fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
         SCOPED_TRACE(name);
         const auto outcome = testlimit::run_within(std::chrono::seconds(10), [&] {
             const Loaded r = load_path(name);
-            return r.result == 0 && r.boxes == std::vector<std::string>{"XXX: DSound Fehler: mmioOpen()"} ? 0 : 1;
+            return r.result == 0 &&
+                           r.boxes == std::vector<std::string>{"XXX: DSound Fehler: mmioOpen()"}
+                       ? 0
+                       : 1;
         });
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.status, 0);
@@ -270,7 +277,8 @@ TEST_F(WaveReader, ExtensibleFormatsNameTheirRealFormat) {
         put16(b, 20);  // valid bits
         put32(b, 3);
         put16(b, sub);
-        for (uint8_t x : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B})
+        for (uint8_t x :
+             {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B})
             b.push_back(x);
         b.push_back(guid_end);
         Bytes c = chunk("fmt ", b);

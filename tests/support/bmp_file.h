@@ -13,7 +13,8 @@
 inline bool write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
     std::FILE* out = std::fopen(path.string().c_str(), "wb");
     if (out == nullptr) return false;
-    const bool complete = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool complete =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && complete;
 }
 

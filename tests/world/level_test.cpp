@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "spielzustand.h"
 #include "tests/support/time_limit.h"
@@ -13,7 +12,8 @@ namespace {
 const char* const kTrenner = "-------------------------------\n";
 
 std::string Datensatz(int kind, const std::string& pos, int health, const std::string& speed) {
-    return std::to_string(kind) + "\n" + pos + "\n" + std::to_string(health) + "\n" + speed + "\n\n";
+    return std::to_string(kind) + "\n" + pos + "\n" + std::to_string(health) + "\n" + speed +
+           "\n\n";
 }
 
 // Player, hunter and medipack in the usual one-item-a-line layout.
@@ -70,7 +70,8 @@ TEST_F(LevelTest, WhiteSpaceAndNumberFormsLoadAlike) {
         "3,5,1\r\n0\r\n\r\n1\r\n0,\t0,\r\n5\r\n100\r\n0\r\n\r\n\n\n2\r\n-2.5, 0, -10\r\n10\r\n"
         "0.05\r\n\r\n   6\t\n1e1,0,-3\n150\n-0.05",
         // signs, exponents, bare fractions
-        "+3,+5,+1\n-7\n+1\n0.,0.0e0,+5\n+100\n0\n2\n-25e-1,.0,-1E+1\n10\n5e-2\n6\n10.0,0,-3\n150\n-.05\n",
+        "+3,+5,+1\n-7\n+1\n0.,0.0e0,+5\n+100\n0\n2\n-25e-1,.0,-1E+1\n10\n5e-2\n6\n10.0,0,-3\n150\n-"
+        ".05\n",
     };
     for (const std::string& layout : layouts) {
         SCOPED_TRACE(layout);
@@ -108,7 +109,8 @@ TEST_F(LevelTest, BossRecordSetsBossSlot) {
 // are dropped without a word, and garbage among them is reported.
 TEST_F(LevelTest, RecordsBeyondTheFiftiethAreReadAndDropped) {
     std::string text = "60,3,2\n0\n\n";
-    for (int i = 0; i < 50; ++i) text += Datensatz(2, std::to_string(i % 20 - 10) + ",0,-12", 10, "0.02");
+    for (int i = 0; i < 50; ++i)
+        text += Datensatz(2, std::to_string(i % 20 - 10) + ",0,-12", 10, "0.02");
     const std::string voll = text;
     for (int i = 0; i < 10; ++i) text += Datensatz(3, "0,0,-12", 10, "0.02");
     ASSERT_EQ(Level_laden(Datei("voll.txt", text).c_str()), 1);
@@ -146,10 +148,10 @@ TEST_F(LevelTest, KindZeroRecordLeavesItsSlotToARecordBeyondTheFiftieth) {
 // file's bound.
 TEST_F(LevelTest, LongNumbersAreRead) {
     const std::string nullen(5000, '0');
-    const std::string text = "1,0" + nullen + "7,+" + nullen + "2\n" + nullen + "\n\n1\n" +
-                             "-" + nullen + "2.5" + nullen + ",0." + nullen + "e+" + nullen + "1," +
-                             "1" + nullen + "e-" + nullen + "5000" + "\n-" + nullen + "100\n" +
-                             "0.05" + nullen + "\n";
+    const std::string text = "1,0" + nullen + "7,+" + nullen + "2\n" + nullen + "\n\n1\n" + "-" +
+                             nullen + "2.5" + nullen + ",0." + nullen + "e+" + nullen + "1," + "1" +
+                             nullen + "e-" + nullen + "5000" + "\n-" + nullen + "100\n" + "0.05" +
+                             nullen + "\n";
     ASSERT_EQ(Level_laden(Datei("lang.txt", text).c_str()), 1);
     EXPECT_EQ(Log().find("unlesbar"), std::string::npos) << Log().substr(0, 300);
     EXPECT_EQ(raketen, 7);
@@ -164,8 +166,8 @@ TEST_F(LevelTest, LongNumbersAreRead) {
 
 TEST_F(LevelTest, UnopenableFileChangesNothing) {
     std::filesystem::create_directories(dir_ / "ordner.txt");
-    const std::vector<std::string> namen = {(dir_ / "fehlt.txt").string(), (dir_ / "ordner.txt").string(),
-                                            "/dev/zero"};
+    const std::vector<std::string> namen = {(dir_ / "fehlt.txt").string(),
+                                            (dir_ / "ordner.txt").string(), "/dev/zero"};
     Laserschuss_erzeugen({0, 0, 0}, {0, 0, -0.1f}, 10, 0, 0);
     for (const std::string& name : namen) {
         SCOPED_TRACE(name);
@@ -215,8 +217,10 @@ TEST_F(LevelTest, BrokenFilesStopAtFirstUnreadableItem) {
         {"leer", "", 0, "Kopfzeile unlesbar (Anzahl)", 3, 2},
         {"nur Leerraum", std::string(3000, ' ') + "\n\n", 0, "Kopfzeile unlesbar (Anzahl)", 3, 2},
         {"Buchstaben", "drei,5,1\n", 0, "Kopfzeile unlesbar (Anzahl)", 3, 2},
-        {"Binaerdaten", std::string("\0\xff\x13\x80,\x01", 6), 0, "Kopfzeile unlesbar (Anzahl)", 3, 2},
-        {"Anzahl zu gross fuer int", "99999999999,5,1\n0\n" + r1, 0, "Kopfzeile unlesbar (Anzahl)", 3, 2},
+        {"Binaerdaten", std::string("\0\xff\x13\x80,\x01", 6), 0, "Kopfzeile unlesbar (Anzahl)", 3,
+         2},
+        {"Anzahl zu gross fuer int", "99999999999,5,1\n0\n" + r1, 0, "Kopfzeile unlesbar (Anzahl)",
+         3, 2},
         {"Leerzeichen vor Komma", "3 ,5,1\n0\n" + r1, 0, "Kopfzeile unlesbar (Raketen)", 3, 2},
         {"fehlendes Komma", "3,5 1\n0\n" + r1, 0, "Kopfzeile unlesbar (Waffenmodus)", 5, 2},
         {"zweiter Wert fehlt", "3,5,1\n\n", 0, "Kopfzeile unlesbar (zweiter Wert)", 5, 1},
@@ -227,18 +231,21 @@ TEST_F(LevelTest, BrokenFilesStopAtFirstUnreadableItem) {
          "Objekt 2 unlesbar (Position)", 5, 1},
         {"Real ausserhalb float", kopf + r1 + Datensatz(2, "1e99,0,-10", 10, "0"), 1,
          "Objekt 2 unlesbar (Position)", 5, 1},
-        {"Gesundheit Text", kopf + r1 + r2 + "6\n1,0,-3\nviel\n0\n", 2, "Objekt 3 unlesbar (Gesundheit)", 5,
-         1},
-        {"lange Zahl mit Text", kopf + r1 + r2 + "6\n1,0,-3\n" + std::string(80, '0') + "5x\n0\n", 2,
+        {"Gesundheit Text", kopf + r1 + r2 + "6\n1,0,-3\nviel\n0\n", 2,
+         "Objekt 3 unlesbar (Gesundheit)", 5, 1},
+        {"lange Zahl mit Text", kopf + r1 + r2 + "6\n1,0,-3\n" + std::string(80, '0') + "5x\n0\n",
+         2, "Objekt 3 unlesbar (Geschwindigkeit)", 5, 1},
+        {"lange Zahl ohne Ziffern im Exponent",
+         kopf + r1 + r2 + "6\n1" + std::string(90, '0') + "e,0,-3\n", 2,
+         "Objekt 3 unlesbar (Position)", 5, 1},
+        {"inf", kopf + r1 + r2 + Datensatz(6, "1,0,-3", 5, "inf"), 2,
          "Objekt 3 unlesbar (Geschwindigkeit)", 5, 1},
-        {"lange Zahl ohne Ziffern im Exponent", kopf + r1 + r2 + "6\n1" + std::string(90, '0') + "e,0,-3\n",
-         2, "Objekt 3 unlesbar (Position)", 5, 1},
-        {"inf", kopf + r1 + r2 + Datensatz(6, "1,0,-3", 5, "inf"), 2, "Objekt 3 unlesbar (Geschwindigkeit)",
-         5, 1},
         {"Exponent ohne Ziffern", kopf + r1 + r2 + Datensatz(6, "1,0,-3", 5, "1e"), 2,
          "Objekt 3 unlesbar (Geschwindigkeit)", 5, 1},
-        {"zu wenige Datensaetze", "5,5,1\n0\n\n" + r1 + r2 + r3, 3, "Objekt 4 unlesbar (Art)", 5, 1},
-        {"riesige Anzahl", "2147483647,5,1\n0\n\n" + r1 + r2 + r3, 3, "Objekt 4 unlesbar (Art)", 5, 1},
+        {"zu wenige Datensaetze", "5,5,1\n0\n\n" + r1 + r2 + r3, 3, "Objekt 4 unlesbar (Art)", 5,
+         1},
+        {"riesige Anzahl", "2147483647,5,1\n0\n\n" + r1 + r2 + r3, 3, "Objekt 4 unlesbar (Art)", 5,
+         1},
         {"abgeschnitten", kopf + r1 + "2\n-2.5,", 1, "Objekt 2 unlesbar (Position)", 5, 1},
     };
     for (const Fall& f : faelle) {
@@ -316,7 +323,8 @@ TEST_F(LevelTest, LevelOneKeyWithoutFileStillSetsLevelOne) {
 
 TEST_F(LevelTest, LevelSwitchWaitsForFreeBossSlot) {
     In_Ordner_wechseln();
-    Datei("level2.txt", "2,4,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0") + Datensatz(5, "-3,0,-14", 300, "0.02"));
+    Datei("level2.txt",
+          "2,4,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0") + Datensatz(5, "-3,0,-14", 300, "0.02"));
 
     struct Fall {
         int level_nr;
@@ -324,6 +332,7 @@ TEST_F(LevelTest, LevelSwitchWaitsForFreeBossSlot) {
         int boss_kind;
         bool laedt;
     };
+    // clang-format off
     const Fall faelle[] = {
         {1, -1, kind_free, false},  // no boss to wait for
         {1, 4, boss, false},        // boss alive
@@ -331,6 +340,7 @@ TEST_F(LevelTest, LevelSwitchWaitsForFreeBossSlot) {
         {3, 4, kind_free, false},   // last level
         {1, 4, kind_free, true},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.level_nr << " " << f.boss_slot << " " << f.boss_kind);
         Spielzustand_zuruecksetzen();

@@ -45,9 +45,9 @@ struct KindCase {
 
 TEST_F(ObjekteTest, CreationSetsSizeAndRowByKindAndAlwaysTheFirstFrame) {
     const KindCase cases[] = {
-        {player, 1, 1, 0},    {hunter, 1, 1, 1},   {drifter, 1, 1, 2}, {explosion, 1, 1, 3},
-        {boss, 6, 4, 5},      {medipack, 1, 1, 6}, {gunner, 1, 1, 7},
-        {9, 3.5f, 2.5f, 8},  // an unknown kind keeps what its record carries
+        {player, 1, 1, 0},    {hunter, 1, 1, 1},  {drifter, 1, 1, 2},
+        {explosion, 1, 1, 3}, {boss, 6, 4, 5},    {medipack, 1, 1, 6},
+        {gunner, 1, 1, 7},    {9, 3.5f, 2.5f, 8},  // an unknown kind keeps what its record carries
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -70,7 +70,8 @@ TEST_F(ObjekteTest, CreationTakesTheFirstFreeSlotAndABossRecordsItsSlot) {
 }
 
 TEST_F(ObjekteTest, FullTableRefusesAndChangesNothing) {
-    for (int slot = 0; slot < kObjektAnzahl; ++slot) Setze(slot, gunner, static_cast<float>(slot), 0);
+    for (int slot = 0; slot < kObjektAnzahl; ++slot)
+        Setze(slot, gunner, static_cast<float>(slot), 0);
     Log_leeren();
     EXPECT_EQ(Objekt_erstellen(Datensatz(boss, 0, 0)), 0);
     for (int slot = 0; slot < kObjektAnzahl; ++slot) {
@@ -97,7 +98,8 @@ TEST_F(ObjekteTest, OutOfFieldLooksAtZOnlyAndIncludesTheEdges) {
     const struct {
         float x, z;
         int out;
-    } cases[] = {{0, 15, 0}, {0, -15, 0}, {0, 15.01f, 1}, {0, -15.01f, 1}, {100, 0, 0}, {-100, 14, 0}};
+    } cases[] = {{0, 15, 0},      {0, -15, 0}, {0, 15.01f, 1},
+                 {0, -15.01f, 1}, {100, 0, 0}, {-100, 14, 0}};
     for (const auto& c : cases) {
         Objekte[3].pos = {c.x, 0, c.z};
         EXPECT_EQ(Objekt_ausserhalb(3), c.out) << c.x << ", " << c.z;

@@ -13,11 +13,13 @@ TEST_F(SpielerTest, MovementKeysSetVelocityLaterKeyWins) {
         int oben, unten, rechts, links;
         float vx, vz;
     };
+    // clang-format off
     const Fall faelle[] = {
         {0, 0, 0, 0, 0.0f, 0.0f},   {1, 0, 0, 0, 0.0f, -0.1f}, {0, 1, 0, 0, 0.0f, 0.1f},
         {1, 1, 0, 0, 0.0f, 0.1f},   {0, 0, 1, 0, 0.1f, 0.0f},  {0, 0, 0, 1, -0.1f, 0.0f},
         {0, 0, 1, 1, -0.1f, 0.0f},  {1, 1, 1, 1, -0.1f, 0.1f},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         Objekte[0].vel = {0, 0, 0};
         key_flags[kTasteOben] = f.oben;
@@ -59,11 +61,13 @@ TEST_F(SpielerTest, FieldClampsByKind) {
         float x, z;
         float erwartet_x, erwartet_z;
     };
+    // clang-format off
     const Fall faelle[] = {
         {player, -20, -12, -14, -10},  {player, 20, 8.5f, 13, 8},  {drifter, -20, -20, -14, -20},
         {explosion, 13.5f, 20, 13, 20}, {medipack, 14, 0, 13, 0},   {boss, -30, 0, -30, 0},
         {boss, 12, 0, 12, 0},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.kind);
         Tisch_leeren();
@@ -82,10 +86,12 @@ TEST_F(SpielerTest, LaserFiresByWeaponModeAtItsCadence) {
         int schuesse;
         int timer_danach;
     };
+    // clang-format off
     const Fall faelle[] = {
         {1, 12, 1.0f, 1, 0}, {2, 12, 1.0f, 2, 0}, {3, 12, 1.0f, 0, 0},
         {2, 11, 1.0f, 0, 11}, {2, 6, 2.0f, 2, 0},  {2, 23, 0.5f, 0, 23},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.mode << " " << f.timer << " " << f.speed);
         Spielzustand_zuruecksetzen();
@@ -125,7 +131,10 @@ TEST_F(SpielerTest, RocketNeedsStockAndCadenceAndYieldsToLaser) {
         int timer_danach;
     };
     const Fall faelle[] = {
-        {0, 30, 3, 1, 2, 0}, {0, 29, 3, -1, 3, 29}, {0, 100, 0, -1, 0, 100}, {1, 30, 3, 0, 3, 0},
+        {0, 30, 3, 1, 2, 0},
+        {0, 29, 3, -1, 3, 29},
+        {0, 100, 0, -1, 0, 100},
+        {1, 30, 3, 0, 3, 0},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.laser << " " << f.timer << " " << f.vorrat);
@@ -155,8 +164,10 @@ TEST_F(SpielerTest, ContactDamagesBothWays) {
         int ergebnis;
         int kind_o_danach, kind_t_danach;
         int ho_danach, ht_danach;
-        float x_danach;  // a survivor of a contact does not move; an explosion's velocity is cleared
+        float
+            x_danach;  // a survivor of a contact does not move; an explosion's velocity is cleared
     };
+    // clang-format off
     const Fall faelle[] = {
         {hunter, 30, 10, 1, player, explosion, 20, 1, 0.0f},  // hunter explodes, player lives
         {hunter, 10, 10, 0, explosion, explosion, 1, 1, 0.0f},
@@ -165,6 +176,7 @@ TEST_F(SpielerTest, ContactDamagesBothWays) {
         {gunner, 30, 10, 0, player, gunner, 30, 10, 0.1f},  // a gunner is never run into
         {explosion, 30, 10, 0, player, explosion, 30, 10, 0.1f},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.kind_t);
         Tisch_leeren();
@@ -189,6 +201,7 @@ TEST_F(SpielerTest, ContactLooksAheadInXOnlyAndTouchingIsNoContact) {
         float tx, tz, vx;
         int kontakt;
     };
+    // clang-format off
     const Fall faelle[] = {
         {1.0f, 0, 0, 0},       // edge on edge
         {0, 1.0f, 0, 0},       // edge on edge below
@@ -196,6 +209,7 @@ TEST_F(SpielerTest, ContactLooksAheadInXOnlyAndTouchingIsNoContact) {
         {0, 1.05f, 0, 0},      // z is not looked ahead
         {0.99f, 0.99f, 0, 1},
     };
+    // clang-format on
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.tx << " " << f.tz << " " << f.vx);
         Tisch_leeren();

@@ -40,16 +40,16 @@ double lerp(double a, double b, double t);
 
 // xorshift32 with a fixed seed: the generator's only source of randomness.
 class Rng {
- public:
-  explicit Rng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
-  uint32_t next();
-  // Uniform in [0, 1).
-  double uni();
-  // Uniform in [-1, 1).
-  double sym();
+public:
+    explicit Rng(uint32_t seed) : s_(seed ? seed : 0x9E3779B9u) {}
+    uint32_t next();
+    // Uniform in [0, 1).
+    double uni();
+    // Uniform in [-1, 1).
+    double sym();
 
- private:
-  uint32_t s_;
+private:
+    uint32_t s_;
 };
 
 // Integer hash for lattice noise.

@@ -15,13 +15,13 @@
 namespace assetgen {
 
 struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
 };
 
 // A colour in floating point, 0..255 per channel.
 struct Col {
-  double r = 0, g = 0, b = 0;
+    double r = 0, g = 0, b = 0;
 };
 Col operator+(Col a, Col b);
 Col operator*(Col a, double k);
@@ -30,15 +30,15 @@ Col hex(uint32_t rgb);
 Rgb to_rgb(Col c);  // rounds and clamps; does not avoid pure black
 
 struct Image {
-  int w = 0, h = 0;
-  std::vector<Rgb> px;
-  Image() = default;
-  Image(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {}
-  Rgb& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-  const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-  bool opaque(int x, int y) const { return !(at(x, y) == Rgb{}); }
-  // Writes an opaque pixel: a colour that would round to pure black becomes (0, 0, 1).
-  void set_opaque(int x, int y, Col c);
+    int w = 0, h = 0;
+    std::vector<Rgb> px;
+    Image() = default;
+    Image(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height) {}
+    Rgb& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
+    const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+    bool opaque(int x, int y) const { return !(at(x, y) == Rgb{}); }
+    // Writes an opaque pixel: a colour that would round to pure black becomes (0, 0, 1).
+    void set_opaque(int x, int y, Col c);
 };
 
 // The image as a 24-bit BMP file, written by the game's own BMP writer.
@@ -47,7 +47,7 @@ std::vector<uint8_t> encode_bmp(const Image& img);
 // ---------------------------------------------------------------------------
 // Signed distance shapes, in pixel units, negative inside.
 struct V2 {
-  double x = 0, y = 0;
+    double x = 0, y = 0;
 };
 using Sdf = std::function<double(double, double)>;
 
@@ -70,61 +70,61 @@ Sdf rotate(double cx, double cy, double angle, Sdf s);
 // Materials: a ramp of colours from shadow to light, chosen by the lit value
 // of each pixel; emissive materials are not shaded.
 struct Material {
-  std::vector<Col> ramp;  // dark to light
-  double spec = 0.0;      // strength of the specular highlight, 0..1
-  Col spec_col = {255, 255, 255};
-  Col outline = {10, 10, 18};
-  bool emissive = false;
+    std::vector<Col> ramp;  // dark to light
+    double spec = 0.0;      // strength of the specular highlight, 0..1
+    Col spec_col = {255, 255, 255};
+    Col outline = {10, 10, 18};
+    bool emissive = false;
 };
 
 // The painter: a height field with a material per pixel, shaded with one
 // light from the upper left, then direct colour edits, then an outline.
 class Canvas {
- public:
-  Canvas(int w, int h);
-  int w() const { return w_; }
-  int h() const { return h_; }
+public:
+    Canvas(int w, int h);
+    int w() const { return w_; }
+    int h() const { return h_; }
 
-  int add_material(Material m);  // returns its id (1, 2, ...)
+    int add_material(Material m);  // returns its id (1, 2, ...)
 
-  // Fill a shape with a material. Height inside = base + bevel profile of the
-  // distance to the shape's edge (a rounded bevel of `bevel` pixels rising by
-  // `rise`). Later fills paint over earlier ones.
-  void fill(const Sdf& s, int mat, double base, double bevel, double rise);
+    // Fill a shape with a material. Height inside = base + bevel profile of the
+    // distance to the shape's edge (a rounded bevel of `bevel` pixels rising by
+    // `rise`). Later fills paint over earlier ones.
+    void fill(const Sdf& s, int mat, double base, double bevel, double rise);
 
-  // Compute colours from heights and materials. `tilt` lightens the upper
-  // left of the whole canvas and darkens the lower right (for big sprites);
-  // `dither` breaks the steps between ramp colours with a 4 x 4 Bayer pattern.
-  void shade(double tilt = 0.0, bool dither = false);
+    // Compute colours from heights and materials. `tilt` lightens the upper
+    // left of the whole canvas and darkens the lower right (for big sprites);
+    // `dither` breaks the steps between ramp colours with a 4 x 4 Bayer pattern.
+    void shade(double tilt = 0.0, bool dither = false);
 
-  // Direct colour edits (after shade). With only_painted, empty pixels stay
-  // empty.
-  void paint(const Sdf& s, Col c, bool only_painted = true);
-  // Multiply painted pixels inside s by k; with mat > 0 only pixels of that
-  // material.
-  void darken(const Sdf& s, double k, int mat = 0);
-  void tint(const Sdf& s, Col c, double t);
-  // An emissive glow: intensity f(x, y) in 0..1 mapped through a colour ramp
-  // (dark to bright); pixels below `cutoff` are left alone. Over painted
-  // pixels it blends additively by `spill`.
-  void glow(const std::function<double(double, double)>& f, const std::vector<Col>& ramp,
-            double cutoff, double spill);
-  void set_pixel(int x, int y, Col c);
+    // Direct colour edits (after shade). With only_painted, empty pixels stay
+    // empty.
+    void paint(const Sdf& s, Col c, bool only_painted = true);
+    // Multiply painted pixels inside s by k; with mat > 0 only pixels of that
+    // material.
+    void darken(const Sdf& s, double k, int mat = 0);
+    void tint(const Sdf& s, Col c, double t);
+    // An emissive glow: intensity f(x, y) in 0..1 mapped through a colour ramp
+    // (dark to bright); pixels below `cutoff` are left alone. Over painted
+    // pixels it blends additively by `spill`.
+    void glow(const std::function<double(double, double)>& f, const std::vector<Col>& ramp,
+              double cutoff, double spill);
+    void set_pixel(int x, int y, Col c);
 
-  // Dark outline around painted pixels (4-neighbourhood), skipping glows.
-  void outline();
+    // Dark outline around painted pixels (4-neighbourhood), skipping glows.
+    void outline();
 
-  bool painted(int x, int y) const;
-  Image to_image() const;
+    bool painted(int x, int y) const;
+    Image to_image() const;
 
- private:
-  int idx(int x, int y) const { return y * w_ + x; }
-  int w_, h_;
-  std::vector<Material> mats_;
-  std::vector<int> mat_;
-  std::vector<double> hgt_;
-  std::vector<Col> col_;
-  std::vector<uint8_t> glow_;  // 1 for pixels made by glow()
+private:
+    int idx(int x, int y) const { return y * w_ + x; }
+    int w_, h_;
+    std::vector<Material> mats_;
+    std::vector<int> mat_;
+    std::vector<double> hgt_;
+    std::vector<Col> col_;
+    std::vector<uint8_t> glow_;  // 1 for pixels made by glow()
 };
 
 // A ramp of n colours from shadow through mid to light.
@@ -135,7 +135,8 @@ void blit_scaled(Image& dst, const Image& src, int x0, int y0, int scale);
 void blit_scaled_flip_v(Image& dst, const Image& src, int x0, int y0, int scale);
 // Draws the image scaled to (sw, sh) pixels, nearest neighbour; transparent
 // (pure black) pixels are skipped. flip_v turns the image upside down.
-void blit_resized(Image& dst, const Image& src, int x0, int y0, int sw, int sh, bool flip_v = false);
+void blit_resized(Image& dst, const Image& src, int x0, int y0, int sw, int sh,
+                  bool flip_v = false);
 void fill_rect(Image& dst, int x0, int y0, int x1, int y1, Rgb c);
 
 // A 5 x 7 pixel font for labels; unknown characters are drawn as blanks.

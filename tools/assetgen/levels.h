@@ -7,18 +7,18 @@
 namespace assetgen {
 
 struct LevelObject {
-  int kind = 0;  // 1 player, 2 hunter, 3 drifter, 5 boss, 6 medipack, 7 gunner
-  double x = 0, y = 0, z = 0;
-  int health = 0;
-  double speed = 0;
+    int kind = 0;  // 1 player, 2 hunter, 3 drifter, 5 boss, 6 medipack, 7 gunner
+    double x = 0, y = 0, z = 0;
+    int health = 0;
+    double speed = 0;
 };
 
 struct Level {
-  std::string file;  // "level1.txt" ...
-  int rockets = 0;
-  int mode = 1;      // 1 single laser, 2 double laser
-  int unused = 0;    // the header's second item, read and not used by the game
-  std::vector<LevelObject> objects;  // the first is the player
+    std::string file;  // "level1.txt" ...
+    int rockets = 0;
+    int mode = 1;                      // 1 single laser, 2 double laser
+    int unused = 0;                    // the header's second item, read and not used by the game
+    std::vector<LevelObject> objects;  // the first is the player
 };
 
 // Throws std::runtime_error when a level breaks a rule of check_level.

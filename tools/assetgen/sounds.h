@@ -9,10 +9,10 @@
 namespace assetgen {
 
 struct Sound {
-  std::string file;  // "sound0.wav" ...
-  std::string label;
-  int rate = 22050;  // samples per second, mono, 16-bit
-  std::vector<int16_t> samples;
+    std::string file;  // "sound0.wav" ...
+    std::string label;
+    int rate = 22050;  // samples per second, mono, 16-bit
+    std::vector<int16_t> samples;
 };
 
 std::vector<Sound> make_sounds();

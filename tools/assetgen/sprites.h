@@ -9,9 +9,9 @@
 namespace assetgen {
 
 struct SpriteFile {
-  std::string file;   // e.g. "Bild1.bmp"
-  std::string label;  // what it is, for the contact sheet
-  Image image;
+    std::string file;   // e.g. "Bild1.bmp"
+    std::string label;  // what it is, for the contact sheet
+    Image image;
 };
 
 // All sixteen, in the load order of the texture table.
@@ -19,7 +19,7 @@ std::vector<SpriteFile> make_sprites();
 
 Image make_player();
 Image make_hunter();
-Image make_drifter(int frame);  // 0, 1, 2
+Image make_drifter(int frame);    // 0, 1, 2
 Image make_explosion(int frame);  // 0 .. 4
 Image make_laser();
 Image make_rocket();

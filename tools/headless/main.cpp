@@ -54,7 +54,8 @@ struct Options {
 }
 
 uint32_t parse_number(const std::string& text, const char* what) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         usage_error(std::string("bad ") + what + ": '" + text + "'");
     return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
@@ -127,17 +128,21 @@ const OptionRow kOptionTable[] = {
 };
 
 void print_usage(std::FILE* out) {
-    std::fprintf(out, "usage: sternhatz-headless [OPTION]...\n"
-                      "Runs the game without a window, on a virtual clock, with scripted input.\n\n");
+    std::fprintf(out,
+                 "usage: sternhatz-headless [OPTION]...\n"
+                 "Runs the game without a window, on a virtual clock, with scripted input.\n\n");
     for (const OptionRow& row : kOptionTable) {
-        const std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+        const std::string left =
+            std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
         std::fprintf(out, "  %-26s %s\n", left.c_str(), row.help);
     }
-    std::fprintf(out, "\nexit status: %d the game ran to its end and every output was written;\n"
-                      "  %d the game did not start or a frame failed; %d bad command line or input\n"
-                      "  script, nothing run; %d an output could not be written or its frame never came;\n"
-                      "  %d a replay departed from its recording\n",
-                 kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync);
+    std::fprintf(
+        out,
+        "\nexit status: %d the game ran to its end and every output was written;\n"
+        "  %d the game did not start or a frame failed; %d bad command line or input\n"
+        "  script, nothing run; %d an output could not be written or its frame never came;\n"
+        "  %d a replay departed from its recording\n",
+        kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync);
 }
 
 Options parse_options(int argc, char** argv) {
@@ -155,10 +160,12 @@ Options parse_options(int argc, char** argv) {
             if (arg == name) options.replay_conflict = arg;
     }
     if (!options.replay.replay_file.empty() && !options.replay_conflict.empty())
-        usage_error(options.replay_conflict + " does not go with --replay, which brings its own frames, "
+        usage_error(options.replay_conflict +
+                    " does not go with --replay, which brings its own frames, "
                     "input, controllers and modes");
     if (options.replay.record_file.empty() && options.replay.replay_file.empty())
-        if (const char* record = std::getenv("STERNHATZ_RECORD")) options.replay.record_file = record;
+        if (const char* record = std::getenv("STERNHATZ_RECORD"))
+            options.replay.record_file = record;
     return options;
 }
 
@@ -176,7 +183,8 @@ void check_output(const std::string& path, uint32_t frame, const Options& option
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file(path);
-    if (fs::is_directory(file, ec)) usage_error(std::string(option) + ": '" + path + "' is a folder");
+    if (fs::is_directory(file, ec))
+        usage_error(std::string(option) + ": '" + path + "' is a folder");
     if (!fs::is_directory(file.parent_path(), ec))
         usage_error(std::string(option) + ": no folder for '" + path + "'");
     if (frame > options.frames)
@@ -186,8 +194,8 @@ void check_output(const std::string& path, uint32_t frame, const Options& option
 
 struct Run {
     const Options* options;
-    uint32_t last_frame = 0;   // the last frame that ended
-    bool quit_key = false;     // the quit key was held in that frame
+    uint32_t last_frame = 0;  // the last frame that ended
+    bool quit_key = false;    // the quit key was held in that frame
     bool output_failed = false;
 };
 
@@ -221,7 +229,9 @@ void after_frame(void* context) {
 // Outputs of frames after the game's last one were never written.
 void report_unreached(const std::multimap<uint32_t, std::string>& files, Run& run) {
     for (auto it = files.upper_bound(run.last_frame); it != files.end(); ++it) {
-        std::fprintf(stderr, "sternhatz-headless: the game ended after frame %u: frame %u never came, '%s' not written\n",
+        std::fprintf(stderr,
+                     "sternhatz-headless: the game ended after frame %u: frame %u never came, '%s' "
+                     "not written\n",
                      run.last_frame, it->first, it->second.c_str());
         run.output_failed = true;
     }
@@ -285,7 +295,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sternhatz-headless: the game did not start (see Protokoll.txt)\n");
         game_failed = true;
     } else if (run.last_frame < options.frames && !run.quit_key) {
-        std::fprintf(stderr, "sternhatz-headless: the game failed in frame %u (see Protokoll.txt)\n",
+        std::fprintf(stderr,
+                     "sternhatz-headless: the game failed in frame %u (see Protokoll.txt)\n",
                      run.last_frame);
         game_failed = true;
     } else if (result != 0 && options.replay.replay_file.empty()) {

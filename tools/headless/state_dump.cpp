@@ -36,14 +36,13 @@ void write_state(std::FILE* out, uint32_t frame) {
         std::fprintf(out,
                      "object %d kind %d pos %f %f %f size %f %f health %d timer %d tex %d %d "
                      "speed %f out %d\n",
-                     slot, o.kind, o.pos.x, o.pos.y, o.pos.z, o.size_x, o.size_z, o.health,
-                     o.timer, o.tex_row, o.tex_col, o.speed, o.out_of_field);
+                     slot, o.kind, o.pos.x, o.pos.y, o.pos.z, o.size_x, o.size_z, o.health, o.timer,
+                     o.tex_row, o.tex_col, o.speed, o.out_of_field);
     }
     int index = 0;
     for (const Schuss_Knoten* node = shot_list; node != nullptr; node = node->next, ++index) {
         const Laserschuss& s = *node->schuss;
-        std::fprintf(out,
-                     "shot %d kind %d damage %d age %d owner %d pos %f %f %f dir %f %f %f\n",
+        std::fprintf(out, "shot %d kind %d damage %d age %d owner %d pos %f %f %f dir %f %f %f\n",
                      index, s.kind, s.damage, s.age, s.owner, s.pos.x, s.pos.y, s.pos.z, s.dir.x,
                      s.dir.y, s.dir.z);
     }

@@ -64,17 +64,15 @@ void unlock() {}
 
 namespace plat::headless {
 
+using snd::kMixRate;
+using snd::mixer;
 using snd::Output;
 using snd::output;
-using snd::mixer;
-using snd::kMixRate;
 using snd::write_wav16;
 
 const std::vector<int16_t>& audio_capture() { return output().capture; }
 
-void detail::reset_audio_capture() {
-    std::vector<int16_t>().swap(output().capture);
-}
+void detail::reset_audio_capture() { std::vector<int16_t>().swap(output().capture); }
 
 void mix_frames(uint64_t frames) {
     Output& o = output();

@@ -17,9 +17,8 @@ namespace {
 
 EM_JS(void, js_audio_open, (uint32_t rate), { Module.shell.audioOpen(rate); });
 EM_JS(void, js_audio_close, (), { Module.shell.audioClose(); });
-EM_JS(void, js_audio_play, (const int16_t* pcm, uint32_t frames), {
-    Module.shell.audioPlay(HEAP16, pcm >> 1, frames);
-});
+EM_JS(void, js_audio_play, (const int16_t* pcm, uint32_t frames),
+      { Module.shell.audioPlay(HEAP16, pcm >> 1, frames); });
 
 // At most this much is mixed at once, so a long stall (a hidden tab) does
 // not flood the output.

@@ -11,8 +11,8 @@ bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
                           std::vector<int16_t>* out) {
     out->clear();
     if (frames == 0 || rate == 0) return rate != 0;
-    const uint64_t wanted = std::min<uint64_t>(
-        (uint64_t(frames) * kMixRate + rate - 1) / rate, kMaxMixFrames);
+    const uint64_t wanted =
+        std::min<uint64_t>((uint64_t(frames) * kMixRate + rate - 1) / rate, kMaxMixFrames);
     if (!plat::try_allocate([&] { out->resize(size_t(wanted) * 2); })) return false;
     for (uint64_t i = 0; i < wanted; ++i) {
         // Output frame i lies between source frames a and a + 1, t / 2^32 of the way.

@@ -1,5 +1,3 @@
-#include "platform/headless.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +5,7 @@
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_scale.h"
+#include "platform/headless.h"
 #include "platform/memory.h"
 
 namespace plat::headless {
@@ -65,8 +64,7 @@ bool write_frame_bmp(const char* path) {
 
 namespace gfx::backend {
 
-bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height,
-                   uint32_t pitch_pixels) {
+bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels) {
     plat::headless::Capture& c = plat::headless::capture();
     const size_t count = size_t(width) * height;
     if (c.pixels.size() != count && !plat::try_allocate([&] { c.pixels.resize(count); }))

@@ -1,10 +1,10 @@
 // The headless graphics object: reports what it is configured to.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gfx/device.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
-
-#include <algorithm>
-#include <cstring>
 
 namespace gfx {
 
@@ -26,7 +26,8 @@ const plat::headless::AdapterConfig* adapter_at(uint32_t adapter) {
 
 bool depth_ok(const plat::headless::AdapterConfig& a, DeviceType type, Format format) {
     if (type == kDevHal && !a.hal_depth_ok) return false;
-    return std::find(a.depth_formats.begin(), a.depth_formats.end(), format) != a.depth_formats.end();
+    return std::find(a.depth_formats.begin(), a.depth_formats.end(), format) !=
+           a.depth_formats.end();
 }
 
 bool type_ok(const plat::headless::AdapterConfig& a, DeviceType type) {
@@ -87,7 +88,8 @@ Result graphics_check_device_type(Graphics*, uint32_t adapter, DeviceType type, 
 Result graphics_check_device_format(Graphics*, uint32_t adapter, DeviceType type, Format,
                                     uint32_t usage, uint32_t, Format check) {
     const auto* a = adapter_at(adapter);
-    if (a == nullptr || !type_ok(*a, type) || usage != kUsageDepthStencil || !depth_ok(*a, type, check))
+    if (a == nullptr || !type_ok(*a, type) || usage != kUsageDepthStencil ||
+        !depth_ok(*a, type, check))
         return kErrNotAvailable;
     return kOk;
 }
@@ -95,12 +97,13 @@ Result graphics_check_device_format(Graphics*, uint32_t adapter, DeviceType type
 Result graphics_check_depth_stencil_match(Graphics*, uint32_t adapter, DeviceType type, Format,
                                           Format, Format depth_stencil) {
     const auto* a = adapter_at(adapter);
-    if (a == nullptr || !type_ok(*a, type) || !depth_ok(*a, type, depth_stencil)) return kErrNotAvailable;
+    if (a == nullptr || !type_ok(*a, type) || !depth_ok(*a, type, depth_stencil))
+        return kErrNotAvailable;
     return kOk;
 }
 
-Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat::Window*,
-                              uint32_t, PresentParams* params, Device** out) {
+Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat::Window*, uint32_t,
+                              PresentParams* params, Device** out) {
     const auto* a = adapter_at(adapter);
     if (a == nullptr || params == nullptr || out == nullptr) return kErrInvalidCall;
     if (config().fail_create_device) return kErrNotAvailable;

@@ -72,11 +72,12 @@ bool fell_back_to_no_screen() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (driver == nullptr || (asked != nullptr && *asked != '\0')) return false;
     if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return false;
-    std::fprintf(stderr,
-                 "No display found (SDL fell back to its \"%s\" video driver, which shows nothing): "
-                 "start the game on a desktop, with DISPLAY or WAYLAND_DISPLAY set, or set "
-                 "SDL_VIDEODRIVER=offscreen to run it unseen.\n",
-                 driver);
+    std::fprintf(
+        stderr,
+        "No display found (SDL fell back to its \"%s\" video driver, which shows nothing): "
+        "start the game on a desktop, with DISPLAY or WAYLAND_DISPLAY set, or set "
+        "SDL_VIDEODRIVER=offscreen to run it unseen.\n",
+        driver);
     return true;
 }
 
@@ -86,9 +87,11 @@ uint32_t chosen_display(uint32_t displays) {
     if (value == nullptr || *value == '\0') return 0;
     char* end = nullptr;
     const long n = std::strtol(value, &end, 10);
-    if (*end == '\0' && n >= 0 && static_cast<unsigned long>(n) < displays) return static_cast<uint32_t>(n);
-    std::fprintf(stderr, "STERNHATZ_DISPLAY=%s: no such display (there are %u, counted from 0); display 0\n",
-                 value, displays);
+    if (*end == '\0' && n >= 0 && static_cast<unsigned long>(n) < displays)
+        return static_cast<uint32_t>(n);
+    std::fprintf(
+        stderr, "STERNHATZ_DISPLAY=%s: no such display (there are %u, counted from 0); display 0\n",
+        value, displays);
     return 0;
 }
 
@@ -115,7 +118,8 @@ uint32_t graphics_adapter_count(Graphics* graphics) {
     return graphics != nullptr ? graphics->displays : 0;
 }
 
-Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_t, AdapterIdentifier* out) {
+Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_t,
+                                   AdapterIdentifier* out) {
     if (!adapter_ok(graphics, adapter) || out == nullptr) return kErrInvalidCall;
     std::memset(out, 0, sizeof *out);
     const char* name = SDL_GetDisplayName(display_of(graphics, adapter));
@@ -130,7 +134,8 @@ uint32_t graphics_adapter_mode_count(Graphics* graphics, uint32_t adapter, Forma
 
 Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format format,
                                    uint32_t index, DisplayMode* out) {
-    if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5 || out == nullptr) return kErrInvalidCall;
+    if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5 || out == nullptr)
+        return kErrInvalidCall;
     const Modes modes = modes_of(display_of(graphics, adapter));
     if (index >= modes.count) return kErrInvalidCall;
     *out = modes.list[index];
@@ -144,9 +149,10 @@ Result graphics_device_caps(Graphics* graphics, uint32_t adapter, DeviceType, Ca
     return kOk;
 }
 
-Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceType type, Format display,
-                                  Format back_buffer, int32_t) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || display != kFmtR5G6B5 || back_buffer != display)
+Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceType type,
+                                  Format display, Format back_buffer, int32_t) {
+    if (!adapter_ok(graphics, adapter) || type != kDevHal || display != kFmtR5G6B5 ||
+        back_buffer != display)
         return kErrNotAvailable;
     return kOk;
 }
@@ -154,14 +160,16 @@ Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceTy
 // The device keeps a 16-bit depth buffer and nothing else.
 Result graphics_check_device_format(Graphics* graphics, uint32_t adapter, DeviceType type, Format,
                                     uint32_t usage, uint32_t, Format check) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || usage != kUsageDepthStencil || check != kFmtD16)
+    if (!adapter_ok(graphics, adapter) || type != kDevHal || usage != kUsageDepthStencil ||
+        check != kFmtD16)
         return kErrNotAvailable;
     return kOk;
 }
 
-Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type, Format,
-                                          Format, Format depth_stencil) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || depth_stencil != kFmtD16) return kErrNotAvailable;
+Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type,
+                                          Format, Format, Format depth_stencil) {
+    if (!adapter_ok(graphics, adapter) || type != kDevHal || depth_stencil != kFmtD16)
+        return kErrNotAvailable;
     return kOk;
 }
 

@@ -65,7 +65,8 @@ Options read_options() {
         if (std::strcmp(v, "1") == 0)
             o.window = true;
         else if (std::strcmp(v, "0") != 0)
-            std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
+            std::fprintf(
+                stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
     }
     if (const char* v = env("STERNHATZ_SCALE")) {
         if (std::strcmp(v, "integer") == 0)
@@ -73,7 +74,9 @@ Options read_options() {
         else if (std::strcmp(v, "smooth") == 0)
             o.fit = scale::Fit::kSmooth;
         else
-            std::fprintf(stderr, "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n", v);
+            std::fprintf(stderr,
+                         "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n",
+                         v);
     }
     if (const char* v = env("STERNHATZ_DEBUG_FREEZE")) {
         const char* colon = std::strchr(v, ':');
@@ -108,12 +111,16 @@ bool gpu_renderer_available() {
         if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr) {
             if (std::strncmp(info.name, "opengl", 6) == 0) {
                 using GetString = const unsigned char* (*)(unsigned);
-                const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-                const unsigned char* name = get_string != nullptr ? get_string(0x1F01) : nullptr;  // GL_RENDERER
+                const auto get_string =
+                    reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+                const unsigned char* name =
+                    get_string != nullptr ? get_string(0x1F01) : nullptr;  // GL_RENDERER
                 const char* text = reinterpret_cast<const char*>(name);
                 gpu = text != nullptr && std::strstr(text, "llvmpipe") == nullptr &&
-                      std::strstr(text, "softpipe") == nullptr && std::strstr(text, "swrast") == nullptr &&
-                      std::strstr(text, "Software") == nullptr && std::strstr(text, "SwiftShader") == nullptr;
+                      std::strstr(text, "softpipe") == nullptr &&
+                      std::strstr(text, "swrast") == nullptr &&
+                      std::strstr(text, "Software") == nullptr &&
+                      std::strstr(text, "SwiftShader") == nullptr;
             } else {
                 gpu = std::strcmp(info.name, "software") != 0;
             }
@@ -146,7 +153,8 @@ struct Presenter {
 Presenter g_presenter;
 
 bool open_renderer(Presenter& p) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, p.options.fit == scale::Fit::kSmooth ? "linear" : "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY,
+                p.options.fit == scale::Fit::kSmooth ? "linear" : "nearest");
     p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
     if (p.renderer == nullptr) {
@@ -187,8 +195,7 @@ void wait_for_refresh(Presenter& p) {
         timespec until{};
         until.tv_sec = time_t(p.next_ns / 1000000000u);
         until.tv_nsec = long(p.next_ns % 1000000000u);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
     }
     p.next_ns += p.interval_ns;
 }
@@ -213,17 +220,19 @@ bool present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pix
             return false;
     }
     const SDL_PixelFormat* f = surface->format;
-    const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
-                        f->Bmask == 0xFF;
+    const bool direct =
+        f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
     SDL_Surface* into = surface;
     if (!direct) {
         if (p.staging == nullptr)
-            p.staging = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGB888);
+            p.staging =
+                SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_RGB888);
         if (p.staging == nullptr) return true;
         into = p.staging;
     }
     if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return true;
-    p.scaler->draw(pixels, pitch_pixels, static_cast<uint32_t*>(into->pixels), uint32_t(into->pitch) / 4);
+    p.scaler->draw(pixels, pitch_pixels, static_cast<uint32_t*>(into->pixels),
+                   uint32_t(into->pitch) / 4);
     if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
     if (!direct) SDL_BlitSurface(p.staging, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(p.window);
@@ -241,7 +250,8 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
 // The frame as 24-bit BMP, written beside and then renamed, so that a reader
 // never sees half a file.
 void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* shot =
+        SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
     std::unique_ptr<uint32_t[]> row = plat::new_array<uint32_t>(p.width);
     if (shot == nullptr || row == nullptr) {
         std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: no memory for the frame\n");
@@ -258,8 +268,10 @@ void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixe
         }
     }
     const std::string part = p.options.freeze_file + ".part";
-    if (SDL_SaveBMP(shot, part.c_str()) != 0 || std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
-        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: cannot write %s\n", p.options.freeze_file.c_str());
+    if (SDL_SaveBMP(shot, part.c_str()) != 0 ||
+        std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
+        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: cannot write %s\n",
+                     p.options.freeze_file.c_str());
     SDL_FreeSurface(shot);
 }
 

@@ -96,7 +96,8 @@ Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* o
         return kErrFail;
     }
 
-    const bool rgb565 = bits == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
+    const bool rgb565 =
+        bits == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
     const size_t row_bytes = (size_t(width) * bits + 31) / 32 * 4;
     if (std::fseek(file.f, long(data_offset), SEEK_SET) != 0) return kErrFail;
     out->width = uint32_t(width);
@@ -125,8 +126,8 @@ Result decode_bmp_file(const char* file_name, uint32_t max_side, DecodedImage* o
                 const uint32_t v = read_le(p + size_t(x) * (bits / 8), int(bits / 8));
                 // SDL2 converts R5G6B5 through a table of its own whose green
                 // steps differ from v * 255 / 63; the same here.
-                const uint32_t green = rgb565 ? ((v >> 5) & 63) * 4 + ((v >> 5) & 63) / 24
-                                              : channel(v, masks[1]);
+                const uint32_t green =
+                    rgb565 ? ((v >> 5) & 63) * 4 + ((v >> 5) & 63) / 24 : channel(v, masks[1]);
                 argb = 0xFF000000u | (channel(v, masks[0]) << 16) | (green << 8) |
                        channel(v, masks[2]);
             }

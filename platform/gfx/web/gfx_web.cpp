@@ -22,16 +22,13 @@ struct Graphics {
 
 namespace {
 
-EM_JS(void, js_canvas_size, (uint32_t width, uint32_t height), {
-    Module.shell.setCanvasSize(width, height);
-});
-EM_JS(void, js_present, (const uint8_t* rgba, uint32_t width, uint32_t height), {
-    Module.shell.present(HEAPU8, rgba, width, height);
-});
+EM_JS(void, js_canvas_size, (uint32_t width, uint32_t height),
+      { Module.shell.setCanvasSize(width, height); });
+EM_JS(void, js_present, (const uint8_t* rgba, uint32_t width, uint32_t height),
+      { Module.shell.present(HEAPU8, rgba, width, height); });
 
-constexpr DisplayMode kModes[] = {{640, 480, 60, kFmtR5G6B5},
-                                  {800, 600, 60, kFmtR5G6B5},
-                                  {1024, 768, 60, kFmtR5G6B5}};
+constexpr DisplayMode kModes[] = {
+    {640, 480, 60, kFmtR5G6B5}, {800, 600, 60, kFmtR5G6B5}, {1024, 768, 60, kFmtR5G6B5}};
 constexpr uint32_t kModeCount = sizeof kModes / sizeof kModes[0];
 
 struct Presenter {
@@ -103,8 +100,8 @@ Result graphics_check_depth_stencil_match(Graphics*, uint32_t adapter, DeviceTyp
     return kOk;
 }
 
-Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat::Window*,
-                              uint32_t, PresentParams* params, Device** out) {
+Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat::Window*, uint32_t,
+                              PresentParams* params, Device** out) {
     if (adapter != 0 || type != kDevHal || params == nullptr || out == nullptr)
         return kErrInvalidCall;
     const uint32_t width = params->back_buffer_width;

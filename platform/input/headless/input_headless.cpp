@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/input/device_core.h"
 #include "platform/headless.h"
+#include "platform/input/device_core.h"
+#include "platform/input/input.h"
 #include "platform/memory.h"
 #include "platform/replay/replay_backend.h"
-#include "platform/input/input.h"
 
 namespace inp {
 
@@ -135,9 +135,9 @@ void detail::reset_input() { state() = State{}; }
 
 namespace inp {
 
+using plat::headless::enter;
 using plat::headless::InputCall;
 using plat::headless::InputTarget;
-using plat::headless::enter;
 using plat::headless::state;
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
@@ -226,7 +226,9 @@ Result backend::device_core(Device* device, core::CoreCall call, core::DeviceCor
     InputCall input_call = InputCall::SetDataFormat;
     switch (call) {
         case core::CoreCall::SetDataFormat: input_call = InputCall::SetDataFormat; break;
-        case core::CoreCall::SetCooperativeLevel: input_call = InputCall::SetCooperativeLevel; break;
+        case core::CoreCall::SetCooperativeLevel:
+            input_call = InputCall::SetCooperativeLevel;
+            break;
         case core::CoreCall::SetProperty: input_call = InputCall::SetProperty; break;
         case core::CoreCall::Unacquire: input_call = InputCall::Unacquire; break;
     }
@@ -257,7 +259,8 @@ namespace {
 // focus, an unplugged controller, or an injected failure.
 Result prepare(Device* device, InputCall call) {
     core::check_focus(device->core, plat::headless::has_focus());
-    if (device->core.kind == core::Kind::Joystick && device->controller >= plat::headless::config().input.controllers)
+    if (device->core.kind == core::Kind::Joystick &&
+        device->controller >= plat::headless::config().input.controllers)
         core::lose(device->core);
     Result r = enter(device->target, call);
     if (r == kErrInputLost) {
@@ -283,9 +286,7 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
 
     const plat::headless::HeldInput& held = state().held;
     switch (device->core.kind) {
-        case core::Kind::Keyboard:
-            std::memcpy(data, held.keys, kKeyboardStateSize);
-            break;
+        case core::Kind::Keyboard: std::memcpy(data, held.keys, kKeyboardStateSize); break;
         case core::Kind::Mouse: {
             MouseState mouse{};
             mouse.buttons[0] = held.mouse_left ? 0x80 : 0;

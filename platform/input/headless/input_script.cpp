@@ -115,7 +115,8 @@ bool InputScript::parse(std::string_view text, std::string_view source, std::str
             const bool is_y = token.size() >= 6 && same_upper(token.substr(0, 6), "JOY_Y=");
             if (is_x || is_y) {
                 bool& have = is_x ? have_x : have_y;
-                if (have) return fail(line_no, std::string(is_x ? "JOY_X" : "JOY_Y") + " given twice");
+                if (have)
+                    return fail(line_no, std::string(is_x ? "JOY_X" : "JOY_Y") + " given twice");
                 int32_t value = 0;
                 if (!parse_axis(token.substr(6), &value))
                     return fail(line_no, "bad value in \"" + shown(token) +

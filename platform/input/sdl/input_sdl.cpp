@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "platform/input/device_core.h"
-#include "platform/replay/replay_backend.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/memory.h"
+#include "platform/replay/replay_backend.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace inp {
@@ -127,11 +127,16 @@ void read_joystick(const Device& device, JoyState* out) {
         raw[4] = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY);
 
         const SDL_GameControllerButton order[] = {
-            SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,
-            SDL_CONTROLLER_BUTTON_X,         SDL_CONTROLLER_BUTTON_Y,
-            SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-            SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,
-            SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+            SDL_CONTROLLER_BUTTON_A,
+            SDL_CONTROLLER_BUTTON_B,
+            SDL_CONTROLLER_BUTTON_X,
+            SDL_CONTROLLER_BUTTON_Y,
+            SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+            SDL_CONTROLLER_BUTTON_BACK,
+            SDL_CONTROLLER_BUTTON_START,
+            SDL_CONTROLLER_BUTTON_LEFTSTICK,
+            SDL_CONTROLLER_BUTTON_RIGHTSTICK,
             SDL_CONTROLLER_BUTTON_GUIDE,
         };
         for (size_t i = 0; i < sizeof order / sizeof order[0]; ++i)
@@ -156,7 +161,8 @@ void read_joystick(const Device& device, JoyState* out) {
         for (int i = 0; i < 32 && i < buttons; ++i)
             out->buttons[i] = SDL_JoystickGetButton(stick, i) ? 0x80 : 0;
         const int hats = SDL_JoystickNumHats(stick);
-        for (int i = 0; i < 4 && i < hats; ++i) out->pov[i] = pov_of_hat(SDL_JoystickGetHat(stick, i));
+        for (int i = 0; i < 4 && i < hats; ++i)
+            out->pov[i] = pov_of_hat(SDL_JoystickGetHat(stick, i));
     }
 
     int32_t* axes[core::kAxisCount] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz};
@@ -281,9 +287,7 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     check_device(*device);
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
     switch (device->core.kind) {
-        case core::Kind::Keyboard:
-            read_keyboard(static_cast<uint8_t*>(data));
-            break;
+        case core::Kind::Keyboard: read_keyboard(static_cast<uint8_t*>(data)); break;
         case core::Kind::Mouse: {
             MouseState mouse;
             read_mouse(*device, &mouse);

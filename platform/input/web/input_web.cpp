@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/input/device_core.h"
 #include "platform/headless.h"
+#include "platform/input/device_core.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/memory.h"
@@ -34,15 +34,31 @@ namespace {
 // The first connected pad: axes as -32768..32767 (left stick x, y, right
 // stick x, y), the 17 buttons of the standard mapping as 0..32767. 0 when no
 // pad is connected.
-EM_JS(int, js_read_pad, (int32_t* axes, int32_t* buttons), {
-    return Module.shell.readPad(HEAP32, axes >> 2, buttons >> 2) ? 1 : 0;
-});
+EM_JS(int, js_read_pad, (int32_t * axes, int32_t* buttons),
+      { return Module.shell.readPad(HEAP32, axes >> 2, buttons >> 2) ? 1 : 0; });
 EM_JS(char*, js_pad_name, (), { return allocateUTF8(Module.shell.padName()); });
 
 constexpr uint16_t kGuidTag = 0x5742;  // "WB": the pad of this backend
 constexpr int kPadButtons = 17;
-enum PadButton { kA, kB, kX, kY, kLb, kRb, kLt, kRt, kBack, kStart, kLs, kRs, kUp, kDown, kLeft,
-                 kRight, kGuide };
+enum PadButton {
+    kA,
+    kB,
+    kX,
+    kY,
+    kLb,
+    kRb,
+    kLt,
+    kRt,
+    kBack,
+    kStart,
+    kLs,
+    kRs,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kGuide
+};
 
 constexpr Guid kPadGuid = {0x00000001, kGuidTag, 0x0001, {'G', 'A', 'M', 'E', 'P', 'A', 'D', 0}};
 
@@ -112,8 +128,8 @@ void read_joystick(const Device& device, JoyState* out) {
     // The d-pad as the point-of-view hat, clockwise from up in eighths.
     const int dx = (down(kRight) ? 1 : 0) - (down(kLeft) ? 1 : 0);
     const int dy = (down(kDown) ? 1 : 0) - (down(kUp) ? 1 : 0);
-    static constexpr uint32_t kPov[3][3] = {{31500, 0, 4500}, {27000, 0xFFFFFFFFu, 9000},
-                                            {22500, 18000, 13500}};
+    static constexpr uint32_t kPov[3][3] = {
+        {31500, 0, 4500}, {27000, 0xFFFFFFFFu, 9000}, {22500, 18000, 13500}};
     out->pov[0] = kPov[dy + 1][dx + 1];
 
     int32_t* axes[core::kAxisCount] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz};
@@ -202,9 +218,7 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     check_device(*device);
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
     switch (device->core.kind) {
-        case core::Kind::Keyboard:
-            read_keyboard(static_cast<uint8_t*>(data));
-            break;
+        case core::Kind::Keyboard: read_keyboard(static_cast<uint8_t*>(data)); break;
         case core::Kind::Mouse: {
             MouseState mouse;
             read_mouse(&mouse);

@@ -33,16 +33,12 @@ void translate_sdl_events() {
     while (SDL_PollEvent(&event)) {
         if (!window->alive) continue;
         switch (event.type) {
-            case SDL_QUIT:
-                detail::post({window, kMsgClose, 0, 0});
-                break;
+            case SDL_QUIT: detail::post({window, kMsgClose, 0, 0}); break;
             case SDL_KEYDOWN:
                 if (event.key.keysym.scancode < SDL_NUM_SCANCODES)
                     s.key_presses[event.key.keysym.scancode] = 1;
                 break;
-            case SDL_MOUSEBUTTONDOWN:
-                s.mouse_presses |= SDL_BUTTON(event.button.button);
-                break;
+            case SDL_MOUSEBUTTONDOWN: s.mouse_presses |= SDL_BUTTON(event.button.button); break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                     detail::post({window, kMsgClose, 0, 0});
@@ -56,8 +52,7 @@ void translate_sdl_events() {
                     detail::post({window, kMsgActivate, 0, 0});
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }
@@ -108,8 +103,8 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
                       int height) {
     if (!sdl::ensure_init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return nullptr;
     // A borderless window that stays hidden until the full-screen device takes it.
-    SDL_Window* native = SDL_CreateWindow(title, x, y, width, height,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_Window* native =
+        SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (native == nullptr) {
         std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         return nullptr;
@@ -140,7 +135,8 @@ bool backend::message_peek(Message* out) {
 uint32_t backend::ticks_ms() {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    const uint64_t ms =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
@@ -148,8 +144,10 @@ void backend::message_box(Window* owner, const char* text, const char* caption) 
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // A box owned by the game window stays above it, also above a full-screen
     // one, and the call returns once the player has pressed OK (or Return).
-    SDL_Window* parent = owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", parent) != 0)
+    SDL_Window* parent =
+        owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
+                                 parent) != 0)
         std::fprintf(stderr, "The message box above could not be shown (%s); the game goes on.\n",
                      SDL_GetError());
 }

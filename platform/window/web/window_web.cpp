@@ -33,25 +33,23 @@ EM_JS(char*, js_input_script, (), {
 });
 EM_JS(int, js_has_focus, (), { return Module.shell.hasFocus() ? 1 : 0; });
 EM_JS(int, js_take_close, (), { return Module.shell.takeClose() ? 1 : 0; });
-EM_JS(void, js_take_keys, (uint8_t* out), { Module.shell.takeKeys(HEAPU8, out); });
+EM_JS(void, js_take_keys, (uint8_t * out), { Module.shell.takeKeys(HEAPU8, out); });
 EM_JS(uint32_t, js_take_mouse_buttons, (), { return Module.shell.takeMouseButtons(); });
 EM_JS(void, js_cursor_show, (int show), { Module.shell.showCursor(show != 0); });
-EM_JS(void, js_frame_started, (uint32_t frame, double work_ms), {
-    Module.shell.frameStarted(frame, work_ms);
-});
+EM_JS(void, js_frame_started, (uint32_t frame, double work_ms),
+      { Module.shell.frameStarted(frame, work_ms); });
 EM_JS(void, js_input_error, (const char* text), { Module.shell.inputError(UTF8ToString(text)); });
 // Hands control back to the browser until the next frame is due (the next
 // display refresh, at once on the virtual clock, or when a pause ends).
 EM_ASYNC_JS(void, js_wait_frame, (uint32_t frame), { await Module.shell.waitFrame(frame); });
-EM_ASYNC_JS(void, js_message_box, (const char* caption, const char* text), {
-    await Module.shell.messageBox(UTF8ToString(caption), UTF8ToString(text));
-});
+EM_ASYNC_JS(void, js_message_box, (const char* caption, const char* text),
+            { await Module.shell.messageBox(UTF8ToString(caption), UTF8ToString(text)); });
 
 struct State {
     bool started = false;
     bool in_pump = false;
     uint32_t frame = 0;
-    uint32_t tick_step = 0;   // 0: real clock
+    uint32_t tick_step = 0;    // 0: real clock
     uint32_t ticks = 3600000;  // the virtual clock
     uint32_t close_at = 0;
     bool focus = true;

@@ -126,7 +126,7 @@ inline int run_all() {
 
 #define BENCHMARK_CONCAT2(a, b) a##b
 #define BENCHMARK_CONCAT(a, b) BENCHMARK_CONCAT2(a, b)
-#define BENCHMARK(fn) \
+#define BENCHMARK(fn)                                                             \
     static ::benchmark::internal::Benchmark* BENCHMARK_CONCAT(bench_, __LINE__) = \
         ::benchmark::internal::add(#fn, fn)
 #define BENCHMARK_MAIN() \
