@@ -41,6 +41,17 @@ void Objekte_zuruecksetzen() {
     boss_slot = -1;
 }
 
+namespace {
+
+// The size on the ground and the texture row a kind of object always has.
+void Gestalt_setzen(Objekt& o, float size_x, float size_z, int tex_row) {
+    o.size_x = size_x;
+    o.size_z = size_z;
+    o.tex_row = tex_row;
+}
+
+}  // namespace
+
 int Objekt_erstellen(Objekt objekt) {
     int slot = 0;
     while (slot < kObjektAnzahl && Objekte[slot].kind != kind_free) ++slot;
@@ -49,42 +60,16 @@ int Objekt_erstellen(Objekt objekt) {
     Objekt& o = Objekte[slot];
     o = objekt;
     switch (o.kind) {
-        case player:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileSpieler;
-            break;
-        case hunter:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileHunter;
-            break;
-        case drifter:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileDrifter;
-            break;
-        case explosion:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileExplosion;
-            break;
+        case player: Gestalt_setzen(o, 1, 1, kZeileSpieler); break;
+        case hunter: Gestalt_setzen(o, 1, 1, kZeileHunter); break;
+        case drifter: Gestalt_setzen(o, 1, 1, kZeileDrifter); break;
+        case explosion: Gestalt_setzen(o, 1, 1, kZeileExplosion); break;
         case boss:
-            o.size_x = 6;
-            o.size_z = 4;
-            o.tex_row = kZeileBoss;
+            Gestalt_setzen(o, 6, 4, kZeileBoss);
             boss_slot = slot;
             break;
-        case medipack:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileMedipack;
-            break;
-        case gunner:
-            o.size_x = 1;
-            o.size_z = 1;
-            o.tex_row = kZeileGunner;
-            break;
+        case medipack: Gestalt_setzen(o, 1, 1, kZeileMedipack); break;
+        case gunner: Gestalt_setzen(o, 1, 1, kZeileGunner); break;
         default: break;  // other kinds keep the size and row they carry
     }
     o.tex_col = 0;
