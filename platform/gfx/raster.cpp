@@ -44,6 +44,7 @@ struct Vertex {
     float u, v;
 };
 struct Shade;
+struct TriangleSetup;
 class Pipeline;
 }  // namespace raster
 
@@ -139,10 +140,18 @@ public:
     Shade make_shade() const;
     // Clips a clip-space triangle and rasterizes what is left.
     void draw_triangle(const Vertex* in, const Shade& shade);
+    // Draws two triangles in turn; when they are the halves of a rectangle on
+    // the screen, as one rectangle.
+    void draw_triangle_pair(const Vertex* in, const Shade& shade);
     void draw_point(const Vertex& v, const Shade& shade);
     void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
 
 private:
+    // The snapped corners and the row walk of an unclipped triangle; false
+    // when it draws nothing.
+    bool set_up(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade,
+                raster::TriangleSetup& out) const;
+
     Device& dev;
 };
 
@@ -702,11 +711,89 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
 
 }  // namespace
 
-void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                               const Shade& shade) {
-    const Vertex* const in[3] = {&v0, &v1, &v2};
+// An unclipped triangle ready to draw: its snapped corners and its row walk.
+struct raster::TriangleSetup {
     ScreenTriangle t;
-    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return;
+    Walk w;
+    bool perspective = false;
+
+    void walk(const Shade& shade) {
+        choose_walk(shade, perspective, w.zx == 0, w.vx == 0)(w, shade);
+    }
+};
+
+using raster::TriangleSetup;
+
+namespace {
+
+// The pixels of a rectangle on the screen: columns c0..c1, rows r0..r1.
+struct Rectangle {
+    int64_t c0, c1, r0, r1;
+};
+
+// Whether two triangles, drawn one after the other, draw exactly what one walk
+// over rectangle r draws with the first triangle's fixed-point values; r is
+// filled in when they do.
+//
+// Why the pictures are the same: the six snapped corners are the four corners
+// of a rectangle with sides along the rows and columns, and the triangles are
+// its halves on the two sides of one diagonal. Each side of the rectangle is
+// an edge of one triangle, with the fill rule a rectangle has there (left and
+// top sides in, right and bottom sides out); the diagonal is an edge of both,
+// run in opposite directions, so a pixel centre on it belongs to exactly one.
+// A corner on the diagonal lies on a right or bottom side of the triangle
+// that takes the diagonal, so neither triangle draws beyond the rectangle:
+// every pixel of r is drawn once, by one triangle, and no other pixel. Both
+// triangles start their walk at the same first pixel (the rectangle's corner,
+// both span all its rows and columns) with the same fixed-point depth and
+// texture coordinates and the same steps, and a pixel's value is the start
+// value plus whole steps, in integers: so every pixel gets the value its
+// triangle gives it. The triangles share no pixel, so the order of the writes
+// does not change the result either.
+bool same_as_rectangle(const TriangleSetup& a, const TriangleSetup& b, const Viewport& vp,
+                       Rectangle& r) {
+    if (a.perspective || b.perspective) return false;
+    // The rectangle spanned by the corners.
+    int64_t x0 = a.t.X[0], x1 = x0, y0 = a.t.Y[0], y1 = y0;
+    for (const TriangleSetup* s : {&a, &b})
+        for (int i = 0; i < 3; ++i) {
+            x0 = std::min(x0, s->t.X[i]), x1 = std::max(x1, s->t.X[i]);
+            y0 = std::min(y0, s->t.Y[i]), y1 = std::max(y1, s->t.Y[i]);
+        }
+    // Corners as two bits: right, bottom. Each triangle holds three different
+    // corners of the rectangle (its area is not zero). When they share
+    // exactly the two of one diagonal, each has one of the other two.
+    int mask_a = 0, mask_b = 0;
+    for (const TriangleSetup* s : {&a, &b})
+        for (int i = 0; i < 3; ++i) {
+            const int64_t x = s->t.X[i], y = s->t.Y[i];
+            if ((x != x0 && x != x1) || (y != y0 && y != y1)) return false;
+            (s == &a ? mask_a : mask_b) |= 1 << ((x == x1) + 2 * (y == y1));
+        }
+    const int shared = mask_a & mask_b;
+    if (shared != (1 | 8) && shared != (2 | 4)) return false;
+
+    // The same values from the same first pixel.
+    const Walk &wa = a.w, &wb = b.w;
+    if (wa.zx != wb.zx || wa.zy != wb.zy || wa.ux != wb.ux || wa.uy != wb.uy || wa.vx != wb.vx ||
+        wa.vy != wb.vy)
+        return false;
+    r.c0 = std::max<int64_t>(vp.x, ceil_div(x0, kSub));
+    r.r0 = std::max<int64_t>(vp.y, ceil_div(y0, kSub));
+    r.c1 = std::min<int64_t>(int64_t(vp.x) + vp.width - 1, ceil_div(x1, kSub) - 1);
+    r.r1 = std::min<int64_t>(int64_t(vp.y) + vp.height - 1, ceil_div(y1, kSub) - 1);
+    for (const Walk* w : {&wa, &wb})
+        if (w->col0 != r.c0 || w->first_row != r.r0) return false;
+    return wa.z == wb.z && wa.u == wb.u && wa.v == wb.v;
+}
+
+}  // namespace
+
+bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Shade& shade,
+                      TriangleSetup& out) const {
+    const Vertex* const in[3] = {&v0, &v1, &v2};
+    ScreenTriangle& t = out.t;
+    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return false;
     const int* const idx = t.order;
     Edge e[3];
     for (int k = 0; k < 3; ++k) {
@@ -726,15 +813,16 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
     const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
     const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
     const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1) return;
+    if (col0 > col1 || row0 > row1) return false;
 
     // Attribute planes over the screen.
     const PlaneSetup plane(t);
     const Plane pz = plane(t.zq);
     const bool textured = shade.texture != nullptr;
     const double w_ref = in[0]->w;
-    const bool perspective = textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
-                                          std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
+    const bool perspective = out.perspective =
+        textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
+                     std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
     Plane pu{}, pv{}, puw{}, pvw{}, piw{};
     if (textured) {
         double u[3], v[3];
@@ -763,8 +851,8 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
 
     // The row walk, with attributes in fixed point from the first pixel
     // centre of the bounding box.
-    Walk w;
-    if (!bound_walk(e, row0, row1, w)) return;
+    Walk& w = out.w;
+    if (!bound_walk(e, row0, row1, w)) return false;
     w.col0 = col0;
     w.col1 = col1;
     w.color = dev.back_buffer_->pixels();
@@ -789,28 +877,71 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
     w.puw = puw;
     w.pvw = pvw;
     w.piw = piw;
-    choose_walk(shade, perspective, w.zx == 0, w.vx == 0)(w, shade);
+    return true;
+}
+
+void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                               const Shade& shade) {
+    TriangleSetup setup;
+    if (set_up(v0, v1, v2, shade, setup)) setup.walk(shade);
+}
+
+namespace {
+
+// A vertex's distance to the clip planes: near, far, the guard band and w > 0.
+constexpr int kPlanes = 7;
+float clip_distance(const Vertex& v, int plane) {
+    switch (plane) {
+        case 0: return v.z;        // near
+        case 1: return v.w - v.z;  // far
+        case 2: return kGuardBand * v.w - v.x;
+        case 3: return kGuardBand * v.w + v.x;
+        case 4: return kGuardBand * v.w - v.y;
+        case 5: return kGuardBand * v.w + v.y;
+        default: return v.w - kMinW;
+    }
+}
+
+// The clip planes a vertex lies outside of, one bit each.
+uint32_t outcode(const Vertex& v) {
+    uint32_t code = 0;
+    for (int p = 0; p < kPlanes; ++p)
+        if (!(clip_distance(v, p) >= 0.0f)) code |= 1u << p;  // NaN counts as outside
+    return code;
+}
+
+}  // namespace
+
+void Pipeline::draw_triangle_pair(const Vertex* in, const Shade& shade) {
+    uint32_t out_any = 0;
+    for (int i = 0; i < 6; ++i) out_any |= outcode(in[i]);
+    if (out_any != 0) {
+        draw_triangle(in, shade);
+        draw_triangle(in + 3, shade);
+        return;
+    }
+    TriangleSetup a, b;
+    const bool draw_a = set_up(in[0], in[1], in[2], shade, a);
+    const bool draw_b = set_up(in[3], in[4], in[5], shade, b);
+    Rectangle r;
+    if (draw_a && draw_b && same_as_rectangle(a, b, dev.viewport_, r)) {
+        ++dev.rectangle_quads_;
+        if (r.c0 > r.c1 || r.r0 > r.r1) return;
+        // One span a row over the whole width, from the first triangle's values.
+        a.w.nbounds = 0;
+        a.w.col1 = r.c1;
+        a.w.last_row = r.r1;
+        a.walk(shade);
+        return;
+    }
+    if (draw_a) a.walk(shade);
+    if (draw_b) b.walk(shade);
 }
 
 void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
-    // Outcodes against the clip planes: near, far, the guard band and w > 0.
-    auto dist = [](const Vertex& v, int plane) -> float {
-        switch (plane) {
-            case 0: return v.z;        // near
-            case 1: return v.w - v.z;  // far
-            case 2: return kGuardBand * v.w - v.x;
-            case 3: return kGuardBand * v.w + v.x;
-            case 4: return kGuardBand * v.w - v.y;
-            case 5: return kGuardBand * v.w + v.y;
-            default: return v.w - kMinW;
-        }
-    };
-    constexpr int kPlanes = 7;
     uint32_t out_all = ~0u, out_any = 0;
     for (int i = 0; i < 3; ++i) {
-        uint32_t code = 0;
-        for (int p = 0; p < kPlanes; ++p)
-            if (!(dist(tri[i], p) >= 0.0f)) code |= 1u << p;  // NaN counts as outside
+        const uint32_t code = outcode(tri[i]);
         out_all &= code;
         out_any |= code;
     }
@@ -832,7 +963,7 @@ void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
         for (int i = 0; i < n; ++i) {
             const Vertex& a = poly[i];
             const Vertex& b = poly[(i + 1) % n];
-            const float da = dist(a, p), db = dist(b, p);
+            const float da = clip_distance(a, p), db = clip_distance(b, p);
             const bool ina = da >= 0.0f, inb = db >= 0.0f;
             if (ina) next[m++] = a;
             if (ina != inb) {
@@ -916,7 +1047,14 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
     if (type == kPtPointList) {
         for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
     } else {
-        for (uint32_t t = 0; t < primitive_count; ++t) {
+        // Two triangles at a time: the game draws every quad as two.
+        uint32_t t = 0;
+        for (; t + 2 <= primitive_count; t += 2) {
+            Vertex two[6];
+            for (uint32_t i = 0; i < 6; ++i) two[i] = fetch(3 * t + i);
+            pipeline.draw_triangle_pair(two, shade);
+        }
+        if (t < primitive_count) {
             const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
             pipeline.draw_triangle(tri, shade);
         }
