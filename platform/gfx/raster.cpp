@@ -962,7 +962,8 @@ void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Sh
 // not change the result either.
 bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade) {
     for (int i = 0; i < 6; ++i)
-        if (outcode(in[i]) != 0) return false;  // clipped: each on its own
+        if ((i < 3 || repeats[i - 3] < 0) && outcode(in[i]) != 0)
+            return false;  // clipped: each on its own
     const Vertex* const corners_a[3] = {&in[0], &in[1], &in[2]};
     const Vertex* const corners_b[3] = {&in[3], &in[4], &in[5]};
     ScreenTriangle a, b;
