@@ -949,10 +949,12 @@ void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Sh
 // two sides of one diagonal. Each side of the rectangle is an edge of one
 // triangle, with the fill rule a rectangle has there (left and top sides in,
 // right and bottom sides out); the diagonal is an edge of both, run in
-// opposite directions, so a pixel centre on it belongs to exactly one. A
-// corner on the diagonal lies on a right or bottom side of the triangle that
-// takes the diagonal, so neither triangle draws beyond the rectangle: every
-// pixel of the rectangle is drawn once, by one triangle, and no other pixel.
+// opposite directions, so a pixel centre on it belongs to exactly one (the
+// triangle that runs it upwards). An end of the diagonal is either the
+// rectangle's top-left corner, which is in, or lies on a right or bottom
+// side of that triangle, which keeps it out; so neither triangle draws beyond
+// the rectangle: every pixel of the rectangle is drawn once, by one
+// triangle, and no other pixel.
 // Each triangle spans all the rectangle's rows and columns, and its top side,
 // if it has one, starts no later than its bounding box: so its walk starts
 // at the rectangle's first pixel (c0, r0), with the values fixed_attributes
