@@ -84,7 +84,10 @@ constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
 
 namespace raster {
 class Pipeline;
-}  // namespace raster
+}
+namespace span {
+struct Kernels;
+}  // namespace span
 
 class Device {
 public:
@@ -155,6 +158,7 @@ private:
     bool in_scene_ = false;
     bool transform_dirty_ = true;
     Mat4 world_view_projection_;
+    const span::Kernels* spans_;  // chosen once for this processor
 };
 
 // The image loader: a BMP file becomes a texture of the file's size in which
