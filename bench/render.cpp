@@ -135,6 +135,7 @@ BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 
 void BM_HeaviestFrame(benchmark::State& state) {
     Scene scene;
+    const uint64_t rectangles_before = d3d_device->rectangle_quads();
     for (auto _ : state) {
         clear(d3d_device);
         M_T(10, 20, 0, 255, 0, text_surface, "Framerate 50 fps");
@@ -145,6 +146,9 @@ void BM_HeaviestFrame(benchmark::State& state) {
         Interface_zeichnen(d3d_device);
         benchmark::DoNotOptimize(d3d_device->back_buffer()->pixels()[0]);
     }
+    // Quads a frame drawn as one rectangle instead of two triangles.
+    state.counters["rectangles"] =
+        double(d3d_device->rectangle_quads() - rectangles_before) / double(state.iterations());
 }
 BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMicrosecond);
 

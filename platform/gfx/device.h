@@ -124,6 +124,8 @@ public:
     Surface* back_buffer() { return back_buffer_; }
     const uint16_t* depth_buffer() const { return depth_.get(); }
     bool in_scene() const { return in_scene_; }
+    // Pairs of triangles drawn as one rectangle since the device was made.
+    uint64_t rectangle_quads() const { return rectangle_quads_; }
 
     // The fixed-function state, as the setters leave it.
     struct State {
@@ -157,6 +159,7 @@ private:
     Texture* texture_ = nullptr;
     bool in_scene_ = false;
     bool transform_dirty_ = true;
+    uint64_t rectangle_quads_ = 0;
     Mat4 world_view_projection_;
     const span::Kernels* spans_;  // chosen once for this processor
 };

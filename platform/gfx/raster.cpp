@@ -45,10 +45,18 @@ struct Vertex {
     float u, v;
 };
 struct Shade;
+// Where a walk draws: a back buffer and its depth buffer.
+struct Target {
+    uint16_t* color;
+    uint16_t* depth;
+    size_t color_pitch, depth_pitch;
+};
+struct TriangleSetup;
 class Pipeline;
 }  // namespace raster
 
 using raster::Shade;
+using raster::Target;
 using raster::Vertex;
 
 namespace {
@@ -141,10 +149,27 @@ public:
     Shade make_shade() const;
     // Clips a clip-space triangle and rasterizes what is left.
     void draw_triangle(const Vertex* in, const Shade& shade);
+    // Draws two triangles in turn; when they are the halves of a rectangle on
+    // the screen, as one rectangle. repeats[i] is the corner of the first
+    // triangle that corner i of the second repeats exactly, or -1.
+    void draw_triangle_pair(const Vertex* in, const int* repeats, const Shade& shade);
     void draw_point(const Vertex& v, const Shade& shade);
     void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
 
 private:
+    // The snapped corners and the row walk of an unclipped triangle; false
+    // when it draws nothing.
+    bool set_up(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade,
+                raster::TriangleSetup& out) const;
+    // Draws an unclipped pair of triangles as one rectangle when that gives
+    // the same pixels; false (nothing drawn) otherwise.
+    bool draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade);
+    // The back buffer and the depth buffer.
+    Target target() const {
+        return Target{dev.back_buffer_->pixels(), dev.depth_.get(),
+                      dev.back_buffer_->pitch_pixels(), dev.width_};
+    }
+
     Device& dev;
 };
 
@@ -235,7 +260,15 @@ constexpr double kMaxValue = 1.0e18;  // < 2^60
 constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
 
 int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
-int64_t fixed_step(double v) { return to_int(std::nearbyint(std::clamp(v, -kMaxStep, kMaxStep))); }
+// The nearest integer, halves to even, as std::nearbyint gives it in the
+// default rounding mode, for |v| < 2^51, without the library call: adding
+// 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds.
+inline double round_to_even(double v) {
+    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+    return (v + kShift) - kShift;
+}
+
+int64_t fixed_step(double v) { return to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep))); }
 
 // One horizontal run of pixels and the attributes at its first pixel centre.
 struct Span {
@@ -450,20 +483,20 @@ struct Walk {
     } bounds[3];
     int nbounds;
     int64_t first_row, last_row, col0, col1;
-    uint16_t* color;
-    uint16_t* depth;
-    size_t color_pitch, depth_pitch;
+    Target to;
     // Fixed-point attributes at pixel (col0, row) and their steps.
     int64_t z, zx, zy, u, ux, uy, v, vx, vy;
     // Perspective texturing: planes of u/w, v/w and 1/w.
     Plane puw, pvw, piw;
 };
 
-template <class SpanKind, bool kPerspective>
+// kBounded: the edges bound each row; without, every row runs from col0 to
+// col1 (a rectangle).
+template <class SpanKind, bool kPerspective, bool kBounded>
 void walk_rows(Walk& w, const Shade& shade) {
     for (int64_t py = w.first_row; py <= w.last_row; ++py) {
         int64_t left = w.col0, right = w.col1;
-        for (int k = 0; k < w.nbounds; ++k) {
+        for (int k = 0; kBounded && k < w.nbounds; ++k) {
             Walk::Bound& bd = w.bounds[k];
             if (bd.left)
                 left = std::max(left, bd.q);
@@ -476,13 +509,13 @@ void walk_rows(Walk& w, const Shade& shade) {
                 ++bd.q;
             }
         }
-        if (left <= right) {
+        if (!kBounded || left <= right) {
             const int64_t off = left - w.col0;
             Span sp;
-            sp.color = w.color + size_t(py) * w.color_pitch + size_t(left);
-            sp.depth = w.depth + size_t(py) * w.depth_pitch + size_t(left);
+            sp.color = w.to.color + size_t(py) * w.to.color_pitch + size_t(left);
+            sp.depth = w.to.depth + size_t(py) * w.to.depth_pitch + size_t(left);
             sp.count = int(right - left + 1);
-            sp.room = int(int64_t(std::min(w.color_pitch, w.depth_pitch)) - left);
+            sp.room = int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - left);
             sp.z = w.z + w.zx * off;
             sp.dz = w.zx;
             sp.tu = w.u + w.ux * off;
@@ -510,22 +543,29 @@ void walk_rows(Walk& w, const Shade& shade) {
 
 using WalkFn = void (*)(Walk&, const Shade&);
 
-template <bool kDepth, int kBlend>
+template <bool kDepth, int kBlend, bool kBounded>
 WalkFn sprite_walk(bool flat, bool row) {
-    if (flat && row) return walk_rows<SpriteSpan<kDepth, kBlend, true, true>, false>;
-    if (flat) return walk_rows<SpriteSpan<kDepth, kBlend, true, false>, false>;
-    if (row) return walk_rows<SpriteSpan<kDepth, kBlend, false, true>, false>;
-    return walk_rows<SpriteSpan<kDepth, kBlend, false, false>, false>;
+    if (flat && row) return walk_rows<SpriteSpan<kDepth, kBlend, true, true>, false, kBounded>;
+    if (flat) return walk_rows<SpriteSpan<kDepth, kBlend, true, false>, false, kBounded>;
+    if (row) return walk_rows<SpriteSpan<kDepth, kBlend, false, true>, false, kBounded>;
+    return walk_rows<SpriteSpan<kDepth, kBlend, false, false>, false, kBounded>;
 }
 
-WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row) {
-    if (s.texture && !perspective && s.sprite) {
-        if (s.blend)
-            return s.depth ? sprite_walk<true, 1>(flat, row) : sprite_walk<false, 1>(flat, row);
-        return s.depth ? sprite_walk<true, 0>(flat, row) : sprite_walk<false, 0>(flat, row);
-    }
-    if (perspective) return walk_rows<GenericSpan<true>, true>;
-    return walk_rows<GenericSpan<false>, false>;
+template <bool kBounded>
+WalkFn sprite_walk(const Shade& s, bool flat, bool row) {
+    if (s.blend)
+        return s.depth ? sprite_walk<true, 1, kBounded>(flat, row)
+                       : sprite_walk<false, 1, kBounded>(flat, row);
+    return s.depth ? sprite_walk<true, 0, kBounded>(flat, row)
+                   : sprite_walk<false, 0, kBounded>(flat, row);
+}
+
+// The walk of a triangle (bounded by its edges) or of a rectangle.
+WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row, bool bounded = true) {
+    if (s.texture && !perspective && s.sprite)
+        return bounded ? sprite_walk<true>(s, flat, row) : sprite_walk<false>(s, flat, row);
+    if (perspective) return walk_rows<GenericSpan<true>, true, true>;
+    return walk_rows<GenericSpan<false>, false, true>;
 }
 
 // ---- Triangle set-up: snapped corners, edge equations, attribute planes ----
@@ -542,22 +582,36 @@ struct ScreenTriangle {
     // False when a corner lies beyond any screen (NaN, infinities from a
     // broken matrix): such a triangle is not drawn.
     bool snap(const Vertex* const in[3], const Viewport& vp) {
-        for (int i = 0; i < 3; ++i) {
-            const double w = in[i]->w;
-            iw[i] = 1.0 / w;
-            const double px = vp.x + (in[i]->x * iw[i] + 1.0) * 0.5 * vp.width;
-            const double py = vp.y + (1.0 - in[i]->y * iw[i]) * 0.5 * vp.height;
-            if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return false;
-            X[i] = round_half_away(px * kSub);  // |px| < kMaxScreen
-            Y[i] = round_half_away(py * kSub);
-            sx[i] = double(X[i]) / kSub;
-            sy[i] = double(Y[i]) / kSub;
-            zq[i] = vp.min_z + in[i]->z * iw[i] * (vp.max_z - vp.min_z);
-        }
-        // Winding on screen (y down): positive area runs clockwise.
+        for (int i = 0; i < 3; ++i)
+            if (!snap_corner(i, *in[i], vp)) return false;
+        wind();
+        return true;
+    }
+    // Snaps corner i; false when it lies beyond any screen.
+    bool snap_corner(int i, const Vertex& v, const Viewport& vp) {
+        const double w = v.w;
+        iw[i] = 1.0 / w;
+        const double px = vp.x + (v.x * iw[i] + 1.0) * 0.5 * vp.width;
+        const double py = vp.y + (1.0 - v.y * iw[i]) * 0.5 * vp.height;
+        if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return false;
+        X[i] = round_half_away(px * kSub);  // |px| < kMaxScreen
+        Y[i] = round_half_away(py * kSub);
+        sx[i] = double(X[i]) / kSub;
+        sy[i] = double(Y[i]) / kSub;
+        zq[i] = vp.min_z + v.z * iw[i] * (vp.max_z - vp.min_z);
+        return true;
+    }
+    // Corner i is corner j of another triangle, already snapped.
+    void copy_corner(int i, const ScreenTriangle& from, int j) {
+        X[i] = from.X[j], Y[i] = from.Y[j];
+        sx[i] = from.sx[j], sy[i] = from.sy[j];
+        zq[i] = from.zq[j], iw[i] = from.iw[j];
+    }
+    // The winding on screen (y down) once the corners are in: positive area
+    // runs clockwise.
+    void wind() {
         area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
         order[0] = 0, order[1] = 1, order[2] = 2;
-        return true;
     }
     // Culls by the screen winding; otherwise puts the corners clockwise.
     bool face(uint32_t cull_mode) {
@@ -646,35 +700,11 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
     return true;
 }
 
-}  // namespace
-
-void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                               const Shade& shade) {
-    const Vertex* const in[3] = {&v0, &v1, &v2};
-    ScreenTriangle t;
-    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return;
-    const int* const idx = t.order;
-    Edge e[3];
-    for (int k = 0; k < 3; ++k) {
-        const int p = idx[k], q = idx[(k + 1) % 3];
-        e[k] = Edge::through(t.X[p], t.Y[p], t.X[q], t.Y[q]);
-    }
-
-    // Bounding rows and columns, limited to the viewport.
-    const int64_t min_x = std::min({t.X[0], t.X[1], t.X[2]});
-    const int64_t max_x = std::max({t.X[0], t.X[1], t.X[2]});
-    const int64_t min_y = std::min({t.Y[0], t.Y[1], t.Y[2]});
-    const int64_t max_y = std::max({t.Y[0], t.Y[1], t.Y[2]});
-    const int64_t vx0 = dev.viewport_.x, vy0 = dev.viewport_.y;
-    const int64_t vx1 = int64_t(dev.viewport_.x) + dev.viewport_.width - 1;
-    const int64_t vy1 = int64_t(dev.viewport_.y) + dev.viewport_.height - 1;
-    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
-    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
-    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
-    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1) return;
-
-    // Attribute planes over the screen.
+// The attribute planes of a triangle and their fixed-point values at the
+// pixel its walk starts from, (w.col0, w.first_row); true when its texture
+// coordinates need perspective correction.
+bool fixed_attributes(const Vertex* const in[3], const ScreenTriangle& t, const Shade& shade,
+                      Walk& w) {
     const PlaneSetup plane(t);
     const Plane pz = plane(t.zq);
     const bool textured = shade.texture != nullptr;
@@ -707,18 +737,7 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
         }
     }
 
-    // The row walk, with attributes in fixed point from the first pixel
-    // centre of the bounding box.
-    Walk w;
-    if (!bound_walk(e, row0, row1, w)) return;
-    w.col0 = col0;
-    w.col1 = col1;
-    w.color = dev.back_buffer_->pixels();
-    w.color_pitch = dev.back_buffer_->pitch_pixels();
-    w.depth = dev.depth_.get();
-    w.depth_pitch = dev.width_;
-
-    const double cx = double(col0), cy = double(w.first_row);
+    const double cx = double(w.col0), cy = double(w.first_row);
     const double zscale = 65535.0 * kOne;
     w.z = fixed_value(pz.at(cx, cy) * zscale + 0.5 * kOne);  // rounded to the nearest step
     w.zx = fixed_step(pz.dx * zscale);
@@ -735,28 +754,198 @@ void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex&
     w.puw = puw;
     w.pvw = pvw;
     w.piw = piw;
-    choose_walk(shade, perspective, w.zx == 0, w.vx == 0)(w, shade);
+    return perspective;
+}
+
+// The pixels of a rectangle on the screen: columns c0..c1, rows r0..r1.
+struct Rectangle {
+    int64_t c0, c1, r0, r1;
+};
+
+// Whether two snapped triangles are the halves of a rectangle with sides
+// along the rows and columns, one on each side of a diagonal; r gets the
+// rectangle's pixels under the fill rule, limited to the viewport.
+bool halves_of_rectangle(const ScreenTriangle& a, const ScreenTriangle& b, const Viewport& vp,
+                         Rectangle& r) {
+    int64_t x0 = a.X[0], x1 = x0, y0 = a.Y[0], y1 = y0;
+    for (const ScreenTriangle* t : {&a, &b})
+        for (int i = 0; i < 3; ++i) {
+            x0 = std::min(x0, t->X[i]), x1 = std::max(x1, t->X[i]);
+            y0 = std::min(y0, t->Y[i]), y1 = std::max(y1, t->Y[i]);
+        }
+    // Corners as two bits: right, bottom. Each triangle holds three different
+    // corners of the rectangle (its area is not zero). When they share
+    // exactly the two of one diagonal, each has one of the other two.
+    int mask_a = 0, mask_b = 0;
+    for (const ScreenTriangle* t : {&a, &b})
+        for (int i = 0; i < 3; ++i) {
+            const int64_t x = t->X[i], y = t->Y[i];
+            if ((x != x0 && x != x1) || (y != y0 && y != y1)) return false;
+            (t == &a ? mask_a : mask_b) |= 1 << ((x == x1) + 2 * (y == y1));
+        }
+    const int shared = mask_a & mask_b;
+    if (shared != (1 | 8) && shared != (2 | 4)) return false;
+    // Pixel centres from the left and top sides on, short of the right and
+    // bottom sides.
+    r.c0 = std::max<int64_t>(vp.x, ceil_div(x0, kSub));
+    r.r0 = std::max<int64_t>(vp.y, ceil_div(y0, kSub));
+    r.c1 = std::min<int64_t>(int64_t(vp.x) + vp.width - 1, ceil_div(x1, kSub) - 1);
+    r.r1 = std::min<int64_t>(int64_t(vp.y) + vp.height - 1, ceil_div(y1, kSub) - 1);
+    return true;
+}
+
+// The same fixed-point depth and texture coordinates at the same pixel, and
+// the same steps.
+bool same_values(const Walk& a, const Walk& b) {
+    return a.z == b.z && a.zx == b.zx && a.zy == b.zy && a.u == b.u && a.ux == b.ux &&
+           a.uy == b.uy && a.v == b.v && a.vx == b.vx && a.vy == b.vy;
+}
+
+}  // namespace
+
+// An unclipped triangle ready to draw: its snapped corners and its row walk.
+struct raster::TriangleSetup {
+    ScreenTriangle t;
+    Walk w;
+    bool perspective = false;
+};
+
+using raster::TriangleSetup;
+
+bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Shade& shade,
+                      TriangleSetup& out) const {
+    const Vertex* const in[3] = {&v0, &v1, &v2};
+    ScreenTriangle& t = out.t;
+    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return false;
+    const int* const idx = t.order;
+    Edge e[3];
+    for (int k = 0; k < 3; ++k) {
+        const int p = idx[k], q = idx[(k + 1) % 3];
+        e[k] = Edge::through(t.X[p], t.Y[p], t.X[q], t.Y[q]);
+    }
+
+    // Bounding rows and columns, limited to the viewport.
+    const int64_t min_x = std::min({t.X[0], t.X[1], t.X[2]});
+    const int64_t max_x = std::max({t.X[0], t.X[1], t.X[2]});
+    const int64_t min_y = std::min({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t max_y = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t vx0 = dev.viewport_.x, vy0 = dev.viewport_.y;
+    const int64_t vx1 = int64_t(dev.viewport_.x) + dev.viewport_.width - 1;
+    const int64_t vy1 = int64_t(dev.viewport_.y) + dev.viewport_.height - 1;
+    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
+    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
+    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
+    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
+    if (col0 > col1 || row0 > row1) return false;
+
+    // The row walk, with attributes in fixed point from the first pixel
+    // centre of the bounding box.
+    Walk& w = out.w;
+    if (!bound_walk(e, row0, row1, w)) return false;
+    w.col0 = col0;
+    w.col1 = col1;
+    w.to = target();
+    out.perspective = fixed_attributes(in, t, shade, w);
+    return true;
+}
+
+void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
+                               const Shade& shade) {
+    TriangleSetup s;
+    if (set_up(v0, v1, v2, shade, s))
+        choose_walk(shade, s.perspective, s.w.zx == 0, s.w.vx == 0)(s.w, shade);
+}
+
+namespace {
+
+// A vertex's distance to the clip planes: near, far, the guard band and w > 0.
+constexpr int kPlanes = 7;
+float clip_distance(const Vertex& v, int plane) {
+    switch (plane) {
+        case 0: return v.z;        // near
+        case 1: return v.w - v.z;  // far
+        case 2: return kGuardBand * v.w - v.x;
+        case 3: return kGuardBand * v.w + v.x;
+        case 4: return kGuardBand * v.w - v.y;
+        case 5: return kGuardBand * v.w + v.y;
+        default: return v.w - kMinW;
+    }
+}
+
+// The clip planes a vertex lies outside of, one bit each (NaN counts as
+// outside), without a branch.
+uint32_t outcode(const Vertex& v) {
+    uint32_t code = 0;
+#pragma GCC unroll 7
+    for (int p = 0; p < kPlanes; ++p) code |= uint32_t(!(clip_distance(v, p) >= 0.0f)) << p;
+    return code;
+}
+
+}  // namespace
+
+void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Shade& shade) {
+    if (draw_as_rectangle(in, repeats, shade)) return;
+    draw_triangle(in, shade);
+    draw_triangle(in + 3, shade);
+}
+
+// Why one rectangle draws what the two triangles draw: halves_of_rectangle
+// makes sure that the six snapped corners are the four corners of a rectangle
+// with sides along the rows and columns, and the triangles its halves on the
+// two sides of one diagonal. Each side of the rectangle is an edge of one
+// triangle, with the fill rule a rectangle has there (left and top sides in,
+// right and bottom sides out); the diagonal is an edge of both, run in
+// opposite directions, so a pixel centre on it belongs to exactly one. A
+// corner on the diagonal lies on a right or bottom side of the triangle that
+// takes the diagonal, so neither triangle draws beyond the rectangle: every
+// pixel of the rectangle is drawn once, by one triangle, and no other pixel.
+// Each triangle spans all the rectangle's rows and columns, and its top side,
+// if it has one, starts no later than its bounding box: so its walk starts
+// at the rectangle's first pixel (c0, r0), with the values fixed_attributes
+// gives there. When these and the steps are the same for both, every pixel
+// gets the value its triangle gives it: the start value plus whole steps, in
+// integers. The triangles share no pixel, so the order of the writes does
+// not change the result either.
+bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade) {
+    for (int i = 0; i < 6; ++i)
+        if (outcode(in[i]) != 0) return false;  // clipped: each on its own
+    const Vertex* const corners_a[3] = {&in[0], &in[1], &in[2]};
+    const Vertex* const corners_b[3] = {&in[3], &in[4], &in[5]};
+    ScreenTriangle a, b;
+    if (!a.snap(corners_a, dev.viewport_) || !a.face(dev.state_.cull_mode)) return false;
+    // The corners both triangles have are snapped once.
+    for (int i = 0; i < 3; ++i) {
+        if (repeats[i] >= 0)
+            b.copy_corner(i, a, repeats[i]);
+        else if (!b.snap_corner(i, in[3 + i], dev.viewport_))
+            return false;
+    }
+    b.wind();
+    if (!b.face(dev.state_.cull_mode)) return false;
+    Rectangle r;
+    if (!halves_of_rectangle(a, b, dev.viewport_, r)) return false;
+    Walk wa, wb;
+    wa.col0 = wb.col0 = r.c0;
+    wa.first_row = wb.first_row = r.r0;
+    const bool perspective_a = fixed_attributes(corners_a, a, shade, wa);
+    const bool perspective_b = fixed_attributes(corners_b, b, shade, wb);
+    if (perspective_a || perspective_b || !same_values(wa, wb)) return false;
+
+    ++dev.rectangle_quads_;
+    if (r.c0 > r.c1 || r.r0 > r.r1) return true;
+    // One span a row over the whole width.
+    wa.nbounds = 0;
+    wa.col1 = r.c1;
+    wa.last_row = r.r1;
+    wa.to = target();
+    choose_walk(shade, false, wa.zx == 0, wa.vx == 0, false)(wa, shade);
+    return true;
 }
 
 void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
-    // Outcodes against the clip planes: near, far, the guard band and w > 0.
-    auto dist = [](const Vertex& v, int plane) -> float {
-        switch (plane) {
-            case 0: return v.z;        // near
-            case 1: return v.w - v.z;  // far
-            case 2: return kGuardBand * v.w - v.x;
-            case 3: return kGuardBand * v.w + v.x;
-            case 4: return kGuardBand * v.w - v.y;
-            case 5: return kGuardBand * v.w + v.y;
-            default: return v.w - kMinW;
-        }
-    };
-    constexpr int kPlanes = 7;
     uint32_t out_all = ~0u, out_any = 0;
     for (int i = 0; i < 3; ++i) {
-        uint32_t code = 0;
-        for (int p = 0; p < kPlanes; ++p)
-            if (!(dist(tri[i], p) >= 0.0f)) code |= 1u << p;  // NaN counts as outside
+        const uint32_t code = outcode(tri[i]);
         out_all &= code;
         out_any |= code;
     }
@@ -778,7 +967,7 @@ void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
         for (int i = 0; i < n; ++i) {
             const Vertex& a = poly[i];
             const Vertex& b = poly[(i + 1) % n];
-            const float da = dist(a, p), db = dist(b, p);
+            const float da = clip_distance(a, p), db = clip_distance(b, p);
             const bool ina = da >= 0.0f, inb = db >= 0.0f;
             if (ina) next[m++] = a;
             if (ina != inb) {
@@ -862,7 +1051,31 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
     if (type == kPtPointList) {
         for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
     } else {
-        for (uint32_t t = 0; t < primitive_count; ++t) {
+        // Two triangles at a time: the game draws every quad as two, which
+        // repeat two corners. A repeated corner is transformed once.
+        auto same_input = [&](uint32_t i, uint32_t j) {
+            const unsigned char* a = bytes + size_t(i) * stride;
+            const unsigned char* b = bytes + size_t(j) * stride;
+            return std::memcmp(a, b, 12) == 0 &&
+                   (!has_uv || std::memcmp(a + uv_offset, b + uv_offset, 8) == 0);
+        };
+        uint32_t t = 0;
+        for (; t + 2 <= primitive_count; t += 2) {
+            const uint32_t first = 3 * t;
+            Vertex two[6];
+            int repeats[3];
+            for (uint32_t i = 0; i < 3; ++i) two[i] = fetch(first + i);
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t k = first + 3 + uint32_t(i);
+                repeats[i] = same_input(k, first)       ? 0
+                             : same_input(k, first + 1) ? 1
+                             : same_input(k, first + 2) ? 2
+                                                        : -1;
+                two[3 + i] = repeats[i] >= 0 ? two[repeats[i]] : fetch(k);
+            }
+            pipeline.draw_triangle_pair(two, repeats, shade);
+        }
+        if (t < primitive_count) {
             const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
             pipeline.draw_triangle(tri, shade);
         }

@@ -1,5 +1,8 @@
 // Pixel-exact drawing on a 32 x 24 back buffer.
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "gfx_fixture.h"
 #include "platform/gfx/pixel.h"
@@ -410,4 +413,168 @@ TEST_F(DeviceTest, BrokenGeometryDrawsNothingAndDoesNotCrash) {
     V a = at(0, 0, 0.5f, 1e30f, -1e30f), b = at(8, 0, 0.5f, nan, 0), c = at(0, 8, 0.5f, 0, inf);
     EXPECT_EQ(draw({a, b, c}), gfx::kOk);
     dev->set_texture(0, nullptr);
+}
+
+// A quad on the screen drawn as one call of two triangles (the device may draw
+// it as one rectangle) and as two calls of one triangle each must leave the
+// same colour and depth buffers, whichever way the device takes.
+class QuadPairTest : public DeviceTest {
+protected:
+    struct Buffers {
+        std::vector<uint16_t> color, depth;
+        bool operator==(const Buffers&) const = default;
+    };
+    // Draws the six vertices both ways over the same background; returns how
+    // many of the two ways' draws became rectangles.
+    uint64_t compare(const std::vector<V>& six, uint32_t background, float background_z,
+                     const char* what) {
+        auto run = [&](bool as_pair) {
+            dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, background, background_z,
+                       0);
+            dev->begin_scene();
+            if (as_pair) {
+                dev->draw_primitive_up(gfx::kPtTriangleList, 2, six.data(), sizeof(V));
+            } else {
+                dev->draw_primitive_up(gfx::kPtTriangleList, 1, six.data(), sizeof(V));
+                dev->draw_primitive_up(gfx::kPtTriangleList, 1, six.data() + 3, sizeof(V));
+            }
+            dev->end_scene();
+            const uint16_t* c = dev->back_buffer()->pixels();
+            return Buffers{{c, c + W * H}, {dev->depth_buffer(), dev->depth_buffer() + W * H}};
+        };
+        const uint64_t before = dev->rectangle_quads();
+        const Buffers pair = run(true);
+        const uint64_t rectangles = dev->rectangle_quads() - before;
+        const Buffers single = run(false);
+        EXPECT_EQ(dev->rectangle_quads() - before, rectangles) << "single triangles stay triangles";
+        EXPECT_TRUE(pair == single) << what;
+        return rectangles;
+    }
+    // The corners in the orders the game and other callers send them: both
+    // diagonals, clockwise and counter-clockwise.
+    static std::vector<V> order(int which, const V& tl, const V& tr, const V& bl, const V& br) {
+        switch (which) {
+            case 0: return {tl, tr, bl, tr, br, bl};
+            case 1: return {tl, tr, bl, br, bl, tr};
+            case 2: return {tl, tr, br, tl, br, bl};
+            default: return {tl, bl, tr, tr, bl, br};  // counter-clockwise
+        }
+    }
+};
+
+TEST_F(QuadPairTest, RandomScreenQuadsDrawTheSameAsTwoTriangles) {
+    gfx::Texture* sprite = make_texture(4, 4,
+                                        {0xFFFF0000, 0, 0xFF00FF00, 0xFF0000FF,  //
+                                         0, 0xFFFFFFFF, 0xFF808080, 0,           //
+                                         0xFF102030, 0xFFA0B0C0, 0, 0xFF00FFFF,  //
+                                         0xFFFF00FF, 0, 0xFFFFFF00, 0xFF400000});
+    gfx::Texture* soft = make_texture(2, 2, {0x80FF0000, 0x4000FF00, 0xC00000FF, 0x10FFFFFF});
+    dev->set_render_state(gfx::kRsCullMode, gfx::kCullNone);
+    std::mt19937 rng(1234);
+    auto uniform = [&](float a, float b) {
+        return std::uniform_real_distribution<float>(a, b)(rng);
+    };
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    // Corners on whole pixels, on pixel centres' halves and anywhere, so the
+    // fill rule's ties are met on every side and on the diagonal.
+    auto coordinate = [&](float a, float b) {
+        const float c = uniform(a, b);
+        switch (pick(3)) {
+            case 0: return std::round(c);
+            case 1: return std::round(c * 2) / 2;
+            default: return c;
+        }
+    };
+    uint64_t rectangles = 0;
+    constexpr int kQuads = 600;
+    for (int q = 0; q < kQuads; ++q) {
+        // Texture set-ups: sprite blended or not, soft alpha, no texture.
+        const int setup = pick(4);
+        dev->set_texture(0, setup == 3 ? nullptr : setup == 2 ? soft : sprite);
+        white_material(setup == 0 ? uniform(0, 1) : 1.0f);
+        dev->set_render_state(gfx::kRsAlphaBlendEnable, setup != 1);
+        dev->set_render_state(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+        dev->set_render_state(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+        dev->set_render_state(gfx::kRsZEnable, pick(5) != 0);
+
+        // Partly off the screen too, inside the guard band.
+        const float x0 = coordinate(-12, 36), y0 = coordinate(-10, 30);
+        const float x1 = x0 + coordinate(0, 20), y1 = y0 + coordinate(0, 16);
+        // Depth flat or sloped; texture coordinates stretched, mirrored or
+        // wrapping, along either axis.
+        const float z0 = uniform(0, 1), zx = pick(2) ? 0 : uniform(-0.02f, 0.02f),
+                    zy = pick(2) ? 0 : uniform(-0.02f, 0.02f);
+        auto z = [&](float x, float y) {
+            return std::clamp(z0 + zx * (x - x0) + zy * (y - y0), 0.0f, 1.0f);
+        };
+        const float u0 = uniform(-2, 2), u1 = pick(4) ? u0 + uniform(-3, 3) : u0 + 1;
+        const float v0 = uniform(-2, 2), v1 = pick(4) ? v0 + uniform(-3, 3) : v0 + 1;
+        const bool swap = pick(5) == 0;
+        auto corner = [&](float x, float y, float u, float v) {
+            return swap ? at(x, y, z(x, y), v, u) : at(x, y, z(x, y), u, v);
+        };
+        const std::vector<V> six = order(pick(4), corner(x0, y0, u0, v0), corner(x1, y0, u1, v0),
+                                         corner(x0, y1, u0, v1), corner(x1, y1, u1, v1));
+        const std::string what = "quad " + std::to_string(q);
+        rectangles += compare(six, 0xFF000000 | rng(), uniform(0.2f, 1.0f), what.c_str());
+    }
+    dev->set_texture(0, nullptr);
+    sprite->release();
+    soft->release();
+    // Most of them go the short way; the rest fall back to two triangles.
+    EXPECT_GT(rectangles, uint64_t(kQuads / 2));
+}
+
+// Pairs that are no rectangle on the screen, or whose halves are drawn
+// differently, are drawn as two triangles (and still as before).
+TEST_F(QuadPairTest, OtherPairsStayTwoTriangles) {
+    white_material(0.5f);  // blended, so a pixel drawn twice shows
+    blend_on();
+    gfx::Texture* t = make_texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    dev->set_texture(0, t);
+    t->release();
+    struct Case {
+        const char* what;
+        std::vector<V> six;
+        uint32_t cull;
+    };
+    const V tl = at(4, 3, 0.5f, 0, 0), tr = at(20, 3, 0.5f, 1, 0);
+    const V bl = at(4, 15, 0.5f, 0, 1), br = at(20, 15, 0.5f, 1, 1);
+    const Case cases[] = {
+        {"a rectangle", order(0, tl, tr, bl, br), gfx::kCullCcw},  // the one that may
+        {"sheared", order(0, tl, tr, at(6, 15, 0.5f, 0, 1), at(22, 15, 0.5f, 1, 1)), gfx::kCullCcw},
+        {"sheared, other diagonal", order(2, tl, tr, at(6, 15, 0.5f, 0, 1), at(22, 15, 0.5f, 1, 1)),
+         gfx::kCullCcw},
+        {"beyond the guard band", order(0, at(-20, 3, 0.5f, 0, 0), tr, at(-20, 15, 0.5f, 0, 1), br),
+         gfx::kCullCcw},
+        {"one half culled", {tl, tr, bl, tr, bl, br}, gfx::kCullCcw},
+        {"texture not affine over the quad", order(0, tl, tr, bl, at(20, 15, 0.5f, 2, 1)),
+         gfx::kCullNone},
+        {"depth not planar", order(0, tl, tr, bl, at(20, 15, 0.9f, 1, 1)), gfx::kCullNone},
+        {"the same half twice", {tl, tr, bl, tl, tr, bl}, gfx::kCullCcw},
+        {"halves of different diagonals", {tl, tr, bl, tl, br, bl}, gfx::kCullCcw},
+        {"two triangles side by side", {tl, tr, bl, tr, at(36, 3, 0.5f, 0, 0), br}, gfx::kCullNone},
+    };
+    for (const Case& c : cases) {
+        dev->set_render_state(gfx::kRsCullMode, c.cull);
+        const uint64_t rectangles = compare(c.six, 0xFF000000, 1.0f, c.what);
+        EXPECT_EQ(rectangles, &c == &cases[0] ? 1u : 0u) << c.what;
+    }
+}
+
+// A perspective camera makes w differ over the quad: two triangles.
+TEST_F(PerspectiveTest, QuadsWithPerspectiveStayTwoTriangles) {
+    gfx::Texture* t = make_texture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
+    dev->set_texture(0, t);
+    t->release();
+    const uint64_t before = dev->rectangle_quads();
+    // Facing the camera (the same w everywhere): a rectangle.
+    draw({world(-1, 1, 2, 0, 0), world(1, 1, 2, 1, 0), world(-1, -1, 2, 0, 1), world(1, 1, 2, 1, 0),
+          world(1, -1, 2, 1, 1), world(-1, -1, 2, 0, 1)});
+    EXPECT_EQ(dev->rectangle_quads() - before, 1u);
+    // Receding to the right, yet a rectangle on the screen: its corners lie
+    // on the rays through the corners of the first, its texture is perspective.
+    draw({world(-1, 1, 2, 0, 0), world(2, 2, 4, 1, 0), world(-1, -1, 2, 0, 1), world(2, 2, 4, 1, 0),
+          world(2, -2, 4, 1, 1), world(-1, -1, 2, 0, 1)});
+    EXPECT_EQ(dev->rectangle_quads() - before, 1u);
 }
