@@ -100,9 +100,17 @@ int M_R(int x1, int y1, int x2, int y2, int r, int g, int b, gfx::Surface* surfa
         // Nothing in either form.
     } else if (filled != 0) {
         // After clamping every pixel of the loops lies inside; row by row, as
-        // the pixels lie in memory.
-        for (int64_t y = o; y <= u; ++y)
-            std::fill_n(z.bits + static_cast<ptrdiff_t>(l + y * z.zeile), re - l + 1, wort);
+        // the pixels lie in memory. The first row is filled word by word, the
+        // others are copied from it, which is many times faster for the wide
+        // panel at the bottom.
+        if (o <= u) {
+            const size_t breite = static_cast<size_t>(re - l + 1);
+            uint16_t* const erste = z.bits + static_cast<ptrdiff_t>(l + o * z.zeile);
+            std::fill_n(erste, breite, wort);
+            for (int64_t y = o + 1; y <= u; ++y)
+                std::memcpy(z.bits + static_cast<ptrdiff_t>(l + y * z.zeile), erste,
+                            breite * sizeof(uint16_t));
+        }
     } else {
         // The top and bottom rows may lie outside (y1 past the bottom, y2
         // above the top); so may the side columns.

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/span.h"
 #include "platform/memory.h"
 #include "platform/replay/replay.h"
 
@@ -138,7 +139,7 @@ Result device_create(const PresentParams& params, Device** out) {
 
 Device::Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth)
     : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
-      height_(back_buffer->height()) {
+      height_(back_buffer->height()), spans_(span::kernels(span::choose())) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
     state_.world = state_.view = state_.projection = identity();
     state_.material = Material{};

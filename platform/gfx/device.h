@@ -84,7 +84,10 @@ constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
 
 namespace raster {
 class Pipeline;
-}  // namespace raster
+}
+namespace span {
+struct Kernels;
+}  // namespace span
 
 class Device {
 public:
@@ -158,6 +161,7 @@ private:
     bool transform_dirty_ = true;
     uint64_t rectangle_quads_ = 0;
     Mat4 world_view_projection_;
+    const span::Kernels* spans_;  // chosen once for this processor
 };
 
 // The image loader: a BMP file becomes a texture of the file's size in which

@@ -35,6 +35,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/span.h"
 
 namespace gfx {
 
@@ -134,6 +135,7 @@ struct raster::Shade {
     // alpha = texel alpha times a constant, source-alpha blending or none.
     bool sprite = false;
     uint32_t sprite_alpha = 255;
+    const span::Kernels* spans = nullptr;  // the device's wide sprite kernels
 };
 
 // The transform, lighting and rasterization of one draw call, working on the
@@ -191,6 +193,7 @@ void Pipeline::update_transform() {
 
 Shade Pipeline::make_shade() const {
     Shade s;
+    s.spans = dev.spans_;
     if (dev.state_.lighting) {
         // No lights are ever enabled: emissive plus material ambient times the
         // ambient light, alpha from the material's diffuse alpha.
@@ -285,68 +288,6 @@ inline uint16_t depth_value(int64_t z) {
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
 
-#if defined(__SSE2__)
-// Eight pixels of a blended sprite run at a time, for a run on one texture
-// row at one depth and a constant alpha: the same result as the scalar loop,
-// pixel by pixel. A last group of kMinMasked to seven pixels is drawn through
-// a lane mask when the row has room for eight pixels there (the lanes past
-// the run write back what they read). Returns how many pixels it drew; the
-// caller draws the rest.
-template <bool kDepth>
-int blend_row_x8(const uint32_t* argb, uint32_t alpha, uint16_t d, uint16_t* color, uint16_t* depth,
-                 int count, int room, int64_t tu, int64_t dtu) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i dvec = _mm_set1_epi16(int16_t(d));
-    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    constexpr int kMinMasked = 5;
-    int i = 0;
-    for (; i < count && i + 8 <= room; i += 8) {
-        const int left = count - i;
-        if (left < kMinMasked) break;  // a few pixels: cheaper one by one
-        uint32_t tx[8];
-        int64_t t = tu;
-        tx[0] = uint32_t(t >> kFrac), t += dtu;
-        tx[1] = uint32_t(t >> kFrac), t += dtu;
-        tx[2] = uint32_t(t >> kFrac), t += dtu;
-        tx[3] = uint32_t(t >> kFrac), t += dtu;
-        tx[4] = uint32_t(t >> kFrac), t += dtu;
-        tx[5] = uint32_t(t >> kFrac), t += dtu;
-        tx[6] = uint32_t(t >> kFrac), t += dtu;
-        tx[7] = uint32_t(t >> kFrac), t += dtu;
-        tu = t;
-        // Lanes past the run read the first texel instead of one outside.
-        if (left < 8)
-            for (int k = left; k < 8; ++k) tx[k] = tx[0];
-        __m128i pass = _mm_cmplt_epi16(lane, _mm_set1_epi16(int16_t(left < 8 ? left : 8)));
-        __m128i dst_depth = zero;
-        if (kDepth) {
-            dst_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
-            // d <= depth, unsigned: the saturated difference is zero.
-            pass = _mm_and_si128(pass, _mm_cmpeq_epi16(_mm_subs_epu16(dvec, dst_depth), zero));
-            if (_mm_movemask_epi8(pass) == 0) continue;
-        }
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
-        const __m128i t0 =
-            _mm_setr_epi32(int(argb[tx[0]]), int(argb[tx[1]]), int(argb[tx[2]]), int(argb[tx[3]]));
-        const __m128i t1 =
-            _mm_setr_epi32(int(argb[tx[4]]), int(argb[tx[5]]), int(argb[tx[6]]), int(argb[tx[7]]));
-        // Texels with any alpha are opaque (colour-keyed images).
-        const __m128i clear = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_srli_epi32(t0, 24), zero),
-                                              _mm_cmpeq_epi32(_mm_srli_epi32(t1, 24), zero));
-        const __m128i write = _mm_andnot_si128(clear, pass);
-        const __m128i out = _mm_or_si128(_mm_and_si128(write, pixel::blend8(t0, t1, alpha, dst)),
-                                         _mm_andnot_si128(write, dst));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i), out);
-        if (kDepth) {
-            const __m128i nd =
-                _mm_or_si128(_mm_and_si128(pass, dvec), _mm_andnot_si128(pass, dst_depth));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), nd);
-        }
-    }
-    return i < count ? i : count;
-}
-#endif
-
 // Colour-keyed sprite texels, white vertex colour, affine coordinates.
 // kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
 // run; kRow: so is the texture row. Both hold for every quad that faces the
@@ -369,14 +310,19 @@ struct SpriteSpan {
         const int64_t dz = sp.dz, dtu = sp.dtu, dtv = sp.dtv;
         int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
         int i = 0;
-#if defined(__SSE2__)
-        // Copying runs stay scalar: eight lanes gain nothing there.
-        if constexpr (kFlat && kRow && !kWrap && kBlend == 1 && kMode == kMix) {
-            i = blend_row_x8<kDepth>(argb, alpha, flat_depth, color, depth, count, sp.room, tu,
-                                     dtu);
-            tu += dtu * i;
+        // The wide kernels take a run on one row and depth that stays inside
+        // the texture; they leave what they do not draw to the loop below.
+        if constexpr (kFlat && kRow && !kWrap && kMode != kHidden) {
+            constexpr span::Op kOp = kBlend == 0      ? span::kOpaque
+                                     : kMode == kCopy ? span::kKeyed
+                                                      : span::kMix;
+            if (s.spans != nullptr && s.spans->run[kDepth][kOp] != nullptr &&
+                count >= s.spans->min_count[kOp]) {
+                i = s.spans->run[kDepth][kOp](span::Row{argb, rgb565, color, depth, count, sp.room,
+                                                        tu, dtu, flat_depth, alpha});
+                tu += dtu * i;
+            }
         }
-#endif
         for (; i < count; ++i) {
             const uint16_t d = kFlat ? flat_depth : depth_value(z);
             if (!kDepth || d <= depth[i]) {

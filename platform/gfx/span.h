@@ -1,0 +1,60 @@
+// Wide pixel kernels for the runs of colour-keyed sprites, one set per kind
+// of vector unit. A device picks the widest set the processor has when it is
+// created; each kernel gives, pixel by pixel, what the rasterizer's scalar
+// loop gives.
+#pragma once
+
+#include <cstdint>
+
+namespace gfx::span {
+
+// Narrowest first. The environment variable STERNHATZ_SPANS ("scalar",
+// "sse2", "avx2" or "avx512") keeps a device at or below the level it names.
+enum Level { kScalar, kSse2, kAvx2, kAvx512, kLevels };
+
+// What happens to a texel that passes the depth test: kOpaque writes it
+// whatever its alpha (no blending), kKeyed writes it when its alpha is not
+// zero, kMix blends such texels at the run's constant alpha (1..254).
+enum Op { kOpaque, kKeyed, kMix, kOps };
+
+// One run of a sprite on one texture row at one depth that stays inside the
+// row: the texel of pixel i is argb[(tu + i * dtu) >> 24], an index in the row.
+struct Row {
+    const uint32_t* argb;    // the texture row
+    const uint16_t* rgb565;  // the same row narrowed (pixel::pack_argb)
+    uint16_t* color;
+    uint16_t* depth;
+    int count;
+    int room;  // pixels from the first to the end of its buffer row (0: not known)
+    int64_t tu, dtu;
+    uint16_t z;
+    uint32_t alpha;
+};
+
+// Draws the first pixels of a run and returns how many; the caller draws the
+// rest. Never reads or writes outside the run's texels and the row's room.
+using Kernel = int (*)(const Row&);
+
+struct Kernels {
+    Kernel run[2][kOps];  // [depth test on][op]; null: the caller draws it all
+    // Shorter runs stay with the caller's loop, where they were measured to
+    // be cheaper.
+    int min_count[kOps];
+};
+
+// The kernels of a level; null when the level is the scalar loop or this
+// processor (or this build) lacks it.
+const Kernels* kernels(Level level);
+
+// The widest level this processor has, no wider than STERNHATZ_SPANS allows.
+Level choose();
+
+const char* name(Level level);
+
+// The kernel sets of the levels that have their own file; null in builds
+// that cannot make them.
+const Kernels* sse2_kernels();
+const Kernels* avx2_kernels();
+const Kernels* avx512_kernels();
+
+}  // namespace gfx::span

@@ -1,0 +1,253 @@
+// The wide sprite kernels of every level this processor has, against the
+// per-pixel formula, on random runs at the edges of their buffers.
+#include "platform/gfx/span.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "gfx_fixture.h"
+#include "platform/gfx/pixel.h"
+
+namespace {
+
+using namespace gfx;
+
+constexpr int kFrac = 24;
+constexpr int64_t kOne = int64_t(1) << kFrac;
+
+// n elements between two unreadable pages, against the first or the last:
+// a kernel that touches one element too far faults (gathers escape ASan).
+template <class T>
+class Guarded {
+public:
+    Guarded(size_t n, bool at_end) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t bytes = n * sizeof(T);
+        inner_ = (bytes + page - 1) / page * page;
+        total_ = inner_ + 2 * page;
+        mem_ = static_cast<char*>(
+            mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (mem_ == MAP_FAILED) std::abort();
+        mprotect(mem_, page, PROT_NONE);
+        mprotect(mem_ + page + inner_, page, PROT_NONE);
+        data = reinterpret_cast<T*>(mem_ + page + (at_end ? inner_ - bytes : 0));
+    }
+    ~Guarded() { munmap(mem_, total_); }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+    T* data;
+
+private:
+    char* mem_;
+    size_t inner_, total_;
+};
+
+// What the rasterizer's scalar loop does with pixels first..count-1 of a run.
+void reference(const span::Row& r, span::Op op, bool depth_test, int first) {
+    for (int i = first; i < r.count; ++i) {
+        if (depth_test) {
+            if (r.z > r.depth[i]) continue;
+            r.depth[i] = r.z;
+        }
+        const uint32_t texel = r.argb[(r.tu + r.dtu * i) >> kFrac];
+        const uint16_t narrowed = r.rgb565[(r.tu + r.dtu * i) >> kFrac];
+        if (op == span::kOpaque)
+            r.color[i] = narrowed;
+        else if (texel >> 24)
+            r.color[i] = op == span::kKeyed
+                             ? narrowed
+                             : pixel::blend(pixel::lanes_of_argb(texel), r.alpha, r.color[i]);
+    }
+}
+
+struct Case {
+    uint32_t tex_w;
+    double step;  // texels per pixel
+};
+
+// Steps below, at and above one texel a pixel, both directions, and one too
+// steep for the wide path of some levels.
+constexpr Case kCases[] = {{32, 0.25},  {32, 0.5},  {32, 0.999}, {16, 1.0},   {32, 1.001},
+                           {218, 1.77}, {300, 3.9}, {256, 7.5},  {32, -0.9},  {218, -1.0},
+                           {300, -2.3}, {8, 0.0},   {36, 0.889}, {24, 1.4545}};
+constexpr uint32_t kTexelAlpha[] = {0, 1, 128, 254, 255};
+constexpr uint32_t kMixAlpha[] = {1, 2, 127, 128, 200, 254};
+
+}  // namespace
+
+TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
+    std::mt19937 rng(11);
+    auto pick = [&rng](int lo, int hi) { return int(rng() % uint32_t(hi - lo + 1)) + lo; };
+    int levels = 0;
+    for (int level = span::kSse2; level < span::kLevels; ++level) {
+        const span::Kernels* set = span::kernels(span::Level(level));
+        if (set == nullptr) continue;
+        ++levels;
+        SCOPED_TRACE(span::name(span::Level(level)));
+        int wide = 0;  // runs the kernel drew at least in part
+        for (const Case& c : kCases)
+            for (int round = 0; round < 150; ++round) {
+                const span::Op op = span::Op(round % span::kOps);
+                const bool depth_test = (round / span::kOps) % 2 == 0;
+                const span::Kernel kernel = set->run[depth_test][op];
+                if (kernel == nullptr) continue;
+                // A run inside one texture row, touching its first or last texel
+                // now and then; the row first or last in its allocation.
+                const int64_t dtu = int64_t(c.step * kOne) + pick(-3, 3) * (c.step != 0);
+                const int64_t span_w = int64_t(c.tex_w) * kOne - 1;
+                const int64_t reach = dtu < 0 ? -dtu : dtu;
+                const int most = reach == 0 ? 70 : int(std::min<int64_t>(70, span_w / reach + 1));
+                const int count = pick(1, most);
+                const int64_t length = reach * (count - 1);
+                int64_t tu = int64_t(rng() % uint64_t(span_w - length + 1));
+                if (round % 5 == 1) tu = 0;
+                if (round % 5 == 2) tu = span_w - length;
+                if (dtu < 0) tu += length;
+                const uint32_t rows = 3;
+                const bool last_row = round % 2 == 1;
+                Guarded<uint32_t> tex(size_t(c.tex_w) * rows, last_row);
+                for (uint32_t t = 0; t < c.tex_w * rows; ++t)
+                    tex.data[t] = (kTexelAlpha[rng() % 5] << 24) | (rng() & 0xFFFFFF);
+                Guarded<uint16_t> narrow(size_t(c.tex_w) * rows, last_row);
+                for (uint32_t t = 0; t < c.tex_w * rows; ++t)
+                    narrow.data[t] = pixel::pack_argb(tex.data[t]);
+                // The run in the last row of its buffers, ending at the row's end
+                // or a little before it.
+                const int extra =
+                    std::initializer_list<int>{0, 0, 1, 3, 7, 15, 40}.begin()[round % 7];
+                const int start = pick(0, 3);
+                const int width = start + count + extra;
+                Guarded<uint16_t> color(width, true), depth(width, true);
+                const uint16_t z = uint16_t(rng());
+                const int pattern = round % 4;  // all pass, all fail, mixed, ties
+                for (int k = 0; k < width; ++k) {
+                    color.data[k] = uint16_t(rng());
+                    const uint16_t above = z == 65535 ? z : uint16_t(z + 1 + rng() % 9);
+                    const uint16_t below = z == 0 ? z : uint16_t(z - 1 - rng() % 9);
+                    depth.data[k] = pattern == 0   ? above
+                                    : pattern == 1 ? below
+                                    : pattern == 2 ? (rng() % 2 ? above : below)
+                                                   : z;
+                }
+                const std::vector<uint16_t> color0(color.data, color.data + width);
+                const std::vector<uint16_t> depth0(depth.data, depth.data + width);
+
+                const size_t row0 = last_row ? (rows - 1) * c.tex_w : 0;
+                span::Row r{tex.data + row0,
+                            narrow.data + row0,
+                            color.data + start,
+                            depth.data + start,
+                            count,
+                            width - start,
+                            tu,
+                            dtu,
+                            z,
+                            op == span::kMix ? kMixAlpha[rng() % 6] : 255};
+                const int drawn = kernel(r);
+                ASSERT_GE(drawn, 0);
+                ASSERT_LE(drawn, count);
+                wide += drawn > 0;
+                reference(r, op, depth_test, drawn);
+                const std::vector<uint16_t> got_color(color.data, color.data + width);
+                const std::vector<uint16_t> got_depth(depth.data, depth.data + width);
+                std::copy(color0.begin(), color0.end(), color.data);
+                std::copy(depth0.begin(), depth0.end(), depth.data);
+                reference(r, op, depth_test, 0);
+                ASSERT_EQ(got_color, std::vector<uint16_t>(color.data, color.data + width))
+                    << "count " << count << " dtu " << dtu << " tu " << tu << " op " << op
+                    << " depth " << depth_test << " drawn " << drawn;
+                ASSERT_EQ(got_depth, std::vector<uint16_t>(depth.data, depth.data + width));
+            }
+        // A kernel that never draws would pass the comparison above.
+        EXPECT_GT(wide, 300);
+    }
+    if (levels == 0) GTEST_SKIP() << "no wide kernels on this processor";
+}
+
+TEST(Span, TheEnvironmentKeepsTheLevelDown) {
+    const char* old = std::getenv("STERNHATZ_SPANS");
+    const std::string saved = old ? old : "";
+    unsetenv("STERNHATZ_SPANS");
+    const span::Level widest = span::choose();
+    struct {
+        const char* asked;
+        span::Level want;
+    } const cases[] = {{"scalar", span::kScalar},
+                       {"sse2", std::min(widest, span::kSse2)},
+                       {"avx2", std::min(widest, span::kAvx2)},
+                       {"avx512", widest},
+                       {"no such level", widest}};
+    for (const auto& c : cases) {
+        setenv("STERNHATZ_SPANS", c.asked, 1);
+        EXPECT_EQ(span::choose(), c.want) << c.asked;
+        EXPECT_EQ(span::choose() == span::kScalar, span::kernels(span::choose()) == nullptr);
+    }
+    if (old)
+        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
+    else
+        unsetenv("STERNHATZ_SPANS");
+}
+
+// Whole draws through the device: every level gives the frame and depth
+// buffer of the scalar loop, for copied, blended and unblended sprites of
+// several sizes, one reaching the last pixel of the buffers.
+TEST(Span, EveryLevelDrawsTheSameSprites) {
+    using gfx_test::V;
+    static constexpr uint32_t kW = 96, kH = 64;
+    std::vector<uint32_t> texels(32 * 32);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = (i * 7 % 5 == 0) ? 0u : (0xFF000000u | (i * 2654435761u >> 8));
+    auto frame = [&](const char* level) {
+        setenv("STERNHATZ_SPANS", level, 1);
+        gfx::Device* dev = nullptr;
+        EXPECT_EQ(gfx::device_create(kW, kH, &dev), gfx::kOk);
+        unsetenv("STERNHATZ_SPANS");
+        dev->set_fvf(0x112);
+        dev->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF203040, 1.0f, 0);
+        gfx::Texture* t = gfx_test::make_texture(32, 32, texels);
+        dev->set_texture(0, t);
+        t->release();
+        auto at = [](float x, float y, float z, float u, float v) {
+            return V{x / kW * 2 - 1, 1 - y / kH * 2, z, 0, 0, -1, u, v};
+        };
+        auto quad = [&](float x0, float y0, float x1, float y1, float z) {
+            const V q[6] = {at(x0, y0, z, 0, 0), at(x1, y0, z, 1, 0), at(x0, y1, z, 0, 1),
+                            at(x1, y0, z, 1, 0), at(x1, y1, z, 1, 1), at(x0, y1, z, 0, 1)};
+            dev->begin_scene();
+            dev->draw_primitive_up(gfx::kPtTriangleList, 2, q, sizeof(V));
+            dev->end_scene();
+        };
+        gfx::Material m{};
+        m.ambient = {1, 1, 1, 0.5f};
+        m.emissive = {1, 1, 1, 0};
+        m.diffuse = {0, 0, 0, 0.5f};
+        dev->set_material(&m);
+        dev->set_render_state(gfx::kRsAmbient, 0xFFFFFFFF);
+        dev->set_render_state(gfx::kRsAlphaBlendEnable, 1);
+        dev->set_render_state(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+        dev->set_render_state(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+        quad(2.3f, 1.6f, 38.3f, 37.6f, 0.5f);  // an object: copied
+        quad(30.5f, 20.2f, 45.5f, 42.2f, 0.4f);
+        quad(-5.0f, 40.0f, 80.0f, 52.0f, 0.6f);  // partly hidden
+        dev->set_texture_stage_state(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+        for (int k = 0; k < 12; ++k)  // particles: blended
+            quad(4.0f + 6.7f * k, 10.0f + 3.1f * k, 22.0f + 6.7f * k, 28.0f + 3.1f * k, 0.45f);
+        quad(60.2f, 30.7f, float(kW) + 3, float(kH) + 2, 0.3f);
+        dev->set_render_state(gfx::kRsAlphaBlendEnable, 0);  // unblended
+        quad(50.0f, 2.0f, 93.0f, 9.0f, 0.2f);
+        dev->set_render_state(gfx::kRsZEnable, gfx::kZFalse);
+        quad(70.0f, 12.0f, 95.9f, 30.0f, 0.9f);
+        std::vector<uint16_t> out(dev->back_buffer()->pixels(),
+                                  dev->back_buffer()->pixels() + kW * kH);
+        out.insert(out.end(), dev->depth_buffer(), dev->depth_buffer() + kW * kH);
+        dev->release();
+        return out;
+    };
+    const std::vector<uint16_t> scalar = frame("scalar");
+    for (const char* level : {"sse2", "avx2", "avx512"}) EXPECT_EQ(frame(level), scalar) << level;
+}
