@@ -60,11 +60,7 @@ void Identity_Matrix(D3DMATRIX& m) {
 }
 
 void Matrix_Mult(D3DMATRIX& out, const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
-    out = r;
+    out = gfx::multiply(a, b);
 }
 
 void Rotation_X(D3DMATRIX& m, float angle) {

@@ -177,17 +177,8 @@ using raster::Pipeline;
 
 void Pipeline::update_transform() {
     if (!dev.transform_dirty_) return;
-    auto mul = [](const Mat4& a, const Mat4& b) {
-        Mat4 r{};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                float s = 0.0f;
-                for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-                r.m[i][j] = s;
-            }
-        return r;
-    };
-    dev.world_view_projection_ = mul(mul(dev.state_.world, dev.state_.view), dev.state_.projection);
+    dev.world_view_projection_ =
+        multiply(multiply(dev.state_.world, dev.state_.view), dev.state_.projection);
     dev.transform_dirty_ = false;
 }
 
