@@ -11,9 +11,9 @@ namespace gfx::span {
 
 namespace {
 
+#if defined(__SSE2__)
 constexpr int kFrac = 24;  // fraction bits of the texel coordinate
 
-#if defined(__SSE2__)
 // Eight pixels of a blended run at a time. A last group of kMinMasked to
 // seven pixels is drawn through a lane mask when the row has room for eight
 // pixels there (the lanes past the run write back what they read).

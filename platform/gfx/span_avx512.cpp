@@ -25,11 +25,6 @@ constexpr int kFrac = 24;  // fraction bits of the texel coordinate
 // first (15 * 2 - 1 plus the fraction).
 constexpr int64_t kMaxStep = int64_t(2) << kFrac;
 
-inline __m256i channel(__m512i t, int shift) {
-    return _mm512_cvtepi32_epi16(
-        _mm512_and_si512(_mm512_srli_epi32(t, shift), _mm512_set1_epi32(0xFF)));
-}
-
 template <bool kDepth, Op kOp>
 int row16(const Row& r) {
     if (r.dtu >= kMaxStep || r.dtu <= -kMaxStep) return 0;
@@ -62,25 +57,37 @@ int row16(const Row& r) {
         const __m512i f = _mm512_set1_epi32(int32_t(tu & ((int64_t(1) << kFrac) - 1)));
         const __m512i idx = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(f, off), kFrac),
                                              _mm512_set1_epi32(int32_t(first - low)));
-        __m512i t = _mm512_setzero_si512();
+        // The argb window as 16-bit words: texel k is word 2k (green, blue)
+        // and word 2k + 1 (alpha, red). One permutation fetches both words of
+        // the sixteen texels: (green, blue) in the low half, (alpha, red) in
+        // the high half.
+        const __m256i idx16 = _mm512_cvtepi32_epi16(idx);
+        __m256i gb = _mm256_setzero_si256(), ar = gb;
         if (kOp != kOpaque) {
+            const __m256i word = _mm256_add_epi16(idx16, idx16);
+            const __m512i words = _mm512_inserti64x4(
+                _mm512_castsi256_si512(word), _mm256_add_epi16(word, _mm256_set1_epi16(1)), 1);
             const uint32_t* const window = r.argb + low;
-            t = _mm512_permutex2var_epi32(
-                _mm512_maskz_loadu_epi32(lo, window), idx,
+            const __m512i t = _mm512_permutex2var_epi16(
+                _mm512_maskz_loadu_epi32(lo, window), words,
                 hi ? _mm512_maskz_loadu_epi32(hi, window + 16) : _mm512_setzero_si512());
+            gb = _mm512_castsi512_si256(t);
+            ar = _mm512_extracti64x4_epi64(t, 1);
         }
         __mmask16 write = pass;
         // Texels with any alpha are opaque (colour-keyed images).
-        if (kOp != kOpaque) write &= _mm512_test_epi32_mask(t, _mm512_set1_epi32(int(0xFF000000u)));
+        if (kOp != kOpaque) write &= _mm256_test_epi16_mask(ar, _mm256_set1_epi16(int16_t(0xFF00)));
         __m256i value;
         if (kOp == kMix) {
-            value = lanes::blend(channel(t, 16), channel(t, 8), channel(t, 0), r.alpha,
+            const __m256i m255 = _mm256_set1_epi16(0xFF);
+            value = lanes::blend(_mm256_and_si256(ar, m255), _mm256_srli_epi16(gb, 8),
+                                 _mm256_and_si256(gb, m255), r.alpha,
                                  _mm256_maskz_loadu_epi16(write, r.color + i));
         } else {
             // Copies take the narrowed texels as they are.
             const uint16_t* const window = r.rgb565 + low;
             value = _mm256_permutex2var_epi16(
-                _mm256_maskz_loadu_epi16(lo, window), _mm512_cvtepi32_epi16(idx),
+                _mm256_maskz_loadu_epi16(lo, window), idx16,
                 hi ? _mm256_maskz_loadu_epi16(hi, window + 16) : _mm256_setzero_si256());
         }
         _mm256_mask_storeu_epi16(r.color + i, write, value);
