@@ -559,6 +559,48 @@ WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row, bool b
     return walk_rows<GenericSpan<false>, false, true>;
 }
 
+// A sprite rectangle at one depth whose rows all read the same texel columns
+// (a quad facing the camera, as every quad of the game does) goes to the wide
+// kernels in one call, which work out what each group of pixels reads once
+// for all rows. False when it does not qualify or the kernel declines: the
+// caller then walks the rows.
+bool draw_block(const Shade& s, const Walk& w) {
+    if (s.spans == nullptr || !s.sprite || w.zx != 0 || w.zy != 0 || w.uy != 0 || w.vx != 0)
+        return false;
+    span::Op op = span::kOpaque;
+    if (s.blend) {
+        if (s.sprite_alpha == 0) return false;
+        op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
+    }
+    const span::BlockKernel kernel = s.spans->block[s.depth][op];
+    if (kernel == nullptr) return false;
+    const int64_t count = w.col1 - w.col0 + 1, rows = w.last_row - w.first_row + 1;
+    // Every texel read lies inside the texture: u and v are linear, so the
+    // first and last column and row decide.
+    auto inside = [](int64_t first, int64_t last, uint32_t size) {
+        return first >= 0 && last >= 0 && first < int64_t(size) && last < int64_t(size);
+    };
+    if (!inside(w.u >> kFrac, (w.u + w.ux * (count - 1)) >> kFrac, s.tex_w) ||
+        !inside(w.v >> kFrac, (w.v + w.vy * (rows - 1)) >> kFrac, s.tex_h))
+        return false;
+    const span::Block b{s.argb,
+                        s.rgb565,
+                        s.tex_w,
+                        w.to.color + size_t(w.first_row) * w.to.color_pitch + size_t(w.col0),
+                        w.to.depth + size_t(w.first_row) * w.to.depth_pitch + size_t(w.col0),
+                        w.to.color_pitch,
+                        w.to.depth_pitch,
+                        int(count),
+                        int(rows),
+                        w.u,
+                        w.ux,
+                        w.v,
+                        w.vy,
+                        depth_value(w.z),
+                        s.sprite_alpha};
+    return kernel(b);
+}
+
 // ---- Triangle set-up: snapped corners, edge equations, attribute planes ----
 
 // A triangle's corners on screen, snapped to the sub-pixel grid, with their
@@ -932,6 +974,7 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     wa.col1 = r.c1;
     wa.last_row = r.r1;
     wa.to = target();
+    if (draw_block(shade, wa)) return true;
     choose_walk(shade, false, wa.zx == 0, wa.vx == 0, false)(wa, shade);
     return true;
 }

@@ -78,7 +78,9 @@ int blend_row_x8(const Row& r) {
 
 // Copying runs stay scalar at this level: eight lanes gain nothing there.
 constexpr Kernels kSse2Set = {
-    {{nullptr, nullptr, blend_row_x8<false>}, {nullptr, nullptr, blend_row_x8<true>}}, {0, 0, 1}};
+    {{nullptr, nullptr, blend_row_x8<false>}, {nullptr, nullptr, blend_row_x8<true>}},
+    {0, 0, 1},
+    {}};
 #endif
 
 bool has(Level level) {

@@ -4,6 +4,7 @@
 // loop gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gfx::span {
@@ -35,11 +36,32 @@ struct Row {
 // rest. Never reads or writes outside the run's texels and the row's room.
 using Kernel = int (*)(const Row&);
 
+// Every row of a sprite rectangle at one depth whose rows read the same texel
+// columns: pixel i of row k reads texel (tu + i * dtu) >> 24 of texture row
+// (tv + k * dtv) >> 24, and every one of them lies inside the texture.
+struct Block {
+    const uint32_t* argb;    // the texture, row by row
+    const uint16_t* rgb565;  // the same narrowed
+    uint32_t tex_w;
+    uint16_t* color;  // the first pixel of the first row
+    uint16_t* depth;
+    size_t color_pitch, depth_pitch;
+    int count, rows;
+    int64_t tu, dtu, tv, dtv;
+    uint16_t z;
+    uint32_t alpha;
+};
+
+// Draws the whole block and answers true, or draws nothing and answers false
+// (the caller then draws it row by row).
+using BlockKernel = bool (*)(const Block&);
+
 struct Kernels {
     Kernel run[2][kOps];  // [depth test on][op]; null: the caller draws it all
     // Shorter runs stay with the caller's loop, where they were measured to
     // be cheaper.
     int min_count[kOps];
+    BlockKernel block[2][kOps];  // [depth test on][op]; null: row by row
 };
 
 // The kernels of a level; null when the level is the scalar loop or this

@@ -86,7 +86,7 @@ int blend_row16(const Row& r) {
 }
 
 constexpr Kernels kSet = {
-    {{nullptr, nullptr, blend_row16<false>}, {nullptr, nullptr, blend_row16<true>}}, {0, 0, 1}};
+    {{nullptr, nullptr, blend_row16<false>}, {nullptr, nullptr, blend_row16<true>}}, {0, 0, 1}, {}};
 
 }  // namespace
 

@@ -25,82 +25,147 @@ constexpr int kFrac = 24;  // fraction bits of the texel coordinate
 // first (15 * 2 - 1 plus the fraction).
 constexpr int64_t kMaxStep = int64_t(2) << kFrac;
 
+// What a group of sixteen pixels reads: the window of texels from the lowest
+// its active lanes read to the highest (at most 32) and where each lane's
+// texel lies in it. It depends only on the group's texel coordinates, so a
+// block works it out once for all its rows.
+struct Group {
+    __mmask16 on;      // the active lanes
+    __mmask16 lo, hi;  // the window's texels in the first and second sixteen
+    int64_t low;       // the window's first texel
+    __m256i idx16;     // each lane's texel in the window
+    __m512i words;     // its argb words: (green, blue) in lane i, (alpha, red) in i + 16
+};
+
+// off holds lane * dtu.
+template <Op kOp>
+inline Group make_group(int64_t tu, int64_t dtu, __m512i off, int active) {
+    Group g;
+    g.on = __mmask16((1u << active) - 1);
+    const int64_t first = tu >> kFrac;
+    const int64_t last = (tu + dtu * (active - 1)) >> kFrac;
+    g.low = first < last ? first : last;
+    const int n = int((first < last ? last : first) - g.low + 1);
+    g.lo = __mmask16(n >= 16 ? 0xFFFF : (1u << n) - 1);
+    g.hi = __mmask16(n > 16 ? (1u << (n - 16)) - 1 : 0);
+    const __m512i f = _mm512_set1_epi32(int32_t(tu & ((int64_t(1) << kFrac) - 1)));
+    const __m512i idx = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(f, off), kFrac),
+                                         _mm512_set1_epi32(int32_t(first - g.low)));
+    g.idx16 = _mm512_cvtepi32_epi16(idx);
+    // The argb window as 16-bit words: texel k is word 2k (green, blue) and
+    // word 2k + 1 (alpha, red). One permutation fetches both words of the
+    // sixteen texels.
+    if (kOp != kOpaque) {
+        const __m256i word = _mm256_add_epi16(g.idx16, g.idx16);
+        g.words = _mm512_inserti64x4(_mm512_castsi256_si512(word),
+                                     _mm256_add_epi16(word, _mm256_set1_epi16(1)), 1);
+    } else {
+        g.words = _mm512_setzero_si512();
+    }
+    return g;
+}
+
+// The group's pixels from the texture row argb / rgb565.
+template <bool kDepth, Op kOp>
+inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb565,
+                       uint16_t* color, uint16_t* depth, __m256i dvec, uint32_t alpha) {
+    __mmask16 pass = g.on;
+    if (kDepth) {
+        const __m256i dst_depth = _mm256_maskz_loadu_epi16(g.on, depth);
+        // z <= depth, unsigned.
+        pass = _mm256_mask_cmple_epu16_mask(g.on, dvec, dst_depth);
+        if (pass == 0) return;
+    }
+    __m256i gb = _mm256_setzero_si256(), ar = gb;
+    if (kOp != kOpaque) {
+        const uint32_t* const window = argb + g.low;
+        const __m512i t = _mm512_permutex2var_epi16(
+            _mm512_maskz_loadu_epi32(g.lo, window), g.words,
+            g.hi ? _mm512_maskz_loadu_epi32(g.hi, window + 16) : _mm512_setzero_si512());
+        gb = _mm512_castsi512_si256(t);
+        ar = _mm512_extracti64x4_epi64(t, 1);
+    }
+    __mmask16 write = pass;
+    // Texels with any alpha are opaque (colour-keyed images).
+    if (kOp != kOpaque) write &= _mm256_test_epi16_mask(ar, _mm256_set1_epi16(int16_t(0xFF00)));
+    __m256i value;
+    if (kOp == kMix) {
+        const __m256i m255 = _mm256_set1_epi16(0xFF);
+        value =
+            lanes::blend(_mm256_and_si256(ar, m255), _mm256_srli_epi16(gb, 8),
+                         _mm256_and_si256(gb, m255), alpha, _mm256_maskz_loadu_epi16(write, color));
+    } else {
+        // Copies take the narrowed texels as they are.
+        const uint16_t* const window = rgb565 + g.low;
+        value = _mm256_permutex2var_epi16(
+            _mm256_maskz_loadu_epi16(g.lo, window), g.idx16,
+            g.hi ? _mm256_maskz_loadu_epi16(g.hi, window + 16) : _mm256_setzero_si256());
+    }
+    _mm256_mask_storeu_epi16(color, write, value);
+    if (kDepth) _mm256_mask_storeu_epi16(depth, pass, dvec);
+}
+
+inline __m512i lane_offsets(int64_t dtu) {
+    return _mm512_mullo_epi32(
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+        _mm512_set1_epi32(int32_t(dtu)));
+}
+
 template <bool kDepth, Op kOp>
 int row16(const Row& r) {
     if (r.dtu >= kMaxStep || r.dtu <= -kMaxStep) return 0;
     const int count = r.count;
     const __m256i dvec = _mm256_set1_epi16(int16_t(r.z));
-    const __m512i off =
-        _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                           _mm512_set1_epi32(int32_t(r.dtu)));
-    const int64_t step = r.dtu * 16;
+    const __m512i off = lane_offsets(r.dtu);
     int64_t tu = r.tu;
-    for (int i = 0; i < count; i += 16, tu += step) {
+    for (int i = 0; i < count; i += 16, tu += r.dtu * 16) {
         const int left = count - i;
-        const int active = left < 16 ? left : 16;
-        const __mmask16 lanes_on = __mmask16((1u << active) - 1);
-        __mmask16 pass = lanes_on;
-        if (kDepth) {
-            const __m256i dst_depth = _mm256_maskz_loadu_epi16(lanes_on, r.depth + i);
-            // z <= depth, unsigned.
-            pass = _mm256_mask_cmple_epu16_mask(lanes_on, dvec, dst_depth);
-            if (pass == 0) continue;
-        }
-        // The window: from the lowest texel of the group's active lanes to
-        // the highest, at most 32.
-        const int64_t first = tu >> kFrac;
-        const int64_t last = (tu + r.dtu * (active - 1)) >> kFrac;
-        const int64_t low = first < last ? first : last;
-        const int n = int((first < last ? last : first) - low + 1);
-        const __mmask16 lo = __mmask16(n >= 16 ? 0xFFFF : (1u << n) - 1);
-        const __mmask16 hi = __mmask16(n > 16 ? (1u << (n - 16)) - 1 : 0);
-        const __m512i f = _mm512_set1_epi32(int32_t(tu & ((int64_t(1) << kFrac) - 1)));
-        const __m512i idx = _mm512_add_epi32(_mm512_srai_epi32(_mm512_add_epi32(f, off), kFrac),
-                                             _mm512_set1_epi32(int32_t(first - low)));
-        // The argb window as 16-bit words: texel k is word 2k (green, blue)
-        // and word 2k + 1 (alpha, red). One permutation fetches both words of
-        // the sixteen texels: (green, blue) in the low half, (alpha, red) in
-        // the high half.
-        const __m256i idx16 = _mm512_cvtepi32_epi16(idx);
-        __m256i gb = _mm256_setzero_si256(), ar = gb;
-        if (kOp != kOpaque) {
-            const __m256i word = _mm256_add_epi16(idx16, idx16);
-            const __m512i words = _mm512_inserti64x4(
-                _mm512_castsi256_si512(word), _mm256_add_epi16(word, _mm256_set1_epi16(1)), 1);
-            const uint32_t* const window = r.argb + low;
-            const __m512i t = _mm512_permutex2var_epi16(
-                _mm512_maskz_loadu_epi32(lo, window), words,
-                hi ? _mm512_maskz_loadu_epi32(hi, window + 16) : _mm512_setzero_si512());
-            gb = _mm512_castsi512_si256(t);
-            ar = _mm512_extracti64x4_epi64(t, 1);
-        }
-        __mmask16 write = pass;
-        // Texels with any alpha are opaque (colour-keyed images).
-        if (kOp != kOpaque) write &= _mm256_test_epi16_mask(ar, _mm256_set1_epi16(int16_t(0xFF00)));
-        __m256i value;
-        if (kOp == kMix) {
-            const __m256i m255 = _mm256_set1_epi16(0xFF);
-            value = lanes::blend(_mm256_and_si256(ar, m255), _mm256_srli_epi16(gb, 8),
-                                 _mm256_and_si256(gb, m255), r.alpha,
-                                 _mm256_maskz_loadu_epi16(write, r.color + i));
-        } else {
-            // Copies take the narrowed texels as they are.
-            const uint16_t* const window = r.rgb565 + low;
-            value = _mm256_permutex2var_epi16(
-                _mm256_maskz_loadu_epi16(lo, window), idx16,
-                hi ? _mm256_maskz_loadu_epi16(hi, window + 16) : _mm256_setzero_si256());
-        }
-        _mm256_mask_storeu_epi16(r.color + i, write, value);
-        if (kDepth) _mm256_mask_storeu_epi16(r.depth + i, pass, dvec);
+        const Group g = make_group<kOp>(tu, r.dtu, off, left < 16 ? left : 16);
+        draw_group<kDepth, kOp>(g, r.argb, r.rgb565, r.color + i, r.depth + i, dvec, r.alpha);
     }
     return count;
+}
+
+// Blocks up to this many groups wide (256 pixels) are drawn in one call:
+// the groups are worked out once, then every row only loads, picks and
+// writes.
+constexpr int kMaxGroups = 16;
+
+template <bool kDepth, Op kOp>
+bool block16(const Block& b) {
+    if (b.dtu >= kMaxStep || b.dtu <= -kMaxStep) return false;
+    const int groups = (b.count + 15) / 16;
+    if (groups > kMaxGroups) return false;
+    Group g[kMaxGroups];
+    const __m512i off = lane_offsets(b.dtu);
+    int64_t tu = b.tu;
+    for (int k = 0; k < groups; ++k, tu += b.dtu * 16) {
+        const int left = b.count - 16 * k;
+        g[k] = make_group<kOp>(tu, b.dtu, off, left < 16 ? left : 16);
+    }
+    const __m256i dvec = _mm256_set1_epi16(int16_t(b.z));
+    uint16_t* color = b.color;
+    uint16_t* depth = b.depth;
+    int64_t tv = b.tv;
+    for (int row = 0; row < b.rows; ++row) {
+        const size_t start = size_t(tv >> kFrac) * b.tex_w;
+        for (int k = 0; k < groups; ++k)
+            draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color + 16 * k,
+                                    depth + 16 * k, dvec, b.alpha);
+        color += b.color_pitch;
+        depth += b.depth_pitch;
+        tv += b.dtv;
+    }
+    return true;
 }
 
 // Copies of fewer than sixteen pixels (the shots: 7.5 on average) are cheaper
 // in the scalar loop: 162-170 us a pass against 186 us.
 constexpr Kernels kSet = {{{row16<false, kOpaque>, row16<false, kKeyed>, row16<false, kMix>},
                            {row16<true, kOpaque>, row16<true, kKeyed>, row16<true, kMix>}},
-                          {16, 16, 1}};
+                          {16, 16, 1},
+                          {{block16<false, kOpaque>, block16<false, kKeyed>, block16<false, kMix>},
+                           {block16<true, kOpaque>, block16<true, kKeyed>, block16<true, kMix>}}};
 
 }  // namespace
 

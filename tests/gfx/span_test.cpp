@@ -215,9 +215,11 @@ TEST(Span, EveryLevelDrawsTheSameSprites) {
         auto at = [](float x, float y, float z, float u, float v) {
             return V{x / kW * 2 - 1, 1 - y / kH * 2, z, 0, 0, -1, u, v};
         };
-        auto quad = [&](float x0, float y0, float x1, float y1, float z) {
-            const V q[6] = {at(x0, y0, z, 0, 0), at(x1, y0, z, 1, 0), at(x0, y1, z, 0, 1),
-                            at(x1, y0, z, 1, 0), at(x1, y1, z, 1, 1), at(x0, y1, z, 0, 1)};
+        // mirror turns the texture over in both directions.
+        auto quad = [&](float x0, float y0, float x1, float y1, float z, bool mirror = false) {
+            const float a = mirror ? 1.0f : 0.0f, b = 1.0f - a;
+            const V q[6] = {at(x0, y0, z, a, a), at(x1, y0, z, b, a), at(x0, y1, z, a, b),
+                            at(x1, y0, z, b, a), at(x1, y1, z, b, b), at(x0, y1, z, a, b)};
             dev->begin_scene();
             dev->draw_primitive_up(gfx::kPtTriangleList, 2, q, sizeof(V));
             dev->end_scene();
@@ -238,6 +240,7 @@ TEST(Span, EveryLevelDrawsTheSameSprites) {
         for (int k = 0; k < 12; ++k)  // particles: blended
             quad(4.0f + 6.7f * k, 10.0f + 3.1f * k, 22.0f + 6.7f * k, 28.0f + 3.1f * k, 0.45f);
         quad(60.2f, 30.7f, float(kW) + 3, float(kH) + 2, 0.3f);
+        quad(8.6f, 33.1f, 27.6f, 49.1f, 0.35f, true);        // mirrored: texels read backwards
         dev->set_render_state(gfx::kRsAlphaBlendEnable, 0);  // unblended
         quad(50.0f, 2.0f, 93.0f, 9.0f, 0.2f);
         dev->set_render_state(gfx::kRsZEnable, gfx::kZFalse);
