@@ -274,6 +274,19 @@ struct Span {
     float uw, duw, vw, dvw, iw, diw;
 };
 
+// How a span moves from one row of a rectangle to the next.
+struct RowSteps {
+    size_t color, depth;  // pitches
+    int64_t z, tu, tv;
+    void next(Span& sp) const {
+        sp.color += color;
+        sp.depth += depth;
+        sp.z += z;
+        sp.tu += tu;
+        sp.tv += tv;
+    }
+};
+
 inline uint16_t depth_value(int64_t z) {
     const int64_t d = z >> kFrac;
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
@@ -355,23 +368,61 @@ struct SpriteSpan {
             pixels<kWrap, kMix>(s, sp, argb, rgb565);
     }
 
-    static void run(const Shade& s, const Span& sp) {
-        const uint32_t* argb = s.argb;
-        const uint16_t* rgb565 = s.rgb565;
-        if (kRow) {
-            uint32_t ty = uint32_t(sp.tv >> kFrac);
-            if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
-            argb += size_t(ty) * s.tex_w;
-            rgb565 += size_t(ty) * s.tex_w;
-        }
-        // A run that stays inside the texture (nearly every run) needs no
-        // wrapping test per pixel; u is linear, so its ends decide.
+    // Where the texels of the span's texture row start (kRow), wrapped.
+    static size_t row_start(const Shade& s, const Span& sp) {
+        if (!kRow) return 0;
+        uint32_t ty = uint32_t(sp.tv >> kFrac);
+        if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
+        return size_t(ty) * s.tex_w;
+    }
+
+    // A run that stays inside the texture (nearly every run) needs no
+    // wrapping test per pixel; u is linear, so its ends decide.
+    static bool inside(const Shade& s, const Span& sp) {
         const int64_t first = sp.tu >> kFrac;
         const int64_t last = (sp.tu + sp.dtu * (sp.count - 1)) >> kFrac;
-        if (first >= 0 && last >= 0 && first < int64_t(s.tex_w) && last < int64_t(s.tex_w))
-            pixels<false>(s, sp, argb, rgb565);
+        return first >= 0 && last >= 0 && first < int64_t(s.tex_w) && last < int64_t(s.tex_w);
+    }
+
+    static void run(const Shade& s, const Span& sp) {
+        const size_t row = row_start(s, sp);
+        if (inside(s, sp))
+            pixels<false>(s, sp, s.argb + row, s.rgb565 + row);
         else
-            pixels<true>(s, sp, argb, rgb565);
+            pixels<true>(s, sp, s.argb + row, s.rgb565 + row);
+    }
+
+    // The rows of a rectangle: the same columns in every row, the span moved
+    // down a row and its values on by their row steps each time. When u is
+    // the same in every row, the wrap test and the alpha mode are decided
+    // once for all rows.
+    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
+        if (step.tu != 0) {
+            for (int64_t r = 0; r < n; ++r, step.next(sp)) run(s, sp);
+            return;
+        }
+        if (inside(s, sp))
+            rows<false>(s, sp, n, step);
+        else
+            rows<true>(s, sp, n, step);
+    }
+    template <bool kWrap>
+    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
+        if (kBlend == 0 || s.sprite_alpha == 255)
+            rows<kWrap, kCopy>(s, sp, n, step);
+        else if (s.sprite_alpha == 0)
+            rows<kWrap, kHidden>(s, sp, n, step);
+        else
+            rows<kWrap, kMix>(s, sp, n, step);
+    }
+    // Kept out of line: one function a rectangle, with the run's pixel loop
+    // inside it.
+    template <bool kWrap, Mode kMode>
+    [[gnu::noinline]] static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
+        for (int64_t r = 0; r < n; ++r, step.next(sp)) {
+            const size_t row = row_start(s, sp);
+            pixels<kWrap, kMode>(s, sp, s.argb + row, s.rgb565 + row);
+        }
     }
 };
 
@@ -458,6 +509,9 @@ void generic_span(const Shade& s, Span sp) {
 template <bool kPerspective>
 struct GenericSpan {
     static void run(const Shade& s, const Span& sp) { generic_span<kPerspective>(s, sp); }
+    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
+        for (int64_t r = 0; r < n; ++r, step.next(sp)) run(s, sp);
+    }
 };
 
 // A linear function of screen position: value = c + dx * x + dy * y.
@@ -485,6 +539,20 @@ struct Walk {
 // col1 (a rectangle).
 template <class SpanKind, bool kPerspective, bool kBounded>
 void walk_rows(Walk& w, const Shade& shade) {
+    if constexpr (!kBounded && !kPerspective) {
+        // A rectangle: one span, moved down row by row.
+        Span sp{};
+        sp.color = w.to.color + size_t(w.first_row) * w.to.color_pitch + size_t(w.col0);
+        sp.depth = w.to.depth + size_t(w.first_row) * w.to.depth_pitch + size_t(w.col0);
+        sp.count = int(w.col1 - w.col0 + 1);
+        sp.room = int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - w.col0);
+        sp.z = w.z, sp.dz = w.zx;
+        sp.tu = w.u, sp.dtu = w.ux;
+        sp.tv = w.v, sp.dtv = w.vx;
+        const RowSteps step{w.to.color_pitch, w.to.depth_pitch, w.zy, w.uy, w.vy};
+        SpanKind::rows(shade, sp, w.last_row - w.first_row + 1, step);
+        return;
+    }
     for (int64_t py = w.first_row; py <= w.last_row; ++py) {
         int64_t left = w.col0, right = w.col1;
         for (int k = 0; kBounded && k < w.nbounds; ++k) {
