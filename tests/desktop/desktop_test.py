@@ -513,8 +513,31 @@ def case_letterbox_1280x800(bin_dir):
     shows_frame(bin_dir, {}, 106, 0, 1067, 800)
 
 
+class BoxNeverShown(Failure):
+    pass
+
+
+def sanitizer_build(bin_dir):
+    out = subprocess.run(["ldd", os.path.join(bin_dir, "sternhatz")], capture_output=True, text=True).stdout
+    return "libasan" in out
+
+
 def case_missing_sound(bin_dir):
-    """A missing sound1.wav shows its message boxes as windows "XXX" above the game; then a failure status."""
+    """A missing sound1.wav shows its message boxes as windows "XXX" above the game; then a failure status.
+    SDL shows a box on X11 from a child process that it forks. In the AddressSanitizer build that
+    child has, rarely and only on a loaded machine, hung before its window appeared (the game had
+    echoed the box and then waited for it). There the case is run a second time when that happens,
+    and says so; the release build gets one try."""
+    try:
+        missing_sound_once(bin_dir)
+    except BoxNeverShown as failure:
+        if not sanitizer_build(bin_dir):
+            raise
+        print("missing_sound: the first box never appeared (%s); trying once more" % str(failure).splitlines()[0])
+        missing_sound_once(bin_dir)
+
+
+def missing_sound_once(bin_dir):
     game = Game(bin_dir, without=("sound1.wav",))
     boxes = 0
     try:
@@ -525,7 +548,8 @@ def case_missing_sound(bin_dir):
                     game.stderr().count("XXX: ") > boxes and (windows_named("XXX") or [None])[0]),
                                START_TIMEOUT, 'a message box "XXX" or the end of the game')
             except Failure as failure:
-                raise Failure("%s after %d boxes; windows %s\nstderr:\n%s" % (
+                never_shown = boxes == 0 and game.stderr().count("XXX: ") > 0
+                raise (BoxNeverShown if never_shown else Failure)("%s after %d boxes; windows %s\nstderr:\n%s" % (
                     failure, boxes, windows_named("XXX"), game.stderr()))
             if box is True:
                 break
