@@ -296,6 +296,13 @@ inline uint16_t depth_value(int64_t z) {
 // kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
 // run; kRow: so is the texture row. Both hold for every quad that faces the
 // camera, which is every quad of the game.
+// Whether count texel coordinates from start on by step (fixed point) all lie
+// in 0 .. size - 1: they are linear, so the first and the last decide.
+inline bool texels_inside(int64_t start, int64_t step, int64_t count, uint32_t size) {
+    const int64_t first = start >> kFrac, last = (start + step * (count - 1)) >> kFrac;
+    return first >= 0 && last >= 0 && first < int64_t(size) && last < int64_t(size);
+}
+
 template <bool kDepth, int kBlend, bool kFlat, bool kRow>
 struct SpriteSpan {
     // What a blended run does with a texel that is not transparent, decided
@@ -379,9 +386,7 @@ struct SpriteSpan {
     // A run that stays inside the texture (nearly every run) needs no
     // wrapping test per pixel; u is linear, so its ends decide.
     static bool inside(const Shade& s, const Span& sp) {
-        const int64_t first = sp.tu >> kFrac;
-        const int64_t last = (sp.tu + sp.dtu * (sp.count - 1)) >> kFrac;
-        return first >= 0 && last >= 0 && first < int64_t(s.tex_w) && last < int64_t(s.tex_w);
+        return texels_inside(sp.tu, sp.dtu, sp.count, s.tex_w);
     }
 
     static void run(const Shade& s, const Span& sp) {
@@ -643,13 +648,8 @@ bool draw_block(const Shade& s, const Walk& w) {
     const span::BlockKernel kernel = s.spans->block[s.depth][op];
     if (kernel == nullptr) return false;
     const int64_t count = w.col1 - w.col0 + 1, rows = w.last_row - w.first_row + 1;
-    // Every texel read lies inside the texture: u and v are linear, so the
-    // first and last column and row decide.
-    auto inside = [](int64_t first, int64_t last, uint32_t size) {
-        return first >= 0 && last >= 0 && first < int64_t(size) && last < int64_t(size);
-    };
-    if (!inside(w.u >> kFrac, (w.u + w.ux * (count - 1)) >> kFrac, s.tex_w) ||
-        !inside(w.v >> kFrac, (w.v + w.vy * (rows - 1)) >> kFrac, s.tex_h))
+    // Every texel read lies inside the texture: along a row, and down the rows.
+    if (!texels_inside(w.u, w.ux, count, s.tex_w) || !texels_inside(w.v, w.vy, rows, s.tex_h))
         return false;
     const span::Block b{s.argb,
                         s.rgb565,
