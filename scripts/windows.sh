@@ -16,7 +16,7 @@ if command -v ccache > /dev/null; then
 fi
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
-cmake --build build-win --target sternhatz sternhatz-headless game_data -j"${WIN_JOBS:-2}"
+cmake --build build-win -j"${WIN_JOBS:-2}"
 
 # The zip unpacks into one folder: the game, its files, and how to play.
 stage=build-win/zip/Sternhatz-2D
