@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/bmp_encode.h"
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/pixel.h"
 #include "platform/memory.h"
 
 namespace gfx {
@@ -18,8 +18,8 @@ bool write_frame_bmp(const char* path, const uint16_t* pixels, uint32_t width, u
     const bool made = plat::try_allocate([&] {
         std::vector<uint32_t> rgb(size_t(width) * height);
         for (uint32_t y = 0; y < height; ++y)
-            scale::widen_row(pixels + size_t(y) * pitch_pixels, rgb.data() + size_t(y) * width,
-                             width);
+            for (uint32_t x = 0; x < width; ++x)
+                rgb[size_t(y) * width + x] = pixel::widen(pixels[size_t(y) * pitch_pixels + x]);
         bytes = encode_bmp24(width, height, rgb);
     });
     if (!made || bytes.empty()) {
