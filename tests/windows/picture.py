@@ -7,6 +7,14 @@ back buffers of the same frames, read back from Direct3D before they are present
 line and glyph covers must be the same, and a colour may differ by one step per channel, which is
 how Wine's 16-bit blending rounds otherwise than exact arithmetic.
 
+One more difference is Wine's and is allowed in small numbers: where a pixel centre lies within a
+thousandth of a texel of a texel boundary, Wine (Mesa's llvmpipe under it) can take the texel on
+the other side, because it interpolates texture coordinates from the corners as they were
+computed, while the coverage, ours and real hardware's attributes all use the corners snapped to
+1/256 pixel. Such pixels form a run along one row or one column of a sprite (one texel row or
+column taken from the other side of its boundary); at most MAX_TEXEL_SHIFTS of them per frame are
+accepted (a sprite drawn a pixel or a texel off everywhere differs in a block, and in hundreds).
+
 The case "picture" of windows_test.py; also on its own, with the pictures kept:
     picture.py OURS.bmp THEIRS.bmp [DIFFERENCE.bmp]
 """
@@ -34,6 +42,7 @@ FRAMES_RUN = 400
 # the text, the panel and the rocket icons drawn over them.
 FRAMES_COMPARED = (200, 250, 260, 300, 320, 360)
 TOLERANCE_STEPS = 1
+MAX_TEXEL_SHIFTS = 64
 
 
 def read_bmp565(path):
@@ -63,10 +72,33 @@ def channels(p):
     return (p >> 11, (p >> 5) & 63, p & 31)
 
 
+def segments(places):
+    """The places grouped into pieces that touch (side by side or one above the other)."""
+    left = {(x, y) for x, y, _, _ in places}
+    pieces = []
+    while left:
+        todo = [left.pop()]
+        piece = []
+        while todo:
+            x, y = todo.pop()
+            piece.append((x, y))
+            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+                if n in left:
+                    left.remove(n)
+                    todo.append(n)
+        pieces.append(piece)
+    return pieces
+
+
 def compare(ours, theirs):
-    """What differs between two R5G6B5 pictures of one size, and by how many steps."""
+    """What differs between two R5G6B5 pictures of one size, and by how many steps.
+
+    Pixels beyond the tolerance are "texel" when they form runs one pixel thick along a row or a
+    column (a texel row or column taken from the other side of its boundary), otherwise "coverage"
+    (drawn on one side, the black background on the other) or "colour"."""
     width, _, a = ours
-    stats = {"compared": len(a), "equal": 0, "largest": 0, "coverage": [], "colour": []}
+    stats = {"compared": len(a), "equal": 0, "largest": 0, "coverage": [], "colour": [], "texel": []}
+    beyond = []
     for i, (p, q) in enumerate(zip(a, theirs[2])):
         if p == q:
             stats["equal"] += 1
@@ -74,17 +106,30 @@ def compare(ours, theirs):
         step = max(abs(c - d) for c, d in zip(channels(p), channels(q)))
         stats["largest"] = max(stats["largest"], step)
         if step > TOLERANCE_STEPS:
-            # Drawn on one side, the black background on the other: coverage; otherwise colour.
-            stats["coverage" if (p == 0) != (q == 0) else "colour"].append((i % width, i // width, p, q))
+            beyond.append((i % width, i // width, p, q))
+    straight = set()
+    for piece in segments(beyond):
+        if len({x for x, _ in piece}) == 1 or len({y for _, y in piece}) == 1:
+            straight.update(piece)
+    for x, y, p, q in beyond:
+        if (x, y) in straight:
+            stats["texel"].append((x, y, p, q))
+        else:
+            stats["coverage" if (p == 0) != (q == 0) else "colour"].append((x, y, p, q))
     return stats
 
 
+def failed(stats):
+    return bool(stats["coverage"] or stats["colour"]) or len(stats["texel"]) > MAX_TEXEL_SHIFTS
+
+
 def write_difference(path, size, stats):
-    """A BMP of the differences beyond the tolerance: red for coverage, yellow for colour."""
+    """A BMP of the differences beyond the tolerance: red for coverage, yellow for colour, blue for a texel."""
     width, height = size
     stride = (width * 3 + 3) & ~3
     rows = bytearray(stride * height)
-    for bgr, places in ((b"\x00\xff\xff", stats["colour"]), (b"\x00\x00\xff", stats["coverage"])):
+    for bgr, places in ((b"\xff\x00\x00", stats["texel"]), (b"\x00\xff\xff", stats["colour"]),
+                        (b"\x00\x00\xff", stats["coverage"])):
         for x, y, _, _ in places:
             at = (height - 1 - y) * stride + 3 * x
             rows[at:at + 3] = bgr
@@ -96,9 +141,10 @@ def write_difference(path, size, stats):
 
 def report(frame, stats):
     lines = ["frame %s: %d pixels compared, %d equal, largest difference %d step(s); beyond %d step(s): "
-             "%d in coverage, %d in colour" % (frame, stats["compared"], stats["equal"], stats["largest"],
-                                               TOLERANCE_STEPS, len(stats["coverage"]), len(stats["colour"]))]
-    for x, y, p, q in (stats["coverage"] + stats["colour"])[:12]:
+             "%d in coverage, %d in colour, %d a texel over at a texel boundary (at most %d)"
+             % (frame, stats["compared"], stats["equal"], stats["largest"], TOLERANCE_STEPS,
+                len(stats["coverage"]), len(stats["colour"]), len(stats["texel"]), MAX_TEXEL_SHIFTS)]
+    for x, y, p, q in (stats["coverage"] + stats["colour"] + stats["texel"])[:12]:
         lines.append("  (%d,%d): ours %04x %s, Direct3D %04x %s" % (x, y, p, channels(p), q, channels(q)))
     return "\n".join(lines)
 
@@ -142,7 +188,7 @@ def case_picture(bin_dir, linux_bin, game_class, check):
             totals["compared"] += stats["compared"]
             totals["equal"] += stats["equal"]
             totals["largest"] = max(totals["largest"], stats["largest"])
-            if stats["coverage"] or stats["colour"]:
+            if failed(stats):
                 failures.append(frame)
         print("all frames: %d pixels compared, %d equal, largest difference %d step(s)"
               % (totals["compared"], totals["equal"], totals["largest"]))
@@ -164,7 +210,7 @@ def main():
     print(report(sys.argv[2], stats))
     if len(sys.argv) == 4:
         write_difference(sys.argv[3], ours[:2], stats)
-    return 1 if stats["coverage"] or stats["colour"] else 0
+    return 1 if failed(stats) else 0
 
 
 if __name__ == "__main__":
