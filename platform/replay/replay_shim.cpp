@@ -278,7 +278,8 @@ void begin_frame(Session& s) {
 bool record(const char* path, const std::string& game_version,
             const std::vector<std::string>& data_names, StateCheck check, std::string* error) {
     finish();
-    std::FILE* file = std::fopen(path, "w");
+    // Binary: a replay has the same bytes on every system.
+    std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
         *error = std::string("cannot write the replay '") + path + "': " + std::strerror(errno);
         return false;
