@@ -67,8 +67,9 @@ def wine_env(home, extra=None):
 
 
 def adapter_line(line):
-    """Lines that print the adapter's own answers: its name and what it can do."""
-    return "Adapter" in line or "Device [" in line
+    """Lines that print the adapter's own answers: its name, what it can do and which device types it
+    offers (Wine's Direct3D also answers for the reference device, which a plain Windows has not)."""
+    return "Adapter" in line or "Device [" in line or "-> Device: " in line
 
 
 def compare_logs(windows_log, linux_log):
