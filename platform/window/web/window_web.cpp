@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/window/web/web_page.h"
 #include "platform/window/window_internal.h"
@@ -56,7 +56,7 @@ struct State {
     double frame_begin = 0;  // when the frame's work began, in page milliseconds
     web::FrameHook hook = nullptr;
     void* hook_context = nullptr;
-    headless::InputScript script;
+    inp::InputScript script;
 };
 
 State& state() {
