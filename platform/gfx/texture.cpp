@@ -23,7 +23,7 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     const Result decoded = decode_bmp_file(file_name, kMaxTextureSide, &image);
     if (failed(decoded)) return decoded;
 
-    Texture* texture = Texture::create(image.width, image.height);
+    SoftTexture* texture = SoftTexture::create(image.width, image.height);
     if (texture == nullptr) return kErrOutOfMemory;
     uint32_t* dst = texture->argb();
     for (const uint32_t texel : image.argb) *dst++ = keyed_texel(texel, color_key);
