@@ -231,6 +231,8 @@ bool replay_record_from_environment(std::string* error) {
     return replay_record(path, error);
 }
 
+void replay_abandon(const char* why) { plat::replay::abandon(why); }
+
 int replay_end(int result) {
     const plat::replay::Outcome outcome = plat::replay::finish();
     if (outcome.ok) return result;

@@ -32,6 +32,10 @@ bool replay_record(const char* path, std::string* error);
 // when it is not set.
 bool replay_record_from_environment(std::string* error);
 
+// Ends a recording the game cannot finish (it is dying): it keeps what was
+// written and plays as a cut-short replay.
+void replay_abandon(const char* why);
+
 // Ends a recording; result is the game's exit status, returned as it is
 // unless the recording could not be written, which is then reported on
 // standard error with a nonzero status.

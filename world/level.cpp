@@ -190,7 +190,11 @@ int Level_laden(const char* file_name) {
     // cannot be opened as a level.
     int64_t groesse = 0;
     std::FILE* file = plat::file_open_read(file_name, &groesse);
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        // The game plays on with what it has, but the log says why no level came.
+        log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, std::strerror(errno));
+        return 0;
+    }
 
     for (Objekt& o : Objekte) o.kind = kind_free;
     while (shot_list != nullptr) {

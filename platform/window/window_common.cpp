@@ -2,6 +2,8 @@
 // every backend: messages are dispatched to the window procedure, and a
 // window that is asked to close is destroyed. Nothing here takes memory
 // from the heap: the class name and the queue live in fixed tables.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/window/window_internal.h"
@@ -23,6 +25,7 @@ struct State {
     Message queue[kQueueLength] = {};
     size_t first = 0;  // the oldest waiting message
     size_t waiting = 0;
+    DisplayLostHandler display_lost = nullptr;
 };
 
 State& state() {
@@ -83,6 +86,16 @@ bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out) {
     return false;
 }
 
+void display_lost(const char* what) {
+    // Once: a handler that touches the display again must not come back here.
+    static bool ending = false;
+    const DisplayLostHandler handler = ending ? nullptr : state().display_lost;
+    ending = true;
+    if (handler != nullptr) handler();
+    std::fprintf(stderr, "sternhatz: %s; the game ends\n", what);
+    std::_Exit(1);
+}
+
 void reset() { state() = State{}; }
 
 }  // namespace detail
@@ -93,6 +106,8 @@ void window_destroy(Window* window) {
     window->proc(window, kMsgDestroy, 0, 0);
     detail::backend_window_destroyed(window);
 }
+
+void window_on_display_lost(DisplayLostHandler handler) { detail::state().display_lost = handler; }
 
 void message_translate(const Message*) {}
 
