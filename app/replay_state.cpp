@@ -130,11 +130,20 @@ struct CheckWord {
 
 // The words replay_state_check writes, in its order; the object slots follow.
 const CheckWord kCheckWords[] = {
-    {"quit", Form::Int},         {"speed", Form::Real},    {"framerate", Form::Int},
-    {"last_tick", Form::Int},    {"keys", Form::Keys},     {"level", Form::Int},
-    {"boss", Form::Int},         {"raketen", Form::Int},   {"weapon", Form::Int},
-    {"rand", Form::Hash},        {"sounds", Form::Three},  {"shots", Form::CountHash},
-    {"particles", Form::CountHash}, {"stars", Form::Hash},
+    {"quit", Form::Int},
+    {"speed", Form::Real},
+    {"framerate", Form::Int},
+    {"last_tick", Form::Int},
+    {"keys", Form::Keys},
+    {"level", Form::Int},
+    {"boss", Form::Int},
+    {"raketen", Form::Int},
+    {"weapon", Form::Int},
+    {"rand", Form::Hash},
+    {"sounds", Form::Three},
+    {"shots", Form::CountHash},
+    {"particles", Form::CountHash},
+    {"stars", Form::Hash},
 };
 
 bool whole_int(std::string_view text) {
@@ -214,8 +223,8 @@ bool replay_checks_valid(const plat::replay::Replay& replay, std::string* error)
         if (word.empty()) continue;
         const std::string shown =
             word.size() > 60 ? std::string(word.substr(0, 60)) + "..." : std::string(word);
-        *error = "the check of frame " + std::to_string(check.frame) + " is damaged at '" +
-                 shown + "'";
+        *error =
+            "the check of frame " + std::to_string(check.frame) + " is damaged at '" + shown + "'";
         return false;
     }
     return true;

@@ -90,8 +90,8 @@ struct Event {
     Source source = Source::Keyboard;  // Read, Poll, Acquire
     bool absolute = false;             // Tick: value is the reading, not the step
     int32_t result = 0;                // Read, Poll, Acquire
-    uint32_t value = 0;  // Tick: reading or step; messages: the id; File: into Replay::files
-    uint64_t wparam = 0;               // messages
+    uint32_t value = 0;   // Tick: reading or step; messages: the id; File: into Replay::files
+    uint64_t wparam = 0;  // messages
     int64_t lparam = 0;
     uint32_t first_change = 0;  // Read: its changes in Replay::changes
     uint32_t change_count = 0;

@@ -192,8 +192,8 @@ bool Reader::run(std::string_view text) {
                 return fail("not a replay file (it must begin with 'sternhatz-replay " +
                             std::to_string(kFormatVersion) + "')");
             if (format < kOldestFormat || format > kFormatVersion)
-                return fail("replay format " + std::string(words[1]) + ", this game reads formats " +
-                            std::to_string(kOldestFormat) + " to " +
+                return fail("replay format " + std::string(words[1]) +
+                            ", this game reads formats " + std::to_string(kOldestFormat) + " to " +
                             std::to_string(kFormatVersion));
             out_->header.format = format;
             seen_format_ = true;
@@ -277,7 +277,8 @@ bool Reader::header_line(const std::vector<std::string_view>& words) {
         if (h.data.size() >= kMaxDataFiles) return fail("too many data files");
         DataFile file;
         file.name = words[1];
-        if (!detail::plain_name(file.name)) return fail("a data file is named by its plain name, not a path");
+        if (!detail::plain_name(file.name))
+            return fail("a data file is named by its plain name, not a path");
         if (words.size() == 3) {
             if (words[2] != "missing") return fail("bad data line");
         } else {
@@ -331,8 +332,7 @@ bool Reader::event(std::string_view word, Event* e) {
     if (word.size() >= 2 && word[0] == 't' && (word[1] == '=' || word[1] == '+')) {
         e->kind = Event::Tick;
         e->absolute = word[1] == '=';
-        if (!number(word.substr(2), &e->value))
-            return fail("bad clock reading " + quoted(word));
+        if (!number(word.substr(2), &e->value)) return fail("bad clock reading " + quoted(word));
         return true;
     }
     if (word.starts_with("msg:") || word.starts_with("tmsg:")) {
@@ -371,8 +371,7 @@ bool Reader::event(std::string_view word, Event* e) {
         return true;
     }
     if (rest.empty()) return true;
-    if (e->kind != Event::Read || rest[0] != ':')
-        return fail("bad event " + quoted(word));
+    if (e->kind != Event::Read || rest[0] != ':') return fail("bad event " + quoted(word));
     return changes(e->source, rest.substr(1), e);
 }
 

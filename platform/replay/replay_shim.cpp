@@ -93,7 +93,9 @@ void check_written(Session& s, bool flush) {
     std::fclose(s.file);
     s.file = nullptr;
     s.write_failed = true;
-    std::fprintf(stderr, "replay '%s': writing failed in frame %" PRIu32 " (%s); the game goes on unrecorded\n",
+    std::fprintf(stderr,
+                 "replay '%s': writing failed in frame %" PRIu32
+                 " (%s); the game goes on unrecorded\n",
                  s.path.c_str(), s.frame, std::strerror(error));
 }
 
@@ -318,9 +320,9 @@ void file_read(const char* name, std::FILE* file, int64_t size) {
     const Event* e = next_is(*s, Event::File);
     if (e == nullptr || s->replay.files[e->value].name != name) {
         s->next_event = at;
-        desync_at(*s, s->frame,
-                  std::string("the game opened '") + name + "', the recording has " +
-                      next_word(*s));
+        desync_at(
+            *s, s->frame,
+            std::string("the game opened '") + name + "', the recording has " + next_word(*s));
     }
 }
 

@@ -276,13 +276,13 @@ TEST(Replay, AKilledGamesRecordingPlaysToItsLastCheck) {
     const std::string runner = (testrun::bin_dir() / "sternhatz-headless").string();
     const std::string in = (dir / "in.txt").string(), rec = (dir / "rec.txt").string(),
                       stop = "1234:" + (dir / "stop").string();
-    const char* argv[] = {runner.c_str(), "--dir",   dir.path().c_str(), "--frames", "2000",
-                          "--input",      in.c_str(), "--record", rec.c_str(), "--state",
-                          stop.c_str(),   nullptr};
+    const char* argv[] = {runner.c_str(), "--dir",   dir.path().c_str(), "--frames",
+                          "2000",         "--input", in.c_str(),         "--record",
+                          rec.c_str(),    "--state", stop.c_str(),       nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char**>(argv),
-                          environ),
-              0);
+    ASSERT_EQ(
+        posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ),
+        0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (dir.read("rec.txt").find("\ncheck 1200 ") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
@@ -315,8 +315,7 @@ TEST(Replay, AFailedWriteIsSaidAtOnceAndWhatWasWrittenPlays) {
     EXPECT_EQ(outcome.status, 3);
     const std::string err = dir.read("stderr.txt");
     EXPECT_NE(err.find("rec.txt': writing failed in frame "), std::string::npos) << err;
-    EXPECT_NE(err.find("(File too large); the game goes on unrecorded"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find("(File too large); the game goes on unrecorded"), std::string::npos) << err;
     EXPECT_NE(dir.read("Protokoll.txt").find("Spiel deinitialisiert"), std::string::npos);
     const testrun::Result r = play(dir, "rec.txt");
     EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
@@ -329,6 +328,12 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
     ScratchDir dir;
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder");
+    // sysfs takes no new file, not even from root; anyone else meets a locked folder.
+    std::filesystem::create_directory(dir / "locked");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+    const std::string unwritable =
+        geteuid() == 0 ? "/sys/sternhatz-test.replay" : (dir / "locked" / "rec.txt").string();
     struct Case {
         std::string target;
         const char* message;
@@ -338,6 +343,7 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
         {"/dev/null", "not a regular file"},
         {(dir / "folder").string(), "is a folder"},
         {(dir / "none" / "rec.txt").string(), "no folder for"},
+        {unwritable, "Permission denied"},
     };
     for (const Case& c : cases)
         for (const bool from_environment : {false, true}) {
@@ -360,7 +366,8 @@ TEST(Replay, ALevelFileIsRecordedAsTheGameFoundIt) {
     std::filesystem::remove(dir / "level1.txt");
     record(dir);
     const std::string rec = dir.read("rec.txt");
-    const std::string frame_1 = rec.substr(rec.find("\n1 t="), rec.find('\n', rec.find("\n1 t=") + 1) - rec.find("\n1 t="));
+    const std::string frame_1 =
+        rec.substr(rec.find("\n1 t="), rec.find('\n', rec.find("\n1 t=") + 1) - rec.find("\n1 t="));
     EXPECT_NE(frame_1.find(" file:level1.txt,missing"), std::string::npos) << frame_1;
     EXPECT_NE(dir.read("Protokoll.txt")
                   .find("Level level1.txt: Datei nicht lesbar (No such file or directory) \n"),
@@ -405,7 +412,8 @@ TEST(Replay, AFailedGamePlaysBackWithItsStatus) {
 TEST(Replay, FrameWordsReadBackAsWritten) {
     const std::string body =
         "0 kb.acq!80070005 box\n"
-        "1 t=3600020 file:level1.txt,909,465e23b3 file:level9.txt,missing msg:6,1,0 kb:+TAB,-SPACE,K54=1 ms:+b0,-b1,x=-5,z=120 joy.poll!1 "
+        "1 t=3600020 file:level1.txt,909,465e23b3 file:level9.txt,missing msg:6,1,0 "
+        "kb:+TAB,-SPACE,K54=1 ms:+b0,-b1,x=-5,z=120 joy.poll!1 "
         "joy:x=-1000,p0=4294967295,+b31,b2=7 tmsg:18 kb!8007001E ms.poll!80004005\n"
         "2 t+4294967295\n"
         "check 2 a=1 b=2\n"
