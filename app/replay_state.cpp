@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/frame_state.h"
 #include "d3d/szene.h"
@@ -242,8 +243,28 @@ bool replay_record_from_environment(std::string* error) {
 
 void replay_abandon(const char* why) { plat::replay::abandon(why); }
 
+bool replay_play_from_environment(std::string* error) {
+    const char* path = std::getenv("STERNHATZ_REPLAY");
+    if (path == nullptr || path[0] == '\0') return true;
+    const char* record = std::getenv("STERNHATZ_RECORD");
+    if (record != nullptr && record[0] != '\0') {
+        *error = "STERNHATZ_REPLAY and STERNHATZ_RECORD do not go together";
+        return false;
+    }
+    plat::replay::Replay replay;
+    if (!plat::replay::load(path, &replay, error)) return false;
+    if (!replay_checks_valid(replay, error) ||
+        !plat::replay::verify(replay, replay_game_version(), replay_data_files(), error)) {
+        *error = std::string(path) + ": " + *error;
+        return false;
+    }
+    plat::replay::play(std::move(replay), replay_state_check);
+    return true;
+}
+
 int replay_end(int result) {
     const plat::replay::Outcome outcome = plat::replay::finish();
+    if (outcome.cut_short) std::fprintf(stderr, "replay %s\n", outcome.message.c_str());
     if (outcome.ok) return result;
     if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     return result != 0 ? result : 1;

@@ -96,6 +96,14 @@ void display_lost(const char* what) {
     std::_Exit(1);
 }
 
+bool window_wanted() {
+    const char* v = std::getenv("STERNHATZ_WINDOW");
+    if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
+    if (std::strcmp(v, "1") == 0) return true;
+    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
+    return false;
+}
+
 void reset() { state() = State{}; }
 
 }  // namespace detail
