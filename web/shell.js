@@ -58,7 +58,9 @@
   let closeRequested = false;
   let resumeWaiter = null;
   let dialogOpen = null;  // the OK action of the open message box
-  const frameTimes = [];
+  const frameTimes = [];  // each frame's work, in ms
+  const frameGaps = [];  // from one frame's start to the next, in ms
+  let lastFrameStart = 0;
   const kMaxFrameTimes = 100000;
 
   const $ = (id) => document.getElementById(id);
@@ -69,10 +71,12 @@
   // The game mixes when a frame's work is done; the worklet (sound-worklet.js)
   // plays the chunks on the audio thread. What is queued there is kept at
   // the time until the next frame's mix plus a small margin, so a new sound
-  // waits only about that margin. The worklet says when it had to play
-  // silence (a dropout); then the margin grows a little.
-  const kMarginMs = 10;
-  const kMaxMarginMs = 40;
+  // waits only about that margin. The browser takes its sound in pieces of
+  // its base latency, so the margin is that and a little more. When a frame
+  // is late and the queue runs low, the game tops it up between frames; when
+  // a sound was cut short all the same (a dropout), the margin grows a little.
+  const kMarginMs = 6;  // beyond the browser's base latency
+  const kMaxMarginMs = 50;
   const kQuiet = 64;  // below this, a sample counts as silence
   const kOnsetSilence = 441;  // 10 ms of silence before a sound counts as starting
   const kPressWindowMs = 200;  // a fire key pressed longer ago started no sound
@@ -110,8 +114,12 @@
     context.onstatechange = showSoundLine;
     context.audioWorklet.addModule('sound-worklet.js').then(() => {
       if (sound.context !== context) return;
-      const node = new AudioWorkletNode(context, 'sternhatz-output',
-        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+      const base = (context.baseLatency || 0.01) * 1000;
+      sound.marginMs = kMarginMs + base;
+      const node = new AudioWorkletNode(context, 'sternhatz-output', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        processorOptions: { lowFrames: Math.round((base + 3) * sound.rate / 1000) },
+      });
       node.port.onmessage = (event) => fromWorklet(event.data);
       node.connect(context.destination);
       sound.posted = sound.played = 0;
@@ -134,20 +142,39 @@
   }
 
   function fromWorklet(m) {
+    if (m.hungry) {
+      // A late frame: while the game waits for it, its mixer tops the queue up.
+      if (sternhatz.running && !sternhatz.ended && frameWaiter) {
+        ++sternhatz.sound.topUps;
+        Module._sternhatz_audio_top_up();
+      }
+      return;
+    }
     if (m.onsetFrame !== undefined) {
-      // When the sample reaches the speaker, on the page's clock.
-      const ts = sound.context.getOutputTimestamp ? sound.context.getOutputTimestamp() : null;
+      // When the sample leaves the browser for the sound device, on the
+      // page's clock: when it reaches the speaker, less the device's own
+      // delay (outputLatencyMs, reported apart).
+      const c = sound.context;
+      const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+      const device = (c.outputLatency || 0) * 1000;
       const at = ts && ts.performanceTime > 0
-        ? ts.performanceTime + (m.onsetFrame / sound.rate - ts.contextTime) * 1000
-        : performance.now() + (sound.context.outputLatency || sound.context.baseLatency || 0) * 1000;
+        ? ts.performanceTime + (m.onsetFrame / sound.rate - ts.contextTime) * 1000 - device
+        : performance.now() + (c.baseLatency || 0) * 1000;
+      sternhatz.sound.outputLatencyMs = device;
       if (sternhatz.sound.latencies.length < kMaxLatencies) sternhatz.sound.latencies.push(at - m.press);
       return;
     }
     sound.played = m.played;
     sound.playedAt = m.at;
+    sternhatz.sound.underruns = m.underruns;
     if (m.dropouts > sternhatz.sound.dropouts) {
       sternhatz.sound.dropouts = m.dropouts;
-      sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
+      // How long the page went without a frame then (the message may come a
+      // frame or two after): a margin bridges a late frame, but not a page
+      // that stood still.
+      const stall = Math.max(...frameGaps.slice(-3), performance.now() - lastFrameStart);
+      if (sternhatz.sound.stalls.length < 1000) sternhatz.sound.stalls.push(stall);
+      if (stall < 3 * sound.intervalMs) sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
     }
   }
 
@@ -211,7 +238,12 @@
     },
     frameStarted(frame, workMs) {
       sternhatz.frame = frame;
-      if (frame > 1 && frameTimes.length < kMaxFrameTimes) frameTimes.push(workMs);
+      const now = performance.now();
+      if (frame > 1 && frameTimes.length < kMaxFrameTimes) {
+        frameTimes.push(workMs);
+        frameGaps.push(now - lastFrameStart);
+      }
+      lastFrameStart = now;
     },
     setCanvasSize(width, height) {
       canvas.width = width;
@@ -246,18 +278,22 @@
       sound.open = false;
       stopAudio();
     },
-    // The frames the output needs to last until the next frame's mix; -1 when
-    // it plays nothing, so the game mixes by the clock and drops the sound.
-    audioWanted() {
+    // The frames the output needs to last until the next frame's mix (for a
+    // top-up between frames, to hold the margin); -1 when it plays nothing,
+    // so the game mixes by the clock and drops the sound.
+    audioWanted(topUp) {
       if (!soundRunning()) return -1;
       const now = performance.now();
-      if (sound.lastWanted > 0) {
-        sound.intervalMs += (Math.min(now - sound.lastWanted, 100) - sound.intervalMs) / 8;
+      if (!topUp) {
+        if (sound.lastWanted > 0) {
+          sound.intervalMs += (Math.min(now - sound.lastWanted, 100) - sound.intervalMs) / 8;
+        }
+        sound.lastWanted = now;
       }
-      sound.lastWanted = now;
       const played = Math.min(sound.posted, sound.played + Math.max(0, contextFrame() - sound.playedAt));
       const queued = sound.posted - played;
-      const target = Math.round((sound.intervalMs + sound.marginMs) * sound.rate / 1000);
+      const ms = topUp ? sound.marginMs : sound.intervalMs + sound.marginMs;
+      const target = Math.round(ms * sound.rate / 1000);
       return Math.max(0, target - Math.round(queued));
     },
     audioPlay(heap16, index, frames) {
@@ -527,10 +563,15 @@
     scaling: '',
     messageBoxes: [],
     frameTimes,
+    frameGaps,
     // started: the player left the start screen; latencies: press of a fire
-    // key to its sound at the speaker, in ms; dropouts: times the output ran
-    // dry while the game played; line: what the page says about sound.
-    sound: { started: false, latencies: [], dropouts: 0, line: '',
+    // key to its sound leaving the browser, in ms (the device adds
+    // outputLatencyMs); dropouts: sounds cut short because the output ran dry
+    // while the game played (underruns: all the times it ran dry, also in
+    // silence), stalls: for each dropout, how long the page had gone without
+    // a frame, in ms; line: what the page says about sound.
+    sound: { started: false, latencies: [], dropouts: 0, underruns: 0, stalls: [], topUps: 0,
+      outputLatencyMs: 0, line: '',
       state: () => (sound.context ? sound.context.state : 'none'),
       marginMs: () => sound.marginMs },
     // Goes on after a pause; stops again after frame pauseAt (-1: never).

@@ -7,23 +7,33 @@
 // index where a sound starts after silence, press: when the key that started
 // it went down, -1 when none); {idle: true} the game stands still (a message
 // box, a pause, a hidden page), so running dry is no dropout.
-// Messages to the page: {played, at, dropouts} when silence had to be played
-// (played: the frames of data played until the context's frame at);
-// {onsetFrame, press} when the marked sample is played.
+// Messages to the page: {played, at, dropouts, underruns} when silence had to
+// be played (played: the frames of data played until the context's frame at;
+// underruns: times the queue ran dry, dropouts: those of them that cut a
+// sound short, which the player hears);
+// {onsetFrame, press} when the marked sample is played; {hungry: true} when
+// the queue runs low while the game plays (its frame is late), once a time.
 'use strict';
 
 // More than this queued is dropped from the front, so sound stays in time
 // when the page flooded the queue (the virtual clock mixes faster than real time).
 const kMaxQueuedFrames = 8192;
+const kQuiet = 64 / 32768;  // quieter than this, a sample counts as silence
 
 class SternhatzOutput extends AudioWorkletProcessor {
-  constructor() {
+  // options.processorOptions.lowFrames: with less queued, the page is asked for
+  // more (a little more than the browser renders at one go).
+  constructor(options) {
     super();
+    this.lowFrames = options.processorOptions.lowFrames;
     this.chunks = [];
     this.offset = 0;  // into chunks[0]
     this.queued = 0;
     this.played = 0;  // frames of data played
-    this.dropouts = 0;  // times the queue ran dry while the game was playing
+    this.underruns = 0;  // times the queue ran dry while the game was playing
+    this.dropouts = 0;  // those of them that cut a sound short
+    this.loud = false;  // the last sample played was not silence
+    this.asked = false;  // the page was asked for more since the queue ran low
     this.playing = false;  // data came since the last idle
     this.dryQuanta = 0;  // render quanta in a row that ran short
     this.port.onmessage = (event) => {
@@ -59,12 +69,19 @@ class SternhatzOutput extends AudioWorkletProcessor {
       }
       i += n;
       this.played += n;
+      this.loud = Math.abs(left[i - 1]) > kQuiet || Math.abs(right[i - 1]) > kQuiet;
       this.offset += n;
       this.queued -= n;
       if (this.offset === c.left.length) {
         this.chunks.shift();
         this.offset = 0;
       }
+    }
+    if (this.playing && this.queued < this.lowFrames) {
+      if (!this.asked) this.port.postMessage({ hungry: true });
+      this.asked = true;
+    } else {
+      this.asked = false;
     }
     // While data flows, the page counts what was played by the context's
     // clock: it hears of a dry stretch when it starts, now and then while it
@@ -73,9 +90,11 @@ class SternhatzOutput extends AudioWorkletProcessor {
       left.fill(0, i);
       right.fill(0, i);
       if (this.playing) {
-        ++this.dropouts;
+        ++this.underruns;
+        if (this.loud) ++this.dropouts;
         this.playing = false;
       }
+      this.loud = false;
       if (this.dryQuanta++ % 8 === 0) this.report(currentFrame + left.length);
     } else if (this.dryQuanta > 0) {
       this.dryQuanta = 0;
@@ -85,7 +104,8 @@ class SternhatzOutput extends AudioWorkletProcessor {
   }
 
   report(at) {
-    this.port.postMessage({ played: this.played, at, dropouts: this.dropouts });
+    const { played, dropouts, underruns } = this;
+    this.port.postMessage({ played, at, dropouts, underruns });
   }
 }
 

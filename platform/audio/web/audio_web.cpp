@@ -2,7 +2,8 @@
 // mixes what the page's output needs to last until the next frame (the page
 // keeps a small queue on the audio thread and says how much is missing), so a
 // sound a frame started is heard a few milliseconds later. On the virtual
-// clock it mixes that frame's clock step instead. Browsers start sound only
+// clock it mixes that frame's clock step instead. When a frame is late and the
+// queue runs low, the page has the mix topped up between frames. Browsers start sound only
 // after the player has pressed a key or clicked; until then the page drops
 // what is mixed by the clock, so sounds still run their course in time.
 #include <emscripten.h>
@@ -20,8 +21,9 @@ EM_JS(void, js_audio_open, (uint32_t rate), { Module.shell.audioOpen(rate); });
 EM_JS(void, js_audio_close, (), { Module.shell.audioClose(); });
 EM_JS(void, js_audio_play, (const int16_t* pcm, uint32_t frames),
       { Module.shell.audioPlay(HEAP16, pcm >> 1, frames); });
-// The frames the page's output needs now; -1 while it plays nothing.
-EM_JS(int32_t, js_audio_wanted, (), { return Module.shell.audioWanted(); });
+// The frames the page's output needs now (to last until the next frame's mix,
+// or for a top-up only its margin); -1 while it plays nothing.
+EM_JS(int32_t, js_audio_wanted, (int top_up), { return Module.shell.audioWanted(top_up != 0); });
 
 // At most this much is mixed at once, so a long stall (a hidden tab) does
 // not flood the output.
@@ -57,7 +59,7 @@ void on_frame(uint32_t /*frame*/, void* /*context*/) {
     const double now = emscripten_get_now();
     const double ms = step != 0 ? step : std::min<double>(now - o.last_pump, kMaxMsPerPump);
     o.last_pump = now;
-    const int32_t wanted = step != 0 ? -1 : js_audio_wanted();
+    const int32_t wanted = step != 0 ? -1 : js_audio_wanted(0);
     if (wanted >= 0) {
         mix(std::min<uint64_t>(uint64_t(wanted), kMaxMsPerPump * kMixRate / 1000));
         return;
@@ -70,6 +72,14 @@ void on_frame(uint32_t /*frame*/, void* /*context*/) {
 }
 
 }  // namespace
+
+// The page calls this between frames when its queue runs low. Only on the
+// real clock: on the virtual one the mix follows the frames alone.
+extern "C" EMSCRIPTEN_KEEPALIVE void sternhatz_audio_top_up() {
+    if (!output().open || plat::web::virtual_tick_step() != 0) return;
+    const int32_t wanted = js_audio_wanted(1);
+    if (wanted > 0) mix(std::min<uint64_t>(uint64_t(wanted), kMaxMsPerPump * kMixRate / 1000));
+}
 
 namespace backend {
 

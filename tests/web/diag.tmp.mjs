@@ -1,0 +1,18 @@
+import puppeteer from 'puppeteer-core';
+import http from 'node:http'; import fs from 'node:fs'; import path from 'node:path';
+const dir = '/work/h-web/build-web';
+const server = http.createServer((req, res) => { const f = path.join(dir, new URL(req.url,'http://x').pathname.slice(1) || 'index.html'); if (!fs.existsSync(f)) return res.writeHead(404).end(); res.writeHead(200, {'Content-Type': f.endsWith('.js') ? 'text/javascript' : f.endsWith('.wasm') ? 'application/wasm' : f.endsWith('.html') ? 'text/html' : 'application/octet-stream'}); fs.createReadStream(f).pipe(res); });
+await new Promise(r => server.listen(0, '127.0.0.1', r));
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox','--disable-gpu', ...(process.argv.slice(2))] });
+const page = await browser.newPage();
+await page.setViewport({width:1024,height:768});
+await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+await new Promise(r=>setTimeout(r,800));
+if (!process.env.IDLE) await page.keyboard.press('KeyK');
+await page.evaluate(() => { window.raf=[]; let last=performance.now(); const f=(t)=>{window.raf.push(t-last); last=t; if (window.raf.length<600) requestAnimationFrame(f)}; requestAnimationFrame(f); });
+await new Promise(r=>setTimeout(r,10000));
+console.log(await page.evaluate(() => { const c = sternhatz; const ctx = null; const r = window.raf.slice().sort((a,b)=>a-b);
+ return JSON.stringify({frames: sternhatz.frame, work: (()=>{const w=sternhatz.frameTimes.slice().sort((a,b)=>a-b); return [w[w.length>>1], w[Math.floor(w.length*0.95)]]})(), drop: sternhatz.sound.dropouts, margin: sternhatz.sound.marginMs(), raf50: r[r.length>>1], raf95: r[Math.floor(r.length*0.95)], raf99: r[Math.floor(r.length*0.99)], rafmax: r[r.length-1]}) }));
+console.log(await page.evaluate(() => { const s = window.__sound; const c = s.context; const ts = c.getOutputTimestamp(); const played = Math.min(s.posted, s.played + Math.max(0, c.currentTime*s.rate - s.playedAt));
+ return JSON.stringify({base: c.baseLatency, out: c.outputLatency, ts, now: performance.now(), ct: c.currentTime, rate: c.sampleRate, queuedMs: (s.posted-played)/44.1, interval: s.intervalMs, lat: sternhatz.sound.latencies.slice(0,10)}); }));
+await browser.close(); server.close();
