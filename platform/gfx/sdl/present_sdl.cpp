@@ -33,6 +33,7 @@
 #include "platform/gfx/frame_scale.h"
 #include "platform/memory.h"
 #include "platform/window/sdl/sdl_window.h"
+#include "platform/window/window_internal.h"
 
 namespace gfx {
 namespace {
@@ -61,13 +62,7 @@ bool parse_count(const char* text, uint64_t* out) {
 
 Options read_options() {
     Options o;
-    if (const char* v = env("STERNHATZ_WINDOW")) {
-        if (std::strcmp(v, "1") == 0)
-            o.window = true;
-        else if (std::strcmp(v, "0") != 0)
-            std::fprintf(
-                stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
-    }
+    o.window = plat::detail::window_wanted();
     if (const char* v = env("STERNHATZ_SCALE")) {
         if (std::strcmp(v, "integer") == 0)
             o.fit = scale::Fit::kInteger;
