@@ -79,12 +79,11 @@
   const kMaxMarginMs = 50;
   const kQuiet = 64;  // below this, a sample counts as silence
   const kOnsetSilence = 441;  // 10 ms of silence before a sound counts as starting
-  const kPressWindowMs = 200;  // a fire key pressed longer ago started no sound
   const kMaxLatencies = 10000;
   const sound = {
     open: false, rate: 44100, context: null, node: null, problem: '',
     posted: 0, played: 0, playedAt: 0, lastWanted: 0, intervalMs: 1000 / 60, marginMs: kMarginMs,
-    silentRun: 0, press: -1,
+    silentRun: 0, press: -1, pressRead: false,
   };
 
   const contextFrame = () => sound.context.currentTime * sound.rate;
@@ -244,6 +243,7 @@
         frameGaps.push(now - lastFrameStart);
       }
       lastFrameStart = now;
+      if (sound.press >= 0) sound.pressRead = true;
     },
     setCanvasSize(width, height) {
       canvas.width = width;
@@ -313,11 +313,14 @@
           ++sound.silentRun;
         }
       }
-      // A sound that starts after silence soon after a fire key is that
-      // key's: the worklet says when it plays, and the page keeps the delay.
+      // A fire key is read in the next frame, and the sound it starts is
+      // the start of the mix after that frame. When that mix starts a sound
+      // after silence, the worklet says when it plays, and the page keeps the
+      // delay; otherwise (no shot, or other sounds playing) the key is not
+      // counted.
       let press = -1;
-      if (onset >= 0 && sound.press >= 0) {
-        if (performance.now() - sound.press < kPressWindowMs) press = sound.press;
+      if (sound.press >= 0 && sound.pressRead) {
+        if (onset >= 0) press = sound.press;
         sound.press = -1;
       }
       sound.node.port.postMessage({ left, right, onset: press >= 0 ? onset : -1, press },
@@ -619,7 +622,10 @@
     if (event.ctrlKey || event.metaKey) return;  // leave the browser's shortcuts alone
     event.preventDefault();
     if (down) {
-      if (!event.repeat && fireKeys.has(event.code) && soundRunning()) sound.press = event.timeStamp;
+      if (!event.repeat && fireKeys.has(event.code) && soundRunning()) {
+        sound.press = event.timeStamp;
+        sound.pressRead = false;
+      }
       held[sc] = 1;
       pressed[sc] = 1;
     } else {
