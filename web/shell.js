@@ -453,11 +453,9 @@
     // The game's panel at the bottom, with the prompt in it.
     g.fillStyle = '#9c9494';
     g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
-    if (startScreen.blink < 40) {
-      g.fillStyle = '#fff';
-      g.font = `${Math.round(h / 26)}px sans-serif`;
-      g.fillText('Click, or press any key or gamepad button', w / 2, h * 0.8);
-    }
+    g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
+    g.font = `${Math.round(h / 26)}px sans-serif`;
+    g.fillText('Click, or press any key or gamepad button', w / 2, h * 0.8);
   }
 
   function padButtonDown() {
@@ -488,7 +486,7 @@
     context2d.fillStyle = '#000';
     context2d.fillRect(0, 0, canvas.width, canvas.height);
     startAudio(gesture);
-    if (!sternhatz.running && !sternhatz.ended) setStatus('Loading\u2026');
+    if (!sternhatz.loadedMs && !sternhatz.ended) setStatus('Loading\u2026');
     if (startScreen.holding) {
       startScreen.holding = false;
       Module.removeRunDependency('start screen');
@@ -532,6 +530,7 @@
 
   function noteLoaded() {
     if (!sternhatz.loadedMs) sternhatz.loadedMs = performance.now();
+    setStatus('');
   }
 
   // ---- the end -------------------------------------------------------------------

@@ -80,16 +80,18 @@ let browser;
 let base;
 
 // A stand-in for a standard-mapping pad, as the browser shows it: absent
-// until the test plugs it in with a button held (window.plugPad()).
+// until one of its buttons is pressed, 1.5 s after the page opened. The page
+// plugs it in itself: whatever the test does in the page (evaluate) counts
+// as a gesture and would let the sound start.
 function fakeGamepad() {
   window.testPad = null;
   navigator.getGamepads = () => [window.testPad];
-  window.plugPad = () => {
+  setTimeout(() => {
     const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
     buttons[0] = { pressed: true, value: 1 };
     window.testPad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true,
       mapping: 'standard', axes: [0, 0, 0, 0], buttons, timestamp: performance.now() };
-  };
+  }, 1500);
 }
 
 async function openPage(query, { viewport = { width: 1024, height: 768 }, gamepad = false,
@@ -154,8 +156,10 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    // Sound only after a gesture, as a browser on the desktop has it.
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=document-user-activation-required'],
   });
 });
 
@@ -312,9 +316,7 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
   test('a gamepad button starts the game with the pad found, and says sound needs a click',
     async () => {
       const { page, problems } = await openPage('', { gamepad: true });
-      await sleep(1000);
-      assert.equal((await state(page)).running, false);
-      await page.evaluate(() => window.plugPad());
+      await sleep(4000);
       await framesPast(page, 10);
       const log = await page.evaluate(() => sternhatz.log());
       assert.match(log, /DI_Init: Joy ist aktiv/);
