@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "base/frame_state.h"
 #include "d3d/szene.h"
 #include "input/key_flags.h"
@@ -18,10 +19,6 @@
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
-
-#ifndef STERNHATZ_VERSION
-#define STERNHATZ_VERSION "0"
-#endif
 
 namespace {
 
@@ -57,7 +54,7 @@ void word(std::string* words, const char* format, ...) {
 
 }  // namespace
 
-const char* replay_game_version() { return STERNHATZ_VERSION; }
+const char* replay_game_version() { return game_version(); }
 
 std::vector<std::string> replay_data_files() {
     std::vector<std::string> files;
