@@ -1,12 +1,28 @@
 // The game's entry: the command line (app/command_line.h), then WinMain.
 // A replay is recorded into the file --record or else the environment
-// variable STERNHATZ_RECORD names.
+// variable STERNHATZ_RECORD names; when STERNHATZ_REPLAY names one, the game
+// plays it back instead of reading the clock and the input.
 #include <cstdio>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/replay_state.h"
 #include "app/winmain.h"
+#include "platform/replay/replay.h"
+
+namespace {
+
+bool start_replay(const CommandLine& options, std::string* error) {
+    if (!replay_play_from_environment(error)) return false;
+    if (options.record.empty()) return replay_record_from_environment(error);
+    if (plat::replay::active()) {
+        *error = "--record and STERNHATZ_REPLAY do not go together";
+        return false;
+    }
+    return replay_record(options.record.c_str(), error);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine options;
@@ -22,9 +38,7 @@ int main(int argc, char** argv) {
         case CommandLineOutcome::kPlay: break;
     }
     plat::settings() = options.settings;
-    const bool recording = options.record.empty() ? replay_record_from_environment(&error)
-                                                  : replay_record(options.record.c_str(), &error);
-    if (!recording) {
+    if (!start_replay(options, &error)) {
         std::fprintf(stderr, "sternhatz: %s\n", error.c_str());
         return 1;
     }

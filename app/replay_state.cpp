@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "app/command_line.h"
 #include "base/frame_state.h"
@@ -123,6 +124,24 @@ bool replay_record_from_environment(std::string* error) {
     const char* path = std::getenv("STERNHATZ_RECORD");
     if (path == nullptr || path[0] == '\0') return true;
     return replay_record(path, error);
+}
+
+bool replay_play_from_environment(std::string* error) {
+    const char* path = std::getenv("STERNHATZ_REPLAY");
+    if (path == nullptr || path[0] == '\0') return true;
+    const char* record = std::getenv("STERNHATZ_RECORD");
+    if (record != nullptr && record[0] != '\0') {
+        *error = "STERNHATZ_REPLAY and STERNHATZ_RECORD do not go together";
+        return false;
+    }
+    plat::replay::Replay replay;
+    if (!plat::replay::load(path, &replay, error)) return false;
+    if (!plat::replay::verify(replay.header, replay_game_version(), error)) {
+        *error = std::string(path) + ": " + *error;
+        return false;
+    }
+    plat::replay::play(std::move(replay), replay_state_check);
+    return true;
 }
 
 int replay_end(int result) {

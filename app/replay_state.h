@@ -1,5 +1,6 @@
 // Replays of this game: the version and data files a recording names, the
-// state check it carries every few frames, and recording on request.
+// state check it carries every few frames, and recording or playing back on
+// request.
 #pragma once
 
 #include <string>
@@ -24,7 +25,14 @@ bool replay_record(const char* path, std::string* error);
 // when it is not set.
 bool replay_record_from_environment(std::string* error);
 
-// Ends a recording; result is the game's exit status, returned as it is
+// Plays the replay the environment variable STERNHATZ_REPLAY names: the
+// clock, the input and the window messages come from it, and a departure ends
+// the game with "desync at frame N: ..." on standard error. True when it is
+// not set; false with *error when the file cannot be read, names another
+// version or other data files, or STERNHATZ_RECORD is set as well.
+bool replay_play_from_environment(std::string* error);
+
+// Ends a recording or a playback; result is the game's exit status, returned as it is
 // unless the recording could not be written, which is then reported on
 // standard error with a nonzero status.
 int replay_end(int result);

@@ -29,6 +29,12 @@ for option in "$@"; do
         --web) packages=(emscripten cmake make) ;;
         # The browser build and its tests in headless Chromium (scripts/test-web.sh).
         --web-tests) packages+=(emscripten chromium) ;;
+        # The Windows build alone (scripts/windows.sh): MinGW-w64 with posix threads.
+        --windows) packages=(g++-mingw-w64-x86-64-posix cmake make zip) ;;
+        # The Windows build's tests under Wine (scripts/test-windows.sh): Wine, an X
+        # server with Mesa's software GL for Direct3D, xdotool, and sox for the sound.
+        --windows-tests) packages+=(wine wine64 fonts-wine xvfb xauth xdotool x11-utils
+                                    imagemagick libgl1-mesa-dri python3 sox) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
     esac
 done

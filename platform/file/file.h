@@ -24,4 +24,9 @@ std::FILE* file_open_write(const char* file_name);
 // The size in bytes of an open regular file, or -1 when it cannot be told.
 int64_t file_size(std::FILE* file);
 
+// Drops what the stream still holds unwritten (after a failed write) and
+// cuts the file back to size bytes, writing on from there. False when the
+// file cannot be cut. The stream's error mark stays as it is.
+bool file_cut(std::FILE* file, int64_t size);
+
 }  // namespace plat

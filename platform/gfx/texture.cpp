@@ -1,5 +1,6 @@
 // The image loader: BMP files become textures.
 #include "platform/gfx/bmp_decode.h"
+#include "platform/gfx/color_key.h"
 #include "platform/gfx/device.h"
 
 namespace gfx {
@@ -25,12 +26,7 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     Texture* texture = Texture::create(image.width, image.height);
     if (texture == nullptr) return kErrOutOfMemory;
     uint32_t* dst = texture->argb();
-    for (uint32_t texel : image.argb) {
-        // The key is compared as an opaque colour (images without alpha
-        // decode as opaque); everything else becomes opaque.
-        texel |= 0xFF000000u;
-        *dst++ = (color_key != 0 && texel == color_key) ? 0u : texel;
-    }
+    for (const uint32_t texel : image.argb) *dst++ = keyed_texel(texel, color_key);
     texture->finish();
     *out = texture;
     return kOk;

@@ -2,8 +2,11 @@
 // every backend: messages are dispatched to the window procedure, and a
 // window that is asked to close is destroyed. Nothing here takes memory
 // from the heap: the class name and the queue live in fixed tables.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -80,6 +83,16 @@ bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out) {
     }
     if (take(out)) return true;
     in_pump = false;
+    return false;
+}
+
+bool window_wanted() {
+    if (settings().window) return true;  // --window
+    const char* v = std::getenv("STERNHATZ_WINDOW");
+    if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
+    if (std::strcmp(v, "1") == 0) return true;
+    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n",
+                 v);
     return false;
 }
 

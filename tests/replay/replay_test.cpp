@@ -14,6 +14,9 @@
 #include <regex>
 #include <string>
 
+#include "app/replay_state.h"
+#include "app/winmain.h"
+#include "platform/headless.h"
 #include "tests/support/headless_run.h"
 
 namespace {
@@ -213,6 +216,38 @@ TEST(Replay, FrameWordsReadBackAsWritten) {
     EXPECT_EQ(written, body.substr(0, body.find("check")));
     ASSERT_EQ(replay.checks.size(), 1u);
     EXPECT_EQ(replay.checks[0].words, "a=1 b=2");
+}
+
+// STERNHATZ_REPLAY: the game itself, not only the runner, plays a recording
+// back (the Windows build's tests use it); with STERNHATZ_RECORD as well, or
+// with a file that cannot be read, it refuses before the game starts.
+TEST(Replay, TheGamePlaysTheReplayTheEnvironmentNames) {
+    ScratchDir dir;
+    dir.write("in.txt", "1 TAB\n10 SPACE RIGHT\n60 RETURN\n90\n");
+    const testrun::Result r = testrun::run(dir, "--frames 150 --input '" +
+                                                    (dir / "in.txt").string() + "' --record '" +
+                                                    (dir / "rec.txt").string() + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    const std::string log = dir.read("Protokoll.txt");
+
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    plat::headless::reset();
+    std::string error;
+    setenv("STERNHATZ_REPLAY", (dir / "rec.txt").c_str(), 1);
+    setenv("STERNHATZ_RECORD", (dir / "again.txt").c_str(), 1);
+    EXPECT_FALSE(replay_play_from_environment(&error));
+    EXPECT_NE(error.find("STERNHATZ_RECORD"), std::string::npos) << error;
+    unsetenv("STERNHATZ_RECORD");
+    setenv("STERNHATZ_REPLAY", (dir / "none.txt").c_str(), 1);
+    EXPECT_FALSE(replay_play_from_environment(&error));
+    EXPECT_NE(error.find("none.txt"), std::string::npos) << error;
+
+    setenv("STERNHATZ_REPLAY", (dir / "rec.txt").c_str(), 1);
+    ASSERT_TRUE(replay_play_from_environment(&error)) << error;
+    EXPECT_EQ(replay_end(WinMain(nullptr, nullptr, nullptr, 0)), 0);
+    unsetenv("STERNHATZ_REPLAY");
+    EXPECT_EQ(dir.read("Protokoll.txt"), log);
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST(Replay, GoldenGameThroughAllThreeLevelsPlaysToItsEnd) {

@@ -35,6 +35,7 @@
 #include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"
+#include "platform/window/window_internal.h"
 
 namespace gfx {
 namespace {
@@ -63,19 +64,10 @@ bool parse_count(const char* text, uint64_t* out) {
 
 Options read_options() {
     Options o;
-    const plat::Settings& chosen = plat::settings();
-    if (chosen.window) {
-        o.window = true;
-    } else if (const char* v = env("STERNHATZ_WINDOW")) {
-        if (std::strcmp(v, "1") == 0)
-            o.window = true;
-        else if (std::strcmp(v, "0") != 0)
-            std::fprintf(
-                stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
-    }
-    if (chosen.scale != plat::ScaleChoice::kUnset) {
-        o.fit = chosen.scale == plat::ScaleChoice::kInteger ? scale::Fit::kInteger
-                                                            : scale::Fit::kSmooth;
+    o.window = plat::detail::window_wanted();
+    const plat::ScaleChoice chosen = plat::settings().scale;
+    if (chosen != plat::ScaleChoice::kUnset) {
+        o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
     } else if (const char* v = env("STERNHATZ_SCALE")) {
         if (std::strcmp(v, "integer") == 0)
             o.fit = scale::Fit::kInteger;
