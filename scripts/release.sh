@@ -15,7 +15,7 @@ scripts/install-deps.sh --release
 scripts/package.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/cmake/CMakeCache.txt)
 scripts/web.sh
-[ -x scripts/windows.sh ] && scripts/windows.sh
+scripts/windows.sh
 
 rm -rf dist
 mkdir -p dist
