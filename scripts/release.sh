@@ -22,11 +22,12 @@ mkdir -p dist
 cp build-package/sternhatz-2d_"$version"_*.deb build-package/sternhatz-2d-"$version"-linux-*.tar.gz dist/
 cp docs/screenshot.png dist/
 
-# The page as it is served: its static files in one folder, nothing of the build.
+# The page as it is served: its static files in one folder, nothing of the build (cmake/) and
+# no benchmark page.
 web="sternhatz-2d-$version-web"
 rm -rf build-web/release && mkdir -p "build-web/release/$web"
-cp build-web/index.html build-web/shell.js build-web/game.js build-web/game.wasm build-web/game.data \
-    "build-web/release/$web/"
+find build-web -maxdepth 1 -type f ! -name 'bench*' -exec cp -t "build-web/release/$web/" {} +
+[ -f "build-web/release/$web/index.html" ] || { echo "release.sh: no page in build-web/" >&2; exit 1; }
 (cd build-web/release && zip -q -X -r "../../dist/$web.zip" "$web")
 
 if [ -f build-win/Sternhatz-2D-windows.zip ]; then

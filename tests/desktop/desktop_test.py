@@ -831,19 +831,24 @@ def main():
             command += ["--screen", screen]
         command += ["--", sys.executable, os.path.abspath(__file__), "--inside", "--bin", args.bin, args.case]
         sys.exit(subprocess.run(command).returncode)
-    # Every scratch folder of the case lives in one, removed at the end.
-    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-desktop-%s-" % args.case)
+    run_case("desktop", args.case, lambda: run(os.path.abspath(args.bin)))
+
+
+def run_case(suite, case, run):
+    """Runs one case, prints how it went and exits 1 when it failed. Every scratch folder of
+    the case lives in one, removed at the end."""
+    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-%s-%s-" % (suite, case))
     try:
-        run(os.path.abspath(args.bin))
+        run()
     except Exception as error:  # noqa: BLE001 - every failure is reported the same way
         if not isinstance(error, Failure):
             traceback.print_exc()
-        print("%s: FAILED: %s" % (args.case, error))
+        print("%s: FAILED: %s" % (case, error))
         print("0 passed, 1 failed")
         sys.exit(1)
     finally:
         shutil.rmtree(tempfile.tempdir, ignore_errors=True)
-    print("%s: ok" % args.case)
+    print("%s: ok" % case)
     print("1 passed, 0 failed")
 
 

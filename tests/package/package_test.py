@@ -26,12 +26,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 from desktop_test import (START_TIMEOUT, TITLE, Failure, check, rocket_icons,  # noqa: E402
-                          screenshot, tap, wait_for, windows_named, xdotool)
+                          run_case, screenshot, tap, wait_for, windows_named, xdotool)
 
 # A level of the player's own: two rockets instead of level 1's five, and a
 # hunter at a place no shipped level uses.
@@ -251,19 +250,7 @@ def main():
         sys.exit(subprocess.run(command + [args.case]).returncode)
     if args.case == "installed" and not args.root_tar:
         parser.error("the case installed needs --root-tar")
-    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-package-%s-" % args.case)
-    try:
-        CASES[args.case](args.packages, args.root_tar)
-    except Exception as error:  # noqa: BLE001 - every failure is reported the same way
-        if not isinstance(error, Failure):
-            traceback.print_exc()
-        print("%s: FAILED: %s" % (args.case, error))
-        print("0 passed, 1 failed")
-        sys.exit(1)
-    finally:
-        shutil.rmtree(tempfile.tempdir, ignore_errors=True)
-    print("%s: ok" % args.case)
-    print("1 passed, 0 failed")
+    run_case("package", args.case, lambda: CASES[args.case](args.packages, args.root_tar))
 
 
 if __name__ == "__main__":
