@@ -33,8 +33,8 @@ bool take(Message* out);
 bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out);
 
 // Whether the player asked for a window instead of full screen (--window,
-// see platform/settings.h, or STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard error
-// and means full screen.
+// see platform/settings.h, or STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard
+// error and means full screen.
 bool window_wanted();
 
 // Forgets the class, the window and every queued message.

@@ -3,10 +3,10 @@
 // its frames through the presenter (present_sdl.cpp).
 //
 // Adapter 0 is the display the player chose with --display N or
-// STERNHATZ_DISPLAY=N (display 0 when unset), the others follow in SDL's order. When SDL found no screen
-// and fell back to a driver that shows nothing (offscreen, dummy) without the
-// player asking for it through SDL_VIDEODRIVER, there is no adapter at all,
-// and the game ends as it does without a usable device.
+// STERNHATZ_DISPLAY=N (display 0 when unset), the others follow in SDL's order. When SDL found no
+// screen and fell back to a driver that shows nothing (offscreen, dummy) without the player asking
+// for it through SDL_VIDEODRIVER, there is no adapter at all, and the game ends as it does without
+// a usable device.
 #include <SDL.h>
 
 #include <cstdio>
