@@ -118,7 +118,7 @@ uint32_t wrap(int64_t t, uint32_t size) {
 }  // namespace
 
 struct raster::Shade {
-    const Texture* texture = nullptr;
+    const SoftTexture* texture = nullptr;
     uint32_t tex_w = 0, tex_h = 0;
     const uint32_t* argb = nullptr;
     const uint16_t* rgb565 = nullptr;
@@ -142,7 +142,7 @@ struct raster::Shade {
 // device's state and buffers.
 class raster::Pipeline {
 public:
-    explicit Pipeline(Device& device) : dev(device) {}
+    explicit Pipeline(SoftDevice& device) : dev(device) {}
     // Brings World x View x Projection up to date after a transform changed.
     void update_transform();
     // The per-draw colour, texture and blend set-up from the device state.
@@ -170,7 +170,7 @@ private:
                       dev.back_buffer_->pitch_pixels(), dev.width_};
     }
 
-    Device& dev;
+    SoftDevice& dev;
 };
 
 using raster::Pipeline;
@@ -198,7 +198,7 @@ Shade Pipeline::make_shade() const {
         s.a = to_byte(m.diffuse.a);
     }
 
-    const Texture* t = dev.texture_;
+    const SoftTexture* t = dev.texture_;
     auto source = [t](uint32_t op) {
         switch (op) {
             case kTopSelectArg1: return t ? kSrcTexture : kSrcDiffuse;
@@ -1130,8 +1130,8 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     generic_span<false>(shade, sp);
 }
 
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
-                                 uint32_t stride) {
+Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
+                                     const void* vertices, uint32_t stride) {
     if (faults().draw_primitive) return kErrFail;
     if (!in_scene_) return kErrInvalidCall;
     if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;
@@ -1194,6 +1194,11 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
         }
     }
     return kOk;
+}
+
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
+    return soft(this)->draw_primitive_up(type, primitive_count, vertices, stride);
 }
 
 }  // namespace gfx

@@ -18,7 +18,7 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     const Result loaded = load_keyed_image(file_name, color_key, &image);
     if (failed(loaded)) return loaded;
 
-    Texture* texture = Texture::create(image.width, image.height);
+    SoftTexture* texture = SoftTexture::create(image.width, image.height);
     if (texture == nullptr) return kErrOutOfMemory;
     std::copy(image.argb.begin(), image.argb.end(), texture->argb());
     texture->finish();

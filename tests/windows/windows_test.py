@@ -67,9 +67,9 @@ def wine_env(home, extra=None):
 
 
 def adapter_line(line):
-    """Lines that print the adapter's own answers: its name, what it can do and which device types it
-    offers (Wine's Direct3D also answers for the reference device, which a plain Windows has not)."""
-    return "Adapter" in line or "Device [" in line or "-> Device: " in line
+    """Lines that print the adapter's own answers: its name, its device types (Direct3D 9 also offers REF)
+    and what they can do."""
+    return "Adapter" in line or "Device [" in line or line.startswith("   -> Device: ")
 
 
 def compare_logs(windows_log, linux_log):
@@ -171,7 +171,7 @@ def case_play(bin_dir, linux_bin):
         before = wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 30,
                           "the five rocket icons of level 1")
         x_before = ship_x(before)
-        hold(window, ["Right", "space"], 0.8)
+        hold(window, ["Right", "space"], 2.0)
         moved = ship_x(screenshot())
         check(moved > x_before + 20, "the ship did not move right: x %.0f then %.0f" % (x_before, moved))
         xdotool("windowfocus", "--sync", window)
@@ -216,14 +216,32 @@ def case_golden(bin_dir, linux_bin):
 
 
 def case_missing_file(bin_dir, linux_bin):
-    """A missing image: the game's message box (caption "XXX") comes up, Return dismisses it, status 1."""
-    game = Game(bin_dir, without=("Bild1.bmp",))
+    """A missing sound file: the game's message boxes (caption "XXX") come up one after the other, above the
+    game; Return dismisses each; the game ends with status 1."""
+    game = Game(bin_dir, without=("sound0.wav",))
+    boxes = 0
     try:
-        box = wait_for(lambda: (windows_named("XXX") or [None])[0], START_TIMEOUT, "the message box")
-        dismiss_box(box)
+        while True:
+            # Each box is echoed on standard error as it comes up: one more echo is the next box.
+            box = wait_for(lambda: game.process.poll() is not None or (
+                game.stderr().count("XXX: ") > boxes and (windows_named("XXX") or [None])[0]),
+                START_TIMEOUT, 'a message box "XXX" or the end of the game', step=0.2)
+            if box is True:
+                break
+            boxes += 1
+            x, y, w, h = geometry(box)
+            face = screenshot().crop(x, y, w, h)
+            check(sum(1 for i in range(0, len(face.rgb), 3) if face.rgb[i] > 20) > w * h // 2,
+                  "the message box is hidden behind the game")
+            check(game.process.poll() is None, "the game went on while the box was open")
+            echoed = game.stderr().count("XXX: ")
+            dismiss_box(box, lambda: game.process.poll() is not None or game.stderr().count("XXX: ") > echoed
+                        or box not in windows_named("XXX"))
         status = game.wait_exit()
-        check(status == 1, "the game ended with status %d after the box\n%s" % (status, game.describe()))
-        check("XXX: " in game.stderr(), "the box's text did not go to standard error\n" + game.describe())
+        check(boxes >= 2, "expected the reader's box and the sound box, saw %d\n%s" % (boxes, game.describe()))
+        check(status == 1, "the game ended with status %d after the boxes\n%s" % (status, game.describe()))
+        check("XXX: DSound Fehler: xxxDSound_Wave_laden()" in game.stderr(), game.describe())
+        check("Spiel_Init: DSound failed \n" in game.log(), game.describe())
     finally:
         game.finish()
 

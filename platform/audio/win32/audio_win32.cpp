@@ -5,7 +5,8 @@
 // build); DirectSound's answers come back as they are, its result codes being
 // the layer's.
 #include <windows.h>
-// dsound.h needs windows.h before it.
+// mmsystem.h (the wave format) and dsound.h need windows.h before them.
+#include <mmsystem.h>
 #include <dsound.h>
 
 #include <cstring>
