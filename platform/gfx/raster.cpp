@@ -249,6 +249,14 @@ constexpr double kOne = double(int64_t(1) << kFrac);
 // a mapping so stretched that the clamped value shows no difference).
 constexpr double kMaxValue = 1.0e18;  // < 2^60
 constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
+// A pixel centre exactly on a texel boundary takes the texel beyond it, as
+// floor(u * width) does in exact arithmetic: the walk's start value carries
+// this bias, more than the rounded steps can lose across a 1024 x 768 screen
+// (one step rounds by at most half a unit, 1 + (1024 + 768) / 2 units in all)
+// and far less than any real device's sub-texel precision. Without it the
+// centre of the screen, where the game's coordinates are round numbers, lost
+// the texel to its neighbour below.
+constexpr double kTexelTieBias = 1024.0;  // 2^-14 texel
 
 int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
 // The nearest integer, halves to even, as std::nearbyint gives it in the
@@ -845,10 +853,10 @@ bool fixed_attributes(const Vertex* const in[3], const ScreenTriangle& t, const 
     w.zy = fixed_step(pz.dy * zscale);
     w.u = w.ux = w.uy = w.v = w.vx = w.vy = 0;
     if (textured && !perspective) {
-        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne));
+        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne) + kTexelTieBias);
         w.ux = fixed_step(pu.dx * kOne);
         w.uy = fixed_step(pu.dy * kOne);
-        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne));
+        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne) + kTexelTieBias);
         w.vx = fixed_step(pv.dx * kOne);
         w.vy = fixed_step(pv.dy * kOne);
     }
