@@ -26,6 +26,7 @@ struct State {
     Message queue[kQueueLength] = {};
     size_t first = 0;  // the oldest waiting message
     size_t waiting = 0;
+    DisplayLostHandler display_lost = nullptr;
 };
 
 State& state() {
@@ -86,6 +87,16 @@ bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out) {
     return false;
 }
 
+void display_lost(const char* what) {
+    // Once: a handler that touches the display again must not come back here.
+    static bool ending = false;
+    const DisplayLostHandler handler = ending ? nullptr : state().display_lost;
+    ending = true;
+    if (handler != nullptr) handler();
+    std::fprintf(stderr, "sternhatz: %s; the game ends\n", what);
+    std::_Exit(1);
+}
+
 bool window_wanted() {
     if (settings().window) return true;  // --window
     const char* v = std::getenv("STERNHATZ_WINDOW");
@@ -106,6 +117,8 @@ void window_destroy(Window* window) {
     window->proc(window, kMsgDestroy, 0, 0);
     detail::backend_window_destroyed(window);
 }
+
+void window_on_display_lost(DisplayLostHandler handler) { detail::state().display_lost = handler; }
 
 void message_translate(const Message*) {}
 

@@ -407,23 +407,127 @@ def case_close(bin_dir):
         game.finish()
 
 
+def read_text(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def play_back(bin_dir, game, replay):
+    """Plays a recording of the game headless in the game's folder: (status, standard error)."""
+    played = subprocess.run([os.path.join(bin_dir, "sternhatz-headless"), "--dir", game.dir, "--replay", replay],
+                            capture_output=True, text=True, timeout=300)
+    return played.returncode, played.stderr
+
+
+def wait_for_check(game, replay, frame):
+    wait_for(lambda: ("\ncheck %d " % frame) in read_text(replay) or game.process.poll() is not None,
+             2 * START_TIMEOUT, "the recording's check of frame %d" % frame, step=0.1)
+    check(game.process.poll() is None, "the game ended early\n" + game.describe())
+
+
 def case_signals(bin_dir):
-    """SIGTERM and SIGINT end the game in order, with 0."""
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        game = Game(bin_dir)
+    """SIGTERM, SIGINT and SIGHUP end the game in order, with 0, and its recording plays back whole;
+    SIGUSR1, SIGUSR2 and SIGPIPE are ignored."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        replay = os.path.join(tempfile.gettempdir(), "%s.replay" % sig.name)
+        game = Game(bin_dir, {"STERNHATZ_RECORD": replay})
         try:
             game.window()
+            wait_for_check(game, replay, 50)
+            if sig == signal.SIGHUP:
+                for ignored in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE):
+                    game.process.send_signal(ignored)
+                time.sleep(0.5)
+                check(game.process.poll() is None, "SIGUSR1, SIGUSR2 or SIGPIPE ended the game\n" + game.describe())
             game.process.send_signal(sig)
             status = game.wait_exit()
             check(status == 0, "%s ended the game with status %d" % (sig.name, status))
             check(game.log().endswith("Spiel deinitialisiert \n \n"), "no orderly shut-down\n" + game.describe())
+            played, err = play_back(bin_dir, game, replay)
+            check(played == 0, "the recording ended by %s played back with %d:\n%s" % (sig.name, played, err))
+        finally:
+            game.finish()
+
+
+def start_xvfb(screen="1024x768"):
+    """An X server of the case's own, to be taken away: (process, DISPLAY)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+                               "-screen", "0", screen + "x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as ready:
+        number = ready.readline().strip()
+    check(number, "Xvfb did not start")
+    return server, ":" + number
+
+
+def case_display_lost(bin_dir):
+    """The X server goes away under a busy game: the game ends as a failure does (status 1, not a signal),
+    says so, ends its log at a whole line, and its recording plays back up to its last check."""
+    server, display = start_xvfb()
+    os.environ["DISPLAY"] = display  # for xdotool and xwininfo
+    replay = os.path.join(tempfile.gettempdir(), "lost.replay")
+    # The disk driver mixes in a thread of its own, as a sound card's does.
+    game = Game(bin_dir, {"DISPLAY": display, "STERNHATZ_RECORD": replay},
+                audio_file=os.path.join(tempfile.gettempdir(), "sound.raw"))
+    try:
+        window = game.window()
+        tap(window, "Tab", hold=0.2)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("keydown", "space")
+        wait_for_check(game, replay, 100)
+        server.kill()
+        server.wait()
+        status = game.wait_exit()
+        check(status == 1, "the game ended with status %d when its X server went away\n%s" % (status, game.describe()))
+        check("sternhatz: the connection to the X server was lost; the game ends" in game.stderr(), game.describe())
+        log = game.log()
+        check(log.endswith("WinMain: Display verloren \nSpiel deinitialisiert \n \n"), "no shut-down lines\n" + log)
+        played, err = play_back(bin_dir, game, replay)
+        check(played == 5 and "cut short after frame" in err,
+              "the recording played back with %d:\n%s" % (played, err))
+    finally:
+        game.finish()
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def case_record_targets(bin_dir):
+    """A recording target that is no regular file, or cannot be written, is refused at once with a message."""
+    work = tempfile.mkdtemp(prefix="sternhatz-targets-")
+    pipe = os.path.join(work, "pipe")
+    os.mkfifo(pipe)
+    folder = os.path.join(work, "folder")
+    os.mkdir(folder)
+    if os.geteuid() == 0:
+        unwritable = "/sys/sternhatz.replay"  # sysfs takes no new files, not even from root
+    else:
+        locked = os.path.join(work, "locked")
+        os.mkdir(locked, 0o500)
+        unwritable = os.path.join(locked, "rec.replay")
+    for target, message in ((pipe, "not a regular file"), (folder, "it is a folder"),
+                            (unwritable, "Permission denied")):
+        game = Game(bin_dir, {"STERNHATZ_RECORD": target})
+        try:
+            status = game.wait_exit(20)
+            check(status == 1, "recording into %s: status %d" % (target, status))
+            check(("sternhatz: cannot write the replay '%s': %s" % (target, message)) in game.stderr(),
+                  "no clear message for %s:\n%s" % (target, game.stderr()))
+            check(not os.path.exists(game.path("Protokoll.txt")), "the game started")
         finally:
             game.finish()
 
 
 def case_focus_lost(bin_dir):
-    """A game ended by a lost keyboard (another window took the focus) ends with a failure status."""
-    game = Game(bin_dir)
+    """A game ended by a lost keyboard (another window took the focus) ends with a failure status,
+    and its recording plays back with the same status."""
+    replay = os.path.join(tempfile.gettempdir(), "focus.replay")
+    game = Game(bin_dir, {"STERNHATZ_RECORD": replay})
     try:
         window = game.window()
         xdotool("windowfocus", "--sync", window)
@@ -438,9 +542,11 @@ def case_focus_lost(bin_dir):
         finally:
             other.kill()
             other.wait()
-        check(status != 0, "a game ended by a failure exited with 0\n" + game.describe())
+        check(status == 1, "a game ended by a failure exited with %d\n%s" % (status, game.describe()))
         check("WinMain: DI_Update() failed \n" in game.log(), game.describe())
         check("XXX: DInput Fehler KB: GetDState()" in game.stderr(), game.describe())
+        played, err = play_back(bin_dir, game, replay)
+        check(played == 1 and "the game ended with 1" in err, "the recording played back with %d:\n%s" % (played, err))
     finally:
         game.finish()
 
@@ -799,6 +905,8 @@ CASES = {
     "keys": (["1024x768"], case_keys),
     "close": (["1024x768"], case_close),
     "signals": (["1024x768"], case_signals),
+    "display_lost": ([], case_display_lost),
+    "record_targets": (["1024x768"], case_record_targets),
     "focus_lost": (["1024x768"], case_focus_lost),
     "pacing": (["1024x768"], case_pacing),
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
