@@ -100,7 +100,8 @@ bool window_wanted() {
     const char* v = std::getenv("STERNHATZ_WINDOW");
     if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
     if (std::strcmp(v, "1") == 0) return true;
-    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
+    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n",
+                 v);
     return false;
 }
 
