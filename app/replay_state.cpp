@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/command_line.h"
 #include "base/frame_state.h"
 #include "d3d/szene.h"
 #include "input/key_flags.h"
@@ -20,10 +21,6 @@
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
-
-#ifndef STERNHATZ_VERSION
-#define STERNHATZ_VERSION "0"
-#endif
 
 namespace {
 
@@ -59,7 +56,7 @@ void word(std::string* words, const char* format, ...) {
 
 }  // namespace
 
-const char* replay_game_version() { return STERNHATZ_VERSION; }
+const char* replay_game_version() { return game_version(); }
 
 std::vector<std::string> replay_data_files() {
     std::vector<std::string> files;

@@ -343,7 +343,8 @@ std::string write_error(const char* path, int error) {
 bool record(const char* path, const std::string& game_version, StateCheck check,
             std::string* error) {
     finish();
-    // Only a regular file: a pipe would stop the game until someone reads it.
+    // Only a regular file (a pipe would stop the game until someone reads it),
+    // written in binary mode: a replay has the same bytes on every system.
     std::FILE* file = plat::file_open_write(path);
     if (file == nullptr) {
         *error = write_error(path, errno);

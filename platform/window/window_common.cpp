@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -97,6 +98,7 @@ void display_lost(const char* what) {
 }
 
 bool window_wanted() {
+    if (settings().window) return true;  // --window
     const char* v = std::getenv("STERNHATZ_WINDOW");
     if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
     if (std::strcmp(v, "1") == 0) return true;

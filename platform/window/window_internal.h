@@ -37,9 +37,9 @@ bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out);
 // handlers (they would run while other threads still use what they destroy).
 [[noreturn]] void display_lost(const char* what);
 
-// Whether the player asked for a window instead of full screen
-// (STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard error
-// and means full screen.
+// Whether the player asked for a window instead of full screen (--window,
+// see platform/settings.h, or STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard
+// error and means full screen.
 bool window_wanted();
 
 // Forgets the class, the window and every queued message.

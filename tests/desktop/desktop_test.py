@@ -240,7 +240,7 @@ def close_window(window):
 class Game:
     """One run of the real game in a scratch folder with its data files."""
 
-    def __init__(self, bin_dir, env=None, without=(), audio_file=None):
+    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-desktop-")
         for name in os.listdir(bin_dir):
             if name.endswith((".bmp", ".wav", ".txt")) and name != "Protokoll.txt" and name not in without:
@@ -258,7 +258,7 @@ class Game:
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")], cwd=self.dir, env=self.env,
+            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")] + list(args), cwd=self.dir, env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         self.started = time.monotonic()
 
@@ -591,11 +591,11 @@ def letterboxed(screen, frame, x, y, width, height):
     return screen.crop(x, y, width, height)
 
 
-def shows_frame(bin_dir, env, x, y, width, height, min_psnr=None):
-    """Freezes frame 30 of a game started with env and checks the screen: black
+def shows_frame(bin_dir, env, x, y, width, height, min_psnr=None, args=()):
+    """Freezes frame 30 of a game started with env (and args) and checks the screen: black
     around (x, y, width, height) and the frame scaled there, nearest pixel, exactly
     (or, for SDL's renderers, to min_psnr dB). Returns the game's standard error."""
-    game = Game(bin_dir, dict(freeze_env(30), **env))
+    game = Game(bin_dir, dict(freeze_env(30), **env), args=args)
     try:
         frame = game.frozen_frame()
         if min_psnr is not None:
@@ -846,6 +846,61 @@ def case_renderer(bin_dir):
     """With a renderer named through SDL_RENDER_DRIVER the screen still shows the frame, letterboxed."""
     shows_frame(bin_dir, {"SDL_RENDER_DRIVER": "software"}, 106, 0, 1067, 800, min_psnr=25)
 
+def case_options(bin_dir):
+    """The command line: --help and --version answer and end; a bad line gets the usage on standard
+    error and status 2 before anything starts; the options do what their variables do and win
+    over them."""
+    usage = "Usage: sternhatz-2d [OPTION]..."
+    table = [
+        # (arguments, status, standard output starts with, standard error starts with)
+        (["--help"], 0, usage, ""),
+        (["--window", "--help"], 0, usage, ""),
+        (["--version"], 0, "Sternhatz-2D ", ""),
+        (["--fullscreen"], 2, "", "sternhatz-2d: unknown option '--fullscreen'\n" + usage),
+        (["-w"], 2, "", "sternhatz-2d: unexpected argument '-w'\n" + usage),
+        (["level1.txt"], 2, "", "sternhatz-2d: unexpected argument 'level1.txt'\n" + usage),
+        (["--scale"], 2, "", "sternhatz-2d: missing value after '--scale'\n" + usage),
+        (["--scale", "huge"], 2, "", "sternhatz-2d: --scale takes integer or smooth, not 'huge'\n"),
+        (["--display", "-1"], 2, "", "sternhatz-2d: --display takes a display number (0, 1, ...), not '-1'\n"),
+        (["--display=x"], 2, "", "sternhatz-2d: --display takes a display number (0, 1, ...), not 'x'\n"),
+        (["--record"], 2, "", "sternhatz-2d: missing value after '--record'\n"),
+        (["--record="], 2, "", "sternhatz-2d: --record takes a file name, not ''\n"),
+        (["--window=1"], 2, "", "sternhatz-2d: no value expected in '--window=1'\n"),
+        (["--help", "--bogus"], 2, "", "sternhatz-2d: unknown option '--bogus'\n"),
+    ]
+    work = tempfile.mkdtemp(prefix="sternhatz-options-")
+    for args, status, out, err in table:
+        done = subprocess.run([os.path.join(bin_dir, "sternhatz")] + args, cwd=work, capture_output=True,
+                              text=True, timeout=30, stdin=subprocess.DEVNULL)
+        line = " ".join(args)
+        check(done.returncode == status, "%s: status %d, not %d" % (line, done.returncode, status))
+        check(done.stdout.startswith(out) and (out or not done.stdout),
+              "%s: standard output %r" % (line, done.stdout[:200]))
+        check(done.stderr.startswith(err) and (err or not done.stderr),
+              "%s: standard error %r" % (line, done.stderr[:200]))
+        if status == 2:
+            check(usage in done.stderr, "%s: no usage on standard error" % line)
+        check(not os.listdir(work), "%s: the game started (it wrote %s)" % (line, os.listdir(work)))
+
+    # --scale beats STERNHATZ_SCALE; a display that is not there gives a note and display 0.
+    err = shows_frame(bin_dir, {"STERNHATZ_SCALE": "smooth"}, 128, 16, 1024, 768,
+                      args=["--scale", "integer", "--display=7"])
+    check("--display 7: no such display (there are 1, counted from 0); display 0" in err, err)
+
+    replay = os.path.join(work, "game.replay")
+    game = Game(bin_dir, args=["--window", "--record", replay])
+    try:
+        window = game.window()
+        x, y, w, h = geometry(window)
+        check((w, h) == (1024, 768), "--window: a window of %dx%d" % (w, h))
+        tap(window, "Escape")
+        check(game.wait_exit() == 0, game.describe())
+        with open(replay, "rb") as f:
+            check(b"\nsternhatz-replay " in f.read(200), "--record wrote no replay")
+    finally:
+        game.finish()
+
+
 CASES = {
     "keys": (["1024x768"], case_keys),
     "close": (["1024x768"], case_close),
@@ -867,6 +922,7 @@ CASES = {
     "display": (["1024x768"], case_display),
     "bad_settings": (["1280x800"], case_bad_settings),
     "renderer": (["1280x800"], case_renderer),
+    "options": (["1280x800"], case_options),
 }
 
 
@@ -883,19 +939,24 @@ def main():
             command += ["--screen", screen]
         command += ["--", sys.executable, os.path.abspath(__file__), "--inside", "--bin", args.bin, args.case]
         sys.exit(subprocess.run(command).returncode)
-    # Every scratch folder of the case lives in one, removed at the end.
-    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-desktop-%s-" % args.case)
+    run_case("desktop", args.case, lambda: run(os.path.abspath(args.bin)))
+
+
+def run_case(suite, case, run):
+    """Runs one case, prints how it went and exits 1 when it failed. Every scratch folder of
+    the case lives in one, removed at the end."""
+    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-%s-%s-" % (suite, case))
     try:
-        run(os.path.abspath(args.bin))
+        run()
     except Exception as error:  # noqa: BLE001 - every failure is reported the same way
         if not isinstance(error, Failure):
             traceback.print_exc()
-        print("%s: FAILED: %s" % (args.case, error))
+        print("%s: FAILED: %s" % (case, error))
         print("0 passed, 1 failed")
         sys.exit(1)
     finally:
         shutil.rmtree(tempfile.tempdir, ignore_errors=True)
-    print("%s: ok" % args.case)
+    print("%s: ok" % case)
     print("1 passed, 0 failed")
 
 

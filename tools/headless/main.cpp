@@ -210,7 +210,8 @@ void after_frame(void* context) {
     run.quit_key = key_flags[kTasteEnde] != 0;
     auto states = options.states.equal_range(frame);
     for (auto it = states.first; it != states.second; ++it) {
-        std::FILE* out = std::fopen(it->second.c_str(), "w");
+        // Binary: a state dump has the same bytes on every system.
+        std::FILE* out = std::fopen(it->second.c_str(), "wb");
         if (out == nullptr) {
             std::fprintf(stderr, "sternhatz-headless: cannot write '%s': %s\n", it->second.c_str(),
                          std::strerror(errno));
