@@ -235,10 +235,8 @@ bool replay_checks_valid(const plat::replay::Replay& replay, std::string* error)
     for (const plat::replay::Check& check : replay.checks) {
         const std::string_view word = damaged_word(check.words);
         if (word.empty()) continue;
-        const std::string shown =
-            word.size() > 60 ? std::string(word.substr(0, 60)) + "..." : std::string(word);
-        *error =
-            "the check of frame " + std::to_string(check.frame) + " is damaged at '" + shown + "'";
+        *error = "the check of frame " + std::to_string(check.frame) + " is damaged at " +
+                 plat::replay::quoted(word);
         return false;
     }
     return true;

@@ -129,6 +129,9 @@ struct Replay {
 // its end line is read up to its last complete check line, and is refused
 // only when there is none.
 bool parse(std::string_view text, Replay* out, std::string* error);
+
+// 'text' as an error message quotes it: cut to its first 60 characters.
+std::string quoted(std::string_view text);
 bool load(const char* path, Replay* out, std::string* error);
 
 // One event as a frame line writes it.
