@@ -5,6 +5,7 @@
 // mmsystem.h needs windows.h before it.
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/replay/replay_backend.h"
@@ -119,9 +120,13 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
         style = WS_OVERLAPPEDWINDOW;
         RECT r{0, 0, kWindowWidth, kWindowHeight};
         AdjustWindowRect(&r, style, FALSE);
-        x = y = CW_USEDEFAULT;
         width = r.right - r.left;
         height = r.bottom - r.top;
+        // In the middle of the desktop's work area, its title bar on screen.
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        x = area.left + std::max(0L, (area.right - area.left - width) / 2);
+        y = area.top + std::max(0L, (area.bottom - area.top - height) / 2);
     }
     HWND hwnd = CreateWindowExA(0, class_name, title, style, x, y, width, height, nullptr,
                                 nullptr, win32::instance(), nullptr);
@@ -137,7 +142,7 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
     // The tick counter counts every millisecond while the game runs.
     if (!s.timer_period_set) s.timer_period_set = timeBeginPeriod(1) == TIMERR_NOERROR;
     if (windowed) {
-        ShowWindow(hwnd, SW_SHOWNORMAL);
+        ShowWindow(hwnd, SW_SHOW);
         UpdateWindow(hwnd);
         SetForegroundWindow(hwnd);
     }
