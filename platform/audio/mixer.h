@@ -149,14 +149,3 @@ struct Faults {
 Faults& faults();
 
 }  // namespace snd
-
-// What each backend supplies: the output that pulls from mixer().
-namespace snd::backend {
-// Opens the default output and starts pulling from the mixer. False when
-// there is no usable device.
-bool open();
-void close();
-// Held around every change of the mixer's voices made outside mixing.
-void lock();
-void unlock();
-}  // namespace snd::backend

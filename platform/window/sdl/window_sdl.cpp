@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/replay/replay_backend.h"
+#include "platform/window/backend.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
