@@ -1,12 +1,11 @@
 #include "base/log.h"
 
-#include <stdio_ext.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
+
+#include "platform/file/file.h"
 
 std::FILE* log_file = nullptr;
 
@@ -45,9 +44,7 @@ void log_printf(const char* format, ...) {
     // line that got out is taken back, so the log ends with its last whole
     // line, and we say so once instead of going on without notice.
     const int fehler = errno;
-    __fpurge(log_file);
-    if (anfang >= 0 && ::ftruncate(::fileno(log_file), anfang) == 0)
-        ::lseek(::fileno(log_file), anfang, SEEK_SET);
+    if (anfang >= 0) plat::file_cut(log_file, anfang);
     std::fprintf(stderr, "Protokoll.txt: %s; the protocol log ends here, later lines are lost\n",
                  std::strerror(fehler));
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/trig.h"
+
 namespace {
 constexpr float kEpsilon = 0.000001f;  // shorter vectors count as zero in View_Matrix
 }
@@ -49,8 +51,8 @@ D3DVECTOR& Vec_Normalize(D3DVECTOR& out, D3DVECTOR& v) {
     return out;
 }
 
-float Cos_f(float angle) { return float(std::cos(double(angle))); }
-float Sin_f(float angle) { return float(std::sin(double(angle))); }
+float Cos_f(float angle) { return float(trig::cos(double(angle))); }
+float Sin_f(float angle) { return float(trig::sin(double(angle))); }
 
 float Rad_To_Deg(double x) { return float(x / 0.017453292); }
 

@@ -6,9 +6,35 @@
 
 #include <cerrno>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <stdio_ext.h>
+#endif
+
 namespace plat {
 
 namespace {
+
+// What differs between the C libraries: how a descriptor is opened so that
+// it neither blocks, becomes a terminal nor is inherited, and how a stream's
+// unwritten bytes are dropped. Windows has no FIFOs to wait on, but it
+// translates line ends unless told not to.
+#ifdef _WIN32
+constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
+bool set_blocking(int /*fd*/) { return true; }
+int truncate_fd(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 ? 0 : -1; }
+// The C library leaves nothing in the buffer after a failed flush.
+void drop_unwritten(std::FILE* /*file*/) {}
+#else
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+bool set_blocking(int fd) {
+    const int fl = ::fcntl(fd, F_GETFL);
+    return fl >= 0 && ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
+}
+int truncate_fd(int fd, int64_t size) { return ::ftruncate(fd, size); }
+void drop_unwritten(std::FILE* file) { __fpurge(file); }
+#endif
 
 // Opens without waiting (a FIFO without a partner would block in open),
 // then keeps the descriptor only when it is a regular file, back in blocking
@@ -18,7 +44,7 @@ int open_regular(const char* file_name, int flags, struct stat* st) {
         errno = EINVAL;
         return -1;
     }
-    const int fd = ::open(file_name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = ::open(file_name, flags | kOpenFlags, 0666);
     if (fd < 0) return -1;
     if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         const int error = S_ISDIR(st->st_mode) ? EISDIR : ENXIO;
@@ -26,8 +52,7 @@ int open_regular(const char* file_name, int flags, struct stat* st) {
         errno = error;
         return -1;
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    if (!set_blocking(fd)) {
         const int error = errno;
         ::close(fd);
         errno = error;
@@ -35,6 +60,8 @@ int open_regular(const char* file_name, int flags, struct stat* st) {
     }
     return fd;
 }
+
+detail::ReadWatcher g_read_watcher = nullptr;
 
 std::FILE* as_stream(int fd, const char* mode) {
     if (fd < 0) return nullptr;
@@ -53,6 +80,11 @@ std::FILE* file_open_read(const char* file_name, int64_t* size) {
     struct stat st {};
     const int fd = open_regular(file_name, O_RDONLY, &st);
     std::FILE* file = as_stream(fd, "rb");
+    if (g_read_watcher != nullptr) {
+        const int error = errno;
+        g_read_watcher(file_name, file, file != nullptr ? int64_t(st.st_size) : 0);
+        errno = error;
+    }
     if (file != nullptr && size != nullptr) *size = static_cast<int64_t>(st.st_size);
     return file;
 }
@@ -61,7 +93,7 @@ std::FILE* file_open_write(const char* file_name) {
     // Not O_TRUNC: a device must not be touched before it has been refused.
     struct stat st {};
     const int fd = open_regular(file_name, O_WRONLY | O_CREAT, &st);
-    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+    if (fd >= 0 && truncate_fd(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
@@ -70,10 +102,19 @@ std::FILE* file_open_write(const char* file_name) {
     return as_stream(fd, "wb");
 }
 
+void detail::set_read_watcher(ReadWatcher watcher) { g_read_watcher = watcher; }
+
 int64_t file_size(std::FILE* file) {
     struct stat st {};
     if (file == nullptr || ::fstat(::fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<int64_t>(st.st_size);
+}
+
+bool file_cut(std::FILE* file, int64_t size) {
+    if (file == nullptr || size < 0) return false;
+    drop_unwritten(file);
+    const int fd = ::fileno(file);
+    return truncate_fd(fd, size) == 0 && ::lseek(fd, size, SEEK_SET) == size;
 }
 
 }  // namespace plat

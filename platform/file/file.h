@@ -24,4 +24,18 @@ std::FILE* file_open_write(const char* file_name);
 // The size in bytes of an open regular file, or -1 when it cannot be told.
 int64_t file_size(std::FILE* file);
 
+// Drops what the stream still holds unwritten (after a failed write) and
+// cuts the file back to size bytes, writing on from there. False when the
+// file cannot be cut. The stream's error mark stays as it is.
+bool file_cut(std::FILE* file, int64_t size);
+
+namespace detail {
+// Told of every file_open_read once it is done: the stream (null when the
+// file could not be opened) and its size. A watcher that reads the stream
+// puts it back at its start. The replay layer records this way what the game
+// read; null: nobody watches.
+using ReadWatcher = void (*)(const char* file_name, std::FILE* file, int64_t size);
+void set_read_watcher(ReadWatcher watcher);
+}  // namespace detail
+
 }  // namespace plat

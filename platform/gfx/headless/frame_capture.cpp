@@ -1,10 +1,8 @@
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/frame_file.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
 
@@ -38,26 +36,7 @@ bool write_frame_bmp(const char* path) {
         std::fprintf(stderr, "screenshot %s: no frame has been presented\n", path);
         return false;
     }
-    // The whole file is made in memory first: a shortage leaves no file behind.
-    std::vector<uint8_t> bytes;
-    const bool made = plat::try_allocate([&] {
-        std::vector<uint32_t> rgb(c.pixels.size());
-        gfx::scale::widen_row(c.pixels.data(), rgb.data(), uint32_t(rgb.size()));
-        bytes = gfx::encode_bmp24(c.width, c.height, rgb);
-    });
-    if (!made || bytes.empty()) {
-        std::fprintf(stderr, "screenshot %s: not enough memory for the picture\n", path);
-        return false;
-    }
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "screenshot %s: cannot write: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "screenshot %s: write failed\n", path);
-    return ok;
+    return gfx::write_frame_bmp(path, c.pixels.data(), c.width, c.height, c.width);
 }
 
 }  // namespace plat::headless
