@@ -38,12 +38,42 @@ Rect place(uint32_t frame_width, uint32_t frame_height, uint32_t target_width,
     return {uint32_t((tw - w) / 2), uint32_t((th - h) / 2), uint32_t(w), uint32_t(h)};
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The 8-bit channels of eight 565 pixels, one per 16-bit lane, widened as
+// pixel::widen does.
+struct Channels {
+    __m128i r, g, b;
+};
+
+inline Channels widen8(const uint16_t* in) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i r = _mm_srli_epi16(p, 11),
+                  g = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)),
+                  b = _mm_and_si128(p, _mm_set1_epi16(31));
+    return {_mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2)),
+            _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4)),
+            _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2))};
+}
+
+}  // namespace
+#endif
+
 void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
     // Eight pixels at a time in vector registers: presenting widens every
-    // pixel of every frame, and this is most of what it costs.
+    // pixel of every frame.
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const Channels c = widen8(in + i);
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(c.g, 8), c.b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, c.r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, c.r));
+    }
+#else
     typedef uint16_t Words __attribute__((vector_size(16)));
     typedef uint32_t Wide __attribute__((vector_size(32)));
-    uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         Words words;
         std::memcpy(&words, in + i, sizeof words);
@@ -53,6 +83,7 @@ void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
             (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
         std::memcpy(out + i, &rgb, sizeof rgb);
     }
+#endif
     for (; i < count; ++i) out[i] = pixel::widen(in[i]);
 }
 
@@ -120,7 +151,7 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
         row_of_.resize(picture_.height);
         for (uint64_t y = 0; y < picture_.height; ++y)
             row_of_[y] = uint32_t(((2 * y + 1) * frame_height_) / (2 * uint64_t(picture_.height)));
-        picked_.resize(picture_.width);
+        wide_row_.resize(frame_width_);
     }
 }
 
@@ -161,12 +192,11 @@ void Scaler::draw_nearest(const uint16_t* frame, uint32_t frame_pitch, uint32_t*
         } else if (same_width) {
             widen_row(frame + size_t(source) * frame_pitch, out, p.width);
         } else {
-            // Pick the columns from the 16-bit row, then widen them all at once.
-            const uint16_t* in = frame + size_t(source) * frame_pitch;
+            // Widen the source row once, then pick its columns.
+            widen_row(frame + size_t(source) * frame_pitch, wide_row_.data(), frame_width_);
             const uint32_t* columns = column_of_.data();
-            uint16_t* picked = picked_.data();
-            for (uint32_t x = 0; x < p.width; ++x) picked[x] = in[columns[x]];
-            widen_row(picked, out, p.width);
+            const uint32_t* wide = wide_row_.data();
+            for (uint32_t x = 0; x < p.width; ++x) out[x] = wide[columns[x]];
         }
         previous = out;
         previous_source = source;
@@ -200,15 +230,10 @@ void Scaler::filter_across(const uint16_t* in, int16_t* out) {
     int16_t* ch = channels_.data();
     uint32_t x = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), six_bits = _mm_set1_epi16(63),
-                  five_bits = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
     for (; x + 8 <= frame_width_; x += 8) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i r = _mm_srli_epi16(p, 11), g = _mm_and_si128(_mm_srli_epi16(p, 5), six_bits),
-                      b = _mm_and_si128(p, five_bits);
-        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2)),
-                      g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4)),
-                      b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const Channels c = widen8(in + x);
+        const __m128i r8 = c.r, g8 = c.g, b8 = c.b;
         const __m128i bg_lo = _mm_unpacklo_epi16(b8, g8), bg_hi = _mm_unpackhi_epi16(b8, g8);
         const __m128i r_lo = _mm_unpacklo_epi16(r8, zero), r_hi = _mm_unpackhi_epi16(r8, zero);
         __m128i* to = reinterpret_cast<__m128i*>(ch + 4 * x);

@@ -71,7 +71,7 @@ private:
     Rect picture_;
     std::vector<uint32_t> column_of_;  // nearest: source column of each picture column
     std::vector<uint32_t> row_of_;     // nearest: source row of each picture row
-    std::vector<uint16_t> picked_;     // nearest: the source pixels of one picture row
+    std::vector<uint32_t> wide_row_;   // nearest: one source row widened
     // Smooth: the filter taps, and across, each column's taps in pairs laid
     // out as frame_scale_lanes.h says, zero past the column's count.
     Axis across_, down_;

@@ -50,15 +50,6 @@ uint32_t across_columns(const int16_t* channels, const uint32_t* first, const in
     return x;
 }
 
-uint32_t across(const int16_t* channels, const uint32_t* first, const int16_t* weights,
-                uint32_t pairs, uint32_t width, int16_t* out) {
-    switch (pairs) {
-        case 1: return across_columns<1>(channels, first, weights, pairs, width, out);
-        case 2: return across_columns<2>(channels, first, weights, pairs, width, out);
-        default: return across_columns<0>(channels, first, weights, pairs, width, out);
-    }
-}
-
 // Eight pixels of one picture row at a time.
 template <uint32_t kPairs>
 uint32_t down_columns(const int16_t* const* rows, const int16_t* weights, uint32_t pairs,
@@ -92,13 +83,14 @@ uint32_t down_columns(const int16_t* const* rows, const int16_t* weights, uint32
     return x;
 }
 
-uint32_t down(const int16_t* const* rows, const int16_t* row_weights, uint32_t pairs, int32_t add,
-              uint32_t width, uint32_t* out) {
-    return pairs == 1 ? down_columns<1>(rows, row_weights, pairs, add, width, out)
-                      : down_columns<0>(rows, row_weights, pairs, add, width, out);
-}
+struct Loops {
+    template <uint32_t kPairs>
+    static constexpr Across across = across_columns<kPairs>;
+    template <uint32_t kPairs>
+    static constexpr Down down = down_columns<kPairs>;
+};
 
-constexpr Set kAvx2 = {across, down};
+constexpr Set kAvx2 = make_set<Loops>();
 
 }  // namespace
 #endif

@@ -34,6 +34,31 @@ struct Set {
     Down down;
 };
 
+// Each vector unit's file makes its set from its loops for one pair, two
+// pairs and any number of pairs (kPairs 0), given as Loops::across<kPairs> and
+// Loops::down<kPairs>: one and two pairs are what the usual screens need.
+// Internal linkage: every file gets its own copy, built for its vector unit.
+namespace {
+template <class Loops>
+constexpr Set make_set() {
+    return {
+        [](const int16_t* channels, const uint32_t* first, const int16_t* weights, uint32_t pairs,
+           uint32_t width, int16_t* out) {
+            switch (pairs) {
+                case 1: return Loops::template across<1>(channels, first, weights, 1, width, out);
+                case 2: return Loops::template across<2>(channels, first, weights, 2, width, out);
+                default:
+                    return Loops::template across<0>(channels, first, weights, pairs, width, out);
+            }
+        },
+        [](const int16_t* const* rows, const int16_t* row_weights, uint32_t pairs, int32_t add,
+           uint32_t width, uint32_t* out) {
+            return pairs == 1 ? Loops::template down<1>(rows, row_weights, 1, add, width, out)
+                              : Loops::template down<0>(rows, row_weights, pairs, add, width, out);
+        }};
+}
+}  // namespace
+
 // Null in builds that cannot make the set.
 const Set* sse2();
 const Set* avx2();
