@@ -31,9 +31,14 @@ BENCHMARK_CAPTURE(BM_Present, 1280x800, 1280, 800, Fit::kAspect)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_Present, 1920x1080, 1920, 1080, Fit::kAspect)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Present, 2560x1440_integer, 2560, 1440, Fit::kInteger)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 3840x2160, 3840, 2160, Fit::kAspect)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 3840x2160_integer, 3840, 2160, Fit::kInteger)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Present, 800x600_smooth, 800, 600, Fit::kSmooth)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Present, 1920x1080_smooth, 1920, 1080, Fit::kSmooth)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Present, 3840x2160_smooth, 3840, 2160, Fit::kSmooth)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

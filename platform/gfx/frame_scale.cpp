@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/frame_scale_lanes.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/span.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gfx::scale {
 
@@ -32,12 +38,42 @@ Rect place(uint32_t frame_width, uint32_t frame_height, uint32_t target_width,
     return {uint32_t((tw - w) / 2), uint32_t((th - h) / 2), uint32_t(w), uint32_t(h)};
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The 8-bit channels of eight 565 pixels, one per 16-bit lane, widened as
+// pixel::widen does.
+struct Channels {
+    __m128i r, g, b;
+};
+
+inline Channels widen8(const uint16_t* in) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i r = _mm_srli_epi16(p, 11),
+                  g = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63)),
+                  b = _mm_and_si128(p, _mm_set1_epi16(31));
+    return {_mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2)),
+            _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4)),
+            _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2))};
+}
+
+}  // namespace
+#endif
+
 void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
     // Eight pixels at a time in vector registers: presenting widens every
-    // pixel of every frame, and this is most of what it costs.
+    // pixel of every frame.
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const Channels c = widen8(in + i);
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(c.g, 8), c.b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, c.r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, c.r));
+    }
+#else
     typedef uint16_t Words __attribute__((vector_size(16)));
     typedef uint32_t Wide __attribute__((vector_size(32)));
-    uint32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         Words words;
         std::memcpy(&words, in + i, sizeof words);
@@ -47,6 +83,7 @@ void widen_row(const uint16_t* in, uint32_t* out, uint32_t count) {
             (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | (b << 3) | (b >> 2);
         std::memcpy(out + i, &rgb, sizeof rgb);
     }
+#endif
     for (; i < count; ++i) out[i] = pixel::widen(in[i]);
 }
 
@@ -70,6 +107,7 @@ Scaler::Axis Scaler::area_axis(uint32_t source, uint32_t target) {
             given = upto;
             ++taps.count;
         }
+        axis.most = std::max(axis.most, taps.count);
         axis.taps.push_back(taps);
     }
     return axis;
@@ -84,7 +122,27 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
     if (fit_ == Fit::kSmooth) {
         across_ = area_axis(frame_width_, picture_.width);
         down_ = area_axis(frame_height_, picture_.height);
-        filtered_.resize(size_t(frame_height_) * picture_.width * 3);
+        pairs_ = (across_.most + 1) / 2;
+        pair_first_.resize(picture_.width);
+        pair_weights_.assign(size_t(picture_.width + 1) / 2 * pairs_ * 16, 0);
+        for (uint32_t x = 0; x < picture_.width; ++x) {
+            const Taps& t = across_.taps[x];
+            pair_first_[x] = t.first;
+            int16_t* w = pair_weights_.data() + (size_t(x / 2) * pairs_ * 16 + (x % 2) * 8);
+            for (uint32_t k = 0; k < t.count; ++k)
+                for (uint32_t c = 0; c < 4; ++c)
+                    w[(k / 2) * 16 + 2 * c + k % 2] = int16_t(across_.weights[t.weight_at + k]);
+        }
+        // The widest loops the processor has, no wider than STERNHATZ_SPANS allows.
+        const span::Level level = span::choose();
+        if (level >= span::kAvx2 && lanes::avx2() != nullptr)
+            lanes_ = lanes::avx2();
+        else if (level >= span::kSse2)
+            lanes_ = lanes::sse2();
+        channels_.assign((size_t(frame_width_) + 2 * pairs_) * 4, 0);
+        ring_.resize(size_t(down_.most) * picture_.width * 4);
+        rows_.resize(down_.most + 1);
+        row_weights_.resize(down_.most + 1);
     } else {
         // Each picture pixel shows the source pixel under its centre.
         column_of_.resize(picture_.width);
@@ -93,9 +151,8 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
         row_of_.resize(picture_.height);
         for (uint64_t y = 0; y < picture_.height; ++y)
             row_of_[y] = uint32_t(((2 * y + 1) * frame_height_) / (2 * uint64_t(picture_.height)));
-        picked_.resize(picture_.width);
+        wide_row_.resize(frame_width_);
     }
-    wide_row_.resize(frame_width_);
 }
 
 void Scaler::draw(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
@@ -135,57 +192,101 @@ void Scaler::draw_nearest(const uint16_t* frame, uint32_t frame_pitch, uint32_t*
         } else if (same_width) {
             widen_row(frame + size_t(source) * frame_pitch, out, p.width);
         } else {
-            // Pick the columns from the 16-bit row, then widen them all at once.
-            const uint16_t* in = frame + size_t(source) * frame_pitch;
+            // Widen the source row once, then pick its columns.
+            widen_row(frame + size_t(source) * frame_pitch, wide_row_.data(), frame_width_);
             const uint32_t* columns = column_of_.data();
-            uint16_t* picked = picked_.data();
-            for (uint32_t x = 0; x < p.width; ++x) picked[x] = in[columns[x]];
-            widen_row(picked, out, p.width);
+            const uint32_t* wide = wide_row_.data();
+            for (uint32_t x = 0; x < p.width; ++x) out[x] = wide[columns[x]];
         }
         previous = out;
         previous_source = source;
     }
 }
 
+// The smooth filter works on one axis at a time: each source row is filtered
+// across into the ring when the first picture row that covers it needs it,
+// then each picture row averages its rows of the ring. In both steps a
+// channel is summed in 1/4096ths, 32-bit, and rounded: across to 1/256ths,
+// down to 8 bits. The vector code sums two taps at a time with 16-bit
+// multiplies; the ring holds each value less 32768 so that it fits 16 signed
+// bits, which the down step adds back as 32768 times the sum of its weights.
 void Scaler::draw_smooth(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
                          uint32_t target_pitch) {
     const Rect& p = picture_;
-    // Across: every source row becomes p.width pixels, 8.8 fixed point per channel.
-    for (uint32_t sy = 0; sy < frame_height_; ++sy) {
-        widen_row(frame + size_t(sy) * frame_pitch, wide_row_.data(), frame_width_);
-        uint16_t* out = filtered_.data() + size_t(sy) * p.width * 3;
-        for (uint32_t x = 0; x < p.width; ++x) {
-            const Taps& t = across_.taps[x];
-            const uint16_t* w = across_.weights.data() + t.weight_at;
-            uint32_t r = 0, g = 0, b = 0;
-            for (uint32_t k = 0; k < t.count; ++k) {
-                const uint32_t c = wide_row_[t.first + k];
-                r += w[k] * (c >> 16);
-                g += w[k] * ((c >> 8) & 0xFF);
-                b += w[k] * (c & 0xFF);
-            }
-            out[3 * x + 0] = uint16_t((r + 8) >> 4);
-            out[3 * x + 1] = uint16_t((g + 8) >> 4);
-            out[3 * x + 2] = uint16_t((b + 8) >> 4);
-        }
-    }
-    // Down: each picture row averages the filtered rows it covers.
+    const size_t ring_row = size_t(p.width) * 4;
+    next_row_ = 0;
     for (uint32_t y = 0; y < p.height; ++y) {
         const Taps& t = down_.taps[y];
-        const uint16_t* w = down_.weights.data() + t.weight_at;
-        uint32_t* out = target + size_t(p.y + y) * target_pitch + p.x;
-        for (uint32_t x = 0; x < p.width; ++x) {
-            uint32_t r = 0, g = 0, b = 0;
-            for (uint32_t k = 0; k < t.count; ++k) {
-                const uint16_t* in = filtered_.data() + (size_t(t.first + k) * p.width + x) * 3;
-                r += w[k] * uint32_t(in[0]);
-                g += w[k] * uint32_t(in[1]);
-                b += w[k] * uint32_t(in[2]);
-            }
-            const uint32_t half = 1u << 19;
-            out[x] = (std::min(255u, (r + half) >> 20) << 16) |
-                     (std::min(255u, (g + half) >> 20) << 8) | std::min(255u, (b + half) >> 20);
+        for (; next_row_ < t.first + t.count; ++next_row_)
+            filter_across(frame + size_t(next_row_) * frame_pitch,
+                          ring_.data() + (next_row_ % down_.most) * ring_row);
+        filter_down(t, target + size_t(p.y + y) * target_pitch + p.x);
+    }
+}
+
+void Scaler::filter_across(const uint16_t* in, int16_t* out) {
+    const uint32_t width = picture_.width;
+    // The source row as four 16-bit channels a pixel, widened as widen_row does.
+    int16_t* ch = channels_.data();
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= frame_width_; x += 8) {
+        const Channels c = widen8(in + x);
+        const __m128i r8 = c.r, g8 = c.g, b8 = c.b;
+        const __m128i bg_lo = _mm_unpacklo_epi16(b8, g8), bg_hi = _mm_unpackhi_epi16(b8, g8);
+        const __m128i r_lo = _mm_unpacklo_epi16(r8, zero), r_hi = _mm_unpackhi_epi16(r8, zero);
+        __m128i* to = reinterpret_cast<__m128i*>(ch + 4 * x);
+        _mm_storeu_si128(to + 0, _mm_unpacklo_epi32(bg_lo, r_lo));
+        _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(bg_lo, r_lo));
+        _mm_storeu_si128(to + 2, _mm_unpacklo_epi32(bg_hi, r_hi));
+        _mm_storeu_si128(to + 3, _mm_unpackhi_epi32(bg_hi, r_hi));
+    }
+#endif
+    for (; x < frame_width_; ++x)
+        for (uint32_t c = 0; c < 3; ++c)
+            ch[4 * x + c] = int16_t((pixel::widen(in[x]) >> (8 * c)) & 0xFF);
+
+    const int16_t* w = pair_weights_.data();
+    const uint32_t* first = pair_first_.data();
+    const uint32_t pairs = pairs_;
+    x = lanes_ != nullptr ? lanes_->across(ch, first, w, pairs, width, out) : 0;
+    for (; x < width; ++x) {
+        const int16_t* from = ch + size_t(first[x]) * 4;
+        const int16_t* weights = w + (size_t(x / 2) * pairs * 16 + (x % 2) * 8);
+        for (uint32_t c = 0; c < 4; ++c) {
+            int32_t sum = 0;
+            for (uint32_t k = 0; k < 2 * pairs; ++k)
+                sum += weights[(k / 2) * 16 + 2 * c + k % 2] * from[4 * k + c];
+            out[4 * x + c] = int16_t(((sum + 8) >> 4) - 32768);
         }
+    }
+}
+
+void Scaler::filter_down(const Taps& t, uint32_t* out) {
+    const uint32_t width = picture_.width;
+    const uint16_t* weights = down_.weights.data() + t.weight_at;
+    int32_t total = 0;
+    // The rows in pairs; an odd last row goes with itself at weight zero.
+    const uint32_t pairs = (t.count + 1) / 2;
+    for (uint32_t k = 0; k < 2 * pairs; ++k) {
+        const uint32_t row = k < t.count ? k : k - 1;
+        rows_[k] = ring_.data() + ((t.first + row) % down_.most) * size_t(width) * 4;
+        row_weights_[k] = k < t.count ? int16_t(weights[k]) : 0;
+        total += row_weights_[k];
+    }
+    const int32_t add = 32768 * total + (1 << 19);
+    uint32_t x = lanes_ != nullptr
+                     ? lanes_->down(rows_.data(), row_weights_.data(), pairs, add, width, out)
+                     : 0;
+    for (; x < width; ++x) {
+        uint32_t pixel = 0;
+        for (uint32_t c = 0; c < 3; ++c) {
+            int32_t sum = add;
+            for (uint32_t k = 0; k < 2 * pairs; ++k) sum += row_weights_[k] * rows_[k][4 * x + c];
+            pixel |= uint32_t(std::clamp(sum >> 20, 0, 255)) << (8 * c);
+        }
+        out[x] = pixel;
     }
 }
 

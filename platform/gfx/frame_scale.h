@@ -10,6 +10,10 @@
 
 namespace gfx::scale {
 
+namespace lanes {
+struct Set;
+}
+
 enum class Fit {
     kAspect,   // as large as fits, shape kept (nearest neighbour)
     kInteger,  // the largest whole multiple that fits; kAspect when even 1x does not
@@ -50,6 +54,7 @@ private:
     struct Axis {
         std::vector<Taps> taps;
         std::vector<uint16_t> weights;
+        uint32_t most = 0;  // the largest count
     };
     static Axis area_axis(uint32_t source, uint32_t target);
 
@@ -58,16 +63,33 @@ private:
                       uint32_t target_pitch);
     void draw_smooth(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
                      uint32_t target_pitch);
+    void filter_across(const uint16_t* in, int16_t* out);
+    void filter_down(const Taps& taps, uint32_t* out);
 
     uint32_t frame_width_, frame_height_, target_width_, target_height_;
     Fit fit_;
     Rect picture_;
     std::vector<uint32_t> column_of_;  // nearest: source column of each picture column
     std::vector<uint32_t> row_of_;     // nearest: source row of each picture row
-    std::vector<uint16_t> picked_;     // nearest: the source pixels of one picture row
-    std::vector<uint32_t> wide_row_;   // smooth: one source row widened to 32 bits
-    Axis across_, down_;               // smooth: the filter taps
-    std::vector<uint16_t> filtered_;   // smooth: source rows filtered across, 3 channels each
+    std::vector<uint32_t> wide_row_;   // nearest: one source row widened
+    // Smooth: the filter taps, and across, each column's taps in pairs laid
+    // out as frame_scale_lanes.h says, zero past the column's count.
+    Axis across_, down_;
+    uint32_t pairs_ = 0;
+    std::vector<uint32_t> pair_first_;
+    std::vector<int16_t> pair_weights_;
+    // Smooth: one source row, four 16-bit channels a pixel (blue, green, red,
+    // zero), followed by zero pixels for the pairs that reach past its end.
+    std::vector<int16_t> channels_;
+    // Smooth: the last down_.most source rows filtered across, ring_[sy %
+    // down_.most], each channel in 1/256ths less 32768 so that it fits 16
+    // signed bits; next_row_ is the next source row to filter.
+    std::vector<int16_t> ring_;
+    uint32_t next_row_ = 0;
+    // Smooth: one picture row's ring rows and weights, in pairs.
+    std::vector<const int16_t*> rows_;
+    std::vector<int16_t> row_weights_;
+    const lanes::Set* lanes_ = nullptr;  // smooth: the vector loops; null: the plain ones
 };
 
 // Widens count 565 pixels to 0x00RRGGBB.

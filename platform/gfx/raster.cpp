@@ -240,9 +240,7 @@ Shade Pipeline::make_shade() const {
 
 namespace {
 
-// Attributes are stepped in fixed point with this many fraction bits: depth
-// in depth-buffer steps, texture coordinates in texels.
-constexpr int kFrac = 24;
+using span::kFrac;
 constexpr double kOne = double(int64_t(1) << kFrac);
 // Limits that keep every stepped value far inside 64 bits: a start value, and
 // a step per pixel or row (any triangle that needs more is a sliver so thin or

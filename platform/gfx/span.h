@@ -9,6 +9,11 @@
 
 namespace gfx::span {
 
+// Fraction bits of the fixed-point values the rasterizer steps: depth in
+// depth-buffer steps, texture coordinates in texels. The kernels read texel
+// coordinates in the same form.
+constexpr int kFrac = 24;
+
 // Narrowest first. The environment variable STERNHATZ_SPANS ("scalar",
 // "sse2", "avx2" or "avx512") keeps a device at or below the level it names.
 enum Level { kScalar, kSse2, kAvx2, kAvx512, kLevels };

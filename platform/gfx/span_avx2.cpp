@@ -17,7 +17,6 @@ namespace gfx::span {
 #if defined(__AVX2__)
 namespace {
 
-constexpr int kFrac = 24;  // fraction bits of the texel coordinate
 // A group's lanes reach 15 steps from its first texel coordinate: below this
 // step the offsets fit 32 bits.
 constexpr int64_t kMaxStep = int64_t(1) << 26;

@@ -20,7 +20,6 @@ namespace gfx::span {
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
 namespace {
 
-constexpr int kFrac = 24;  // fraction bits of the texel coordinate
 // Sixteen pixels at this step or less reach at most 31 texels beyond their
 // first (15 * 2 - 1 plus the fraction).
 constexpr int64_t kMaxStep = int64_t(2) << kFrac;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/pixel.h"
@@ -34,6 +37,98 @@ Screen draw(const std::vector<uint16_t>& frame, uint32_t fw, uint32_t fh, uint32
     Scaler scaler(fw, fh, w, h, fit);
     scaler.draw(frame.data(), fw, screen.pixels.data(), w);
     return screen;
+}
+
+// The smooth filter written plainly: every screen pixel averages the frame
+// pixels it covers, weighted by how much of each it covers, in 1/4096ths that
+// add up to 4096 per pixel and axis; across first, rounded to 1/256ths, then
+// down, rounded to 8 bits.
+struct Weights {
+    std::vector<uint32_t> first;
+    std::vector<std::vector<uint32_t>> of;
+};
+
+Weights area_weights(uint32_t source, uint32_t target) {
+    Weights w;
+    for (uint64_t i = 0; i < target; ++i) {
+        // Both in 1/target source pixels: the screen pixel covers [begin, end).
+        const uint64_t begin = i * source, end = begin + source;
+        w.first.push_back(uint32_t(begin / target));
+        std::vector<uint32_t> weights;
+        uint64_t covered = 0, given = 0;
+        for (uint64_t j = begin / target; j < source && j * target < end; ++j) {
+            covered += std::min(end, (j + 1) * target) - std::max(begin, j * target);
+            const uint64_t upto = (covered * 4096 + source / 2) / source;
+            weights.push_back(uint32_t(upto - given));
+            given = upto;
+        }
+        w.of.push_back(weights);
+    }
+    return w;
+}
+
+Screen smooth_reference(const std::vector<uint16_t>& frame, uint32_t fw, uint32_t fh, uint32_t w,
+                        uint32_t h) {
+    Screen screen(w, h);
+    std::fill(screen.pixels.begin(), screen.pixels.end(), 0u);
+    const Rect p = gfx::scale::place(fw, fh, w, h, Fit::kSmooth);
+    const Weights across = area_weights(fw, p.width), down = area_weights(fh, p.height);
+    std::vector<uint32_t> filtered(size_t(fh) * p.width * 3);
+    for (uint32_t sy = 0; sy < fh; ++sy)
+        for (uint32_t x = 0; x < p.width; ++x)
+            for (uint32_t c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (size_t k = 0; k < across.of[x].size(); ++k)
+                    sum += across.of[x][k] *
+                           ((gfx::pixel::widen(frame[sy * fw + across.first[x] + k]) >> (8 * c)) &
+                            0xFF);
+                filtered[(size_t(sy) * p.width + x) * 3 + c] = (sum + 8) >> 4;
+            }
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) {
+            uint32_t pixel = 0;
+            for (uint32_t c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (size_t k = 0; k < down.of[y].size(); ++k)
+                    sum +=
+                        down.of[y][k] * filtered[(size_t(down.first[y] + k) * p.width + x) * 3 + c];
+                pixel |= std::min(255u, (sum + (1u << 19)) >> 20) << (8 * c);
+            }
+            screen.pixels[size_t(p.y + y) * w + p.x + x] = pixel;
+        }
+    return screen;
+}
+
+TEST(FrameScale, SmoothScalingIsThePlainFilterExactlyOnEveryLevel) {
+    // Shrinking and enlarging, by odd factors and the usual screens, on
+    // frames that mix every pixel value with the extremes; each level of
+    // vector loops (STERNHATZ_SPANS) and the plain loops alone.
+    struct Case {
+        uint32_t fw, fh, w, h;
+    } cases[] = {
+        {1024, 768, 800, 600}, {1024, 768, 1920, 1080}, {256, 192, 960, 540},  // as 4K does
+        {64, 48, 1000, 700},   {64, 48, 17, 13},        {61, 47, 3, 2},
+        {1024, 768, 10, 10},   {37, 29, 129, 100},      {1023, 767, 1366, 768},
+    };
+    const char* old = std::getenv("STERNHATZ_SPANS");
+    const std::string saved = old ? old : "";
+    for (const char* level : {"avx512", "avx2", "sse2", "scalar"}) {
+        setenv("STERNHATZ_SPANS", level, 1);
+        for (const Case& c : cases) {
+            auto frame = pattern(c.fw, c.fh);
+            for (size_t i = 0; i < frame.size(); i += 7) frame[i] = (i / 7) % 2 ? 0xFFFF : 0;
+            const Screen fast = draw(frame, c.fw, c.fh, c.w, c.h, Fit::kSmooth);
+            const Screen plain = smooth_reference(frame, c.fw, c.fh, c.w, c.h);
+            for (size_t i = 0; i < fast.pixels.size(); ++i)
+                ASSERT_EQ(fast.pixels[i], plain.pixels[i])
+                    << level << ": " << c.fw << "x" << c.fh << " to " << c.w << "x" << c.h
+                    << ", pixel " << i;
+        }
+    }
+    if (old)
+        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
+    else
+        unsetenv("STERNHATZ_SPANS");
 }
 
 TEST(FrameScale, WideningMatchesTheScreenshotsForEveryPixelValue) {
