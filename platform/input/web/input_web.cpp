@@ -4,12 +4,14 @@
 // page's; the first pad of the Gamepad API is the one game controller, read
 // through the standard mapping (A, B, X, Y are buttons 0 to 3, the left stick
 // and the d-pad move X and Y, the triggers share Z, the right stick is RX and
-// RY). Scripted input from the page's input option is held on top.
+// RY). Scripted input from the page's input option (the runner's script
+// format, lines separated by ';' or newlines) is held on top.
 // Foreground devices follow the page's focus.
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/input/backend.h"
 #include "platform/input/device_core.h"
@@ -37,6 +39,34 @@ namespace {
 EM_JS(int, js_read_pad, (int32_t * axes, int32_t* buttons),
       { return Module.shell.readPad(HEAP32, axes >> 2, buttons >> 2) ? 1 : 0; });
 EM_JS(char*, js_pad_name, (), { return allocateUTF8(Module.shell.padName()); });
+EM_JS(char*, js_input_script, (), {
+    const text = Module.shell.options.input;
+    if (!text) return 0;
+    return allocateUTF8(text);
+});
+EM_JS(void, js_input_error, (const char* text), { Module.shell.inputError(UTF8ToString(text)); });
+
+// The page's input script, read once; a script the page does not have holds
+// nothing.
+const InputScript& script() {
+    static InputScript s;
+    static bool read = false;
+    if (!read) {
+        read = true;
+        if (char* text = js_input_script()) {
+            std::string error;
+            if (!s.parse(text, "input", &error)) js_input_error(error.c_str());
+            std::free(text);
+        }
+    }
+    return s;
+}
+
+// What the script holds in the frame the window's pump is in.
+const HeldInput& scripted() {
+    script().apply(plat::web::frame());
+    return held_input();
+}
 
 constexpr uint16_t kGuidTag = 0x5742;  // "WB": the pad of this backend
 constexpr int kPadButtons = 17;
@@ -86,7 +116,7 @@ void check_device(Device& device) {
 void read_keyboard(uint8_t* out) {
     static uint8_t keys[plat::web::kScancodes];
     plat::web::take_keys(keys);
-    std::memcpy(out, held_input().keys, kKeyboardStateSize);
+    std::memcpy(out, scripted().keys, kKeyboardStateSize);
     for (const KeyInfo& key : key_table()) {
         if (key.scancode != 0 && key.scancode < plat::web::kScancodes && keys[key.scancode] != 0)
             out[key.code] |= kKeyHeld;
@@ -95,7 +125,7 @@ void read_keyboard(uint8_t* out) {
 
 void read_mouse(MouseState* out) {
     *out = {};
-    const HeldInput& held = held_input();
+    const HeldInput& held = scripted();
     const uint32_t buttons = plat::web::take_mouse_buttons() | (held.mouse_left ? 1u : 0u) |
                              (held.mouse_right ? 2u : 0u);
     for (int i = 0; i < 4; ++i) out->buttons[i] = (buttons & (1u << i)) ? 0x80 : 0;
@@ -143,6 +173,7 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     *out = nullptr;
     if (version < kVersion) return kErrOldVersion;
     if (version > kVersion) return kErrBetaVersion;
+    script();  // a broken script is reported as the game starts
     *out = plat::new_object<Input>();
     return *out != nullptr ? kOk : kErrOutOfMemory;
 }

@@ -10,6 +10,9 @@ namespace plat::web {
 // Whether the page is in front (its tab is visible).
 bool has_focus();
 
+// The frame whose pump ran last, counted from 1; 0 before the first.
+uint32_t frame();
+
 // The page's keys by SDL scancode (the USB usage the browser's key code
 // names): one byte per scancode, 1 while held or when pressed since the last
 // take, so that a tap shorter than one frame still reads as held once.

@@ -6,16 +6,12 @@
 //
 // Page options: virtual-clock=MS runs on a virtual clock that starts at
 // 3600000 and advances by MS at every pump, as the headless runner's does;
-// input=SCRIPT holds scripted input (the runner's script format, lines
-// separated by ';' or newlines); frames=N closes the window in frame N's
+// frames=N closes the window in frame N's
 // pump; pause-at=N stops after frame N until the page is told to go on.
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
-#include "platform/input/input_script.h"
 #include "platform/window/backend.h"
 #include "platform/window/web/web_page.h"
 #include "platform/window/window_internal.h"
@@ -26,11 +22,6 @@ namespace {
 
 EM_JS(int, js_virtual_tick_step, (), { return Module.shell.options.virtualClock; });
 EM_JS(int, js_close_at_frame, (), { return Module.shell.options.frames; });
-EM_JS(char*, js_input_script, (), {
-    const text = Module.shell.options.input;
-    if (!text) return 0;
-    return allocateUTF8(text);
-});
 EM_JS(int, js_has_focus, (), { return Module.shell.hasFocus() ? 1 : 0; });
 EM_JS(int, js_take_close, (), { return Module.shell.takeClose() ? 1 : 0; });
 EM_JS(void, js_take_keys, (uint8_t * out), { Module.shell.takeKeys(HEAPU8, out); });
@@ -38,7 +29,6 @@ EM_JS(uint32_t, js_take_mouse_buttons, (), { return Module.shell.takeMouseButton
 EM_JS(void, js_cursor_show, (int show), { Module.shell.showCursor(show != 0); });
 EM_JS(void, js_frame_started, (uint32_t frame, double work_ms),
       { Module.shell.frameStarted(frame, work_ms); });
-EM_JS(void, js_input_error, (const char* text), { Module.shell.inputError(UTF8ToString(text)); });
 // Hands control back to the browser until the next frame is due (the next
 // display refresh, at once on the virtual clock, or when a pause ends).
 EM_ASYNC_JS(void, js_wait_frame, (uint32_t frame), { await Module.shell.waitFrame(frame); });
@@ -56,7 +46,6 @@ struct State {
     double frame_begin = 0;  // when the frame's work began, in page milliseconds
     web::FrameHook hook = nullptr;
     void* hook_context = nullptr;
-    inp::InputScript script;
 };
 
 State& state() {
@@ -70,11 +59,6 @@ void start_up() {
     s.started = true;
     s.tick_step = uint32_t(js_virtual_tick_step());
     s.close_at = uint32_t(js_close_at_frame());
-    if (char* text = js_input_script()) {
-        std::string error;
-        if (!s.script.parse(text, "input", &error)) js_input_error(error.c_str());
-        std::free(text);
-    }
 }
 
 // The first peek after the queue ran empty starts a new frame's pump.
@@ -98,7 +82,6 @@ void start_frame() {
         s.focus = focus;
         detail::post({&window, kMsgActivate, focus ? 1u : 0u, 0});
     }
-    s.script.apply(s.frame);
 }
 
 }  // namespace
@@ -106,6 +89,8 @@ void start_frame() {
 namespace web {
 
 bool has_focus() { return state().focus; }
+
+uint32_t frame() { return state().frame; }
 
 void take_keys(uint8_t* out) { js_take_keys(out); }
 
