@@ -145,6 +145,15 @@ def hold(window, keys, seconds=HOLD):
         xdotool("keyup", key)
 
 
+def start_level_1(window):
+    """Once the game runs (three rocket icons), Tab starts level 1 (five); the screen of level 1."""
+    wait_for(lambda: rocket_icons(screenshot()) == 3, START_TIMEOUT, "three rocket icons before the first level")
+    # The first frames under Wine take up to two seconds each; Tab again does nothing in level 1.
+    hold(window, ["Tab"], 2.5)
+    return wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 30,
+                    "the five rocket icons of level 1")
+
+
 def linux_playback(linux_bin, game_dir, replay):
     """Plays a replay with the Linux headless runner in the game's folder; the log it writes."""
     played = subprocess.run([os.path.join(linux_bin, "sternhatz-headless"), "--dir", game_dir, "--replay", replay],
@@ -165,11 +174,7 @@ def case_play(bin_dir, linux_bin):
         window = game.window()
         wait_for(lambda: geometry(window) == (0, 0, 1024, 768), START_TIMEOUT,
                  "the window to cover the screen (it is %s)" % (geometry(window),))
-        wait_for(lambda: rocket_icons(screenshot()) == 3, START_TIMEOUT, "three rocket icons before the first level")
-        hold(window, ["Tab"])
-        before = wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 30,
-                          "the five rocket icons of level 1")
-        x_before = ship_x(before)
+        x_before = ship_x(start_level_1(window))
         hold(window, ["Right", "space"], 2.0)
         moved = ship_x(screenshot())
         check(moved > x_before + 20, "the ship did not move right: x %.0f then %.0f" % (x_before, moved))
@@ -287,17 +292,17 @@ def case_audio(bin_dir, linux_bin):
     game = Game(bin_dir, capture=capture)
     try:
         window = game.window()
-        hold(window, ["Tab"])
-        wait_for(lambda: rocket_icons(screenshot()) == 5, 30, "the five rocket icons of level 1")
-        hold(window, ["space"])
-        time.sleep(1.0)
+        start_level_1(window)
+        hold(window, ["space"], 1.0)
+        time.sleep(2.0)
         hold(window, ["Escape"])
         check(game.wait_exit() == 0, game.describe())
+        described = game.describe()
     finally:
         game.finish()
     left, right = read_capture(capture)
     onset = next((i for i, (l, r) in enumerate(zip(left, right)) if abs(l) > 1e-4 or abs(r) > 1e-4), None)
-    check(onset is not None, "the capture is silent")
+    check(onset is not None, "the capture is silent (%d frames)\n%s" % (len(left), described))
     # The laser alone: its first 0.1 s (the capture's rate is 48 kHz; its timing is not checked).
     span = range(onset, min(onset + 4800, len(left)))
     peak_l = max(abs(left[i]) for i in span)
