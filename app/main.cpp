@@ -1,16 +1,44 @@
-// The game takes no command-line arguments; everything happens in WinMain.
-// When the environment variable STERNHATZ_RECORD names a file, the game is
-// recorded there as a replay; when STERNHATZ_REPLAY names one, the game plays
-// it back instead of reading the clock and the input.
+// The game's entry: the command line (app/command_line.h), then WinMain.
+// A replay is recorded into the file --record or else the environment
+// variable STERNHATZ_RECORD names; when STERNHATZ_REPLAY names one, the game
+// plays it back instead of reading the clock and the input.
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/replay_state.h"
 #include "app/winmain.h"
+#include "platform/replay/replay.h"
 
-int main() {
+namespace {
+
+bool start_replay(const CommandLine& options, std::string* error) {
+    if (!replay_play_from_environment(error)) return false;
+    if (options.record.empty()) return replay_record_from_environment(error);
+    if (plat::replay::active()) {
+        *error = "--record and STERNHATZ_REPLAY do not go together";
+        return false;
+    }
+    return replay_record(options.record.c_str(), error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine options;
     std::string error;
-    if (!replay_play_from_environment(&error) || !replay_record_from_environment(&error)) {
+    switch (command_line_read(argc, argv, &options, &error)) {
+        case CommandLineOutcome::kBad:
+            std::fprintf(stderr, "sternhatz-2d: %s\n%s", error.c_str(), command_line_usage());
+            return 2;
+        case CommandLineOutcome::kHelp: std::fputs(command_line_usage(), stdout); return 0;
+        case CommandLineOutcome::kVersion:
+            std::printf("Sternhatz-2D %s\n", game_version());
+            return 0;
+        case CommandLineOutcome::kPlay: break;
+    }
+    plat::settings() = options.settings;
+    if (!start_replay(options, &error)) {
         std::fprintf(stderr, "sternhatz: %s\n", error.c_str());
         return 1;
     }

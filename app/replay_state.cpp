@@ -1,5 +1,6 @@
 #include "app/replay_state.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/command_line.h"
 #include "base/frame_state.h"
 #include "d3d/szene.h"
 #include "input/key_flags.h"
@@ -19,10 +21,6 @@
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
-
-#ifndef STERNHATZ_VERSION
-#define STERNHATZ_VERSION "0"
-#endif
 
 namespace {
 
@@ -58,7 +56,7 @@ void word(std::string* words, const char* format, ...) {
 
 }  // namespace
 
-const char* replay_game_version() { return STERNHATZ_VERSION; }
+const char* replay_game_version() { return game_version(); }
 
 std::vector<std::string> replay_data_files() {
     std::vector<std::string> files;
@@ -118,9 +116,120 @@ void replay_state_check(std::string* words) {
     }
 }
 
+namespace {
+
+// The forms of a check word's value.
+enum class Form : uint8_t { Int, Real, Keys, Hash, Three, CountHash };
+
+struct CheckWord {
+    const char* name;
+    Form form;
+};
+
+// The words replay_state_check writes, in its order; the object slots follow.
+const CheckWord kCheckWords[] = {
+    {"quit", Form::Int},
+    {"speed", Form::Real},
+    {"framerate", Form::Int},
+    {"last_tick", Form::Int},
+    {"keys", Form::Keys},
+    {"level", Form::Int},
+    {"boss", Form::Int},
+    {"raketen", Form::Int},
+    {"weapon", Form::Int},
+    {"rand", Form::Hash},
+    {"sounds", Form::Three},
+    {"shots", Form::CountHash},
+    {"particles", Form::CountHash},
+    {"stars", Form::Hash},
+};
+
+bool whole_int(std::string_view text) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool hash_of(std::string_view text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool value_ok(std::string_view value, Form form) {
+    switch (form) {
+        case Form::Int: return whole_int(value);
+        case Form::Real: {
+            double real = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), real);
+            return !value.empty() && ec == std::errc() && end == value.data() + value.size();
+        }
+        case Form::Keys:
+            return value.size() == size_t(kKeyFlagAnzahl) &&
+                   value.find_first_not_of("01x") == std::string_view::npos;
+        case Form::Hash: return hash_of(value);
+        case Form::Three: {
+            const size_t a = value.find(','), b = value.find(',', a + 1);
+            return a != std::string_view::npos && b != std::string_view::npos &&
+                   whole_int(value.substr(0, a)) && whole_int(value.substr(a + 1, b - a - 1)) &&
+                   whole_int(value.substr(b + 1));
+        }
+        case Form::CountHash: {
+            const size_t colon = value.find(':');
+            return colon != std::string_view::npos && whole_int(value.substr(0, colon)) &&
+                   hash_of(value.substr(colon + 1));
+        }
+    }
+    return false;
+}
+
+// The first word of a check that replay_state_check could not have written,
+// or an empty view.
+std::string_view damaged_word(std::string_view words) {
+    size_t index = 0;
+    int last_slot = -1;
+    size_t start = 0;
+    while (start <= words.size()) {
+        size_t end = words.find(' ', start);
+        if (end == std::string_view::npos) end = words.size();
+        const std::string_view word = words.substr(start, end - start);
+        start = end + 1;
+        const size_t eq = word.find('=');
+        if (eq == std::string_view::npos) return word.empty() ? "(nothing)" : word;
+        const std::string_view name = word.substr(0, eq), value = word.substr(eq + 1);
+        if (index < std::size(kCheckWords)) {
+            if (name != kCheckWords[index].name || !value_ok(value, kCheckWords[index].form))
+                return word;
+            ++index;
+            continue;
+        }
+        if (name.size() < 2 || name[0] != 'o' || !whole_int(name.substr(1)) ||
+            !value_ok(value, Form::CountHash))
+            return word;
+        int slot = -1;
+        std::from_chars(name.data() + 1, name.data() + name.size(), slot);
+        if (slot <= last_slot || slot >= kObjektAnzahl) return word;
+        last_slot = slot;
+    }
+    if (index < std::size(kCheckWords)) return "(nothing)";
+    return {};
+}
+
+}  // namespace
+
+bool replay_checks_valid(const plat::replay::Replay& replay, std::string* error) {
+    for (const plat::replay::Check& check : replay.checks) {
+        const std::string_view word = damaged_word(check.words);
+        if (word.empty()) continue;
+        const std::string shown =
+            word.size() > 60 ? std::string(word.substr(0, 60)) + "..." : std::string(word);
+        *error =
+            "the check of frame " + std::to_string(check.frame) + " is damaged at '" + shown + "'";
+        return false;
+    }
+    return true;
+}
+
 bool replay_record(const char* path, std::string* error) {
-    return plat::replay::record(path, replay_game_version(), replay_data_files(),
-                                replay_state_check, error);
+    return plat::replay::record(path, replay_game_version(), replay_state_check, error);
 }
 
 bool replay_record_from_environment(std::string* error) {
@@ -128,6 +237,8 @@ bool replay_record_from_environment(std::string* error) {
     if (path == nullptr || path[0] == '\0') return true;
     return replay_record(path, error);
 }
+
+void replay_abandon(const char* why) { plat::replay::abandon(why); }
 
 bool replay_play_from_environment(std::string* error) {
     const char* path = std::getenv("STERNHATZ_REPLAY");
@@ -139,7 +250,8 @@ bool replay_play_from_environment(std::string* error) {
     }
     plat::replay::Replay replay;
     if (!plat::replay::load(path, &replay, error)) return false;
-    if (!plat::replay::verify(replay.header, replay_game_version(), error)) {
+    if (!replay_checks_valid(replay, error) ||
+        !plat::replay::verify(replay, replay_game_version(), replay_data_files(), error)) {
         *error = std::string(path) + ": " + *error;
         return false;
     }
@@ -149,7 +261,8 @@ bool replay_play_from_environment(std::string* error) {
 
 int replay_end(int result) {
     const plat::replay::Outcome outcome = plat::replay::finish();
+    if (outcome.cut_short) std::fprintf(stderr, "replay %s\n", outcome.message.c_str());
     if (outcome.ok) return result;
-    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
     return result != 0 ? result : 1;
 }

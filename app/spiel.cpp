@@ -68,6 +68,16 @@ int Spiel_Deinit() {
     return 1;
 }
 
+void Spiel_Abbruch(const char* line) {
+    DSound_Release();
+    log_printf("%s", line);
+    log_printf("Spiel deinitialisiert \n \n");
+    if (log_file != nullptr) {
+        std::fclose(log_file);
+        log_file = nullptr;
+    }
+}
+
 void Spielschritt() {
     Bewegungstasten();
     Level1_Taste();

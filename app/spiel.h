@@ -17,6 +17,11 @@ int Spiel_Init(void* instance);
 // input. Always 1.
 int Spiel_Deinit();
 
+// What of the shut-down still works when the game cannot go on at all (its
+// display is gone): the sound stops first, then line and the shut-down line
+// end the log.
+void Spiel_Abbruch(const char* line);
+
 // The frame's game steps before anything is drawn: the movement keys, the
 // level-1 key, the fire keys, the level switch, the object step and the
 // particle step.

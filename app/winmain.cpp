@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/replay_state.h"
 #include "app/spiel.h"
 #include "base/frame_state.h"
 #include "base/log.h"
@@ -40,6 +41,14 @@ void Frame_Takt(int& frame_counter, uint32_t frame_start_tick) {
     }
     if (speed_factor < 0.0f || speed_factor > 10.0f || std::isnan(speed_factor))
         speed_factor = 1.0f;
+}
+
+// The display went away in the middle of a frame: the game ends as a failure,
+// with what of its shut-down works without a display, and its recording
+// keeps every frame up to the last one that ended.
+void Display_verloren() {
+    Spiel_Abbruch("WinMain: Display verloren \n");
+    replay_abandon("the display was lost");
 }
 
 // A failed step ends the frame and, with it, the game.
@@ -112,6 +121,7 @@ int WinMain(void* instance, void* /*previous_instance*/, char* /*command_line*/,
     if (!plat::window_register_class(window_class)) return 1;
     game_window = plat::window_create("Klassenname", "Sternhatz-2D Alpha-Version", 0, 0, 400, 300);
     if (game_window == nullptr) return 1;
+    plat::window_on_display_lost(Display_verloren);
     plat::cursor_show(false);
 
     quit_flag = 0;

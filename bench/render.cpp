@@ -128,14 +128,14 @@ void BM_Clear(benchmark::State& state) {
     Scene scene;
     for (auto _ : state) {
         clear(d3d_device);
-        benchmark::DoNotOptimize(d3d_device->back_buffer()->pixels()[0]);
+        benchmark::DoNotOptimize(gfx::soft(d3d_device)->back_buffer()->pixels()[0]);
     }
 }
 BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
 
 void BM_HeaviestFrame(benchmark::State& state) {
     Scene scene;
-    const uint64_t rectangles_before = d3d_device->rectangle_quads();
+    const uint64_t rectangles_before = gfx::soft(d3d_device)->rectangle_quads();
     for (auto _ : state) {
         clear(d3d_device);
         M_T(10, 20, 0, 255, 0, text_surface, "Framerate 50 fps");
@@ -144,11 +144,12 @@ void BM_HeaviestFrame(benchmark::State& state) {
         Schuesse_zeichnen(d3d_device);
         Partikel_zeichnen(d3d_device);
         Interface_zeichnen(d3d_device);
-        benchmark::DoNotOptimize(d3d_device->back_buffer()->pixels()[0]);
+        benchmark::DoNotOptimize(gfx::soft(d3d_device)->back_buffer()->pixels()[0]);
     }
     // Quads a frame drawn as one rectangle instead of two triangles.
     state.counters["rectangles"] =
-        double(d3d_device->rectangle_quads() - rectangles_before) / double(state.iterations());
+        double(gfx::soft(d3d_device)->rectangle_quads() - rectangles_before) /
+        double(state.iterations());
 }
 BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMicrosecond);
 

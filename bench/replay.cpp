@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/replay_state.h"
@@ -31,7 +32,9 @@ void BM_Frame_Lesen(benchmark::State& state) {
     plat::window_register_class({0, Fensterprozedur, "Bank"});
     plat::Window* window = plat::window_create("Bank", "Bank", 0, 0, 400, 300);
     std::string error;
-    if (state.range(0) == 1 && !plat::replay::record("/dev/null", "bench", {}, nullptr, &error)) {
+    // A regular file: the recording refuses devices such as /dev/null.
+    const std::string path = std::filesystem::temp_directory_path() / "sternhatz-bench.replay";
+    if (state.range(0) == 1 && !plat::replay::record(path.c_str(), "bench", nullptr, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -67,6 +70,7 @@ void BM_Frame_Lesen(benchmark::State& state) {
         benchmark::DoNotOptimize(keys);
     }
     plat::replay::finish();
+    std::filesystem::remove(path);
     for (inp::Device* device : devices) inp::device_release(device);
     inp::input_release(input);
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/gfx.h"
 
 extern gfx::Graphics* d3d_object;
 extern gfx::Device* d3d_device;

@@ -1,7 +1,7 @@
 // The scene's starting state and the texture table.
 #pragma once
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/gfx.h"
 
 constexpr int kTexturZeilen = 9;
 constexpr int kTexturSpalten = 5;

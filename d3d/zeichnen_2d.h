@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/gfx.h"
 
 // The 16-bit word the 2D routines write for a colour:
 // (red mod 32) * 2048 + (green mod 64) * 64 + (blue mod 32), carry lost.

@@ -1,5 +1,6 @@
 // libFuzzer target: the replay reader on arbitrary text. A file it accepts
-// must write back, word for word, to a file that reads the same; a short
+// (also one cut short) must write back, word for word, to a file that reads
+// the same; a short
 // accepted replay is then played against the game (from the directory the
 // fuzzer runs in: build/bin holds the data files), which must end in step or
 // with a desync, never a crash.
@@ -17,7 +18,8 @@ namespace {
 
 std::string written(const plat::replay::Replay& replay) {
     const plat::replay::Header& h = replay.header;
-    std::string text = "sternhatz-replay 1\ngame " + h.game_version + "\n";
+    std::string text =
+        "sternhatz-replay " + std::to_string(h.format) + "\ngame " + h.game_version + "\n";
     text += h.mode_width ? "mode " + std::to_string(h.mode_width) + " " +
                                std::to_string(h.mode_height) + "\n"
                          : "mode none\n";
@@ -37,7 +39,8 @@ std::string written(const plat::replay::Replay& replay) {
     for (; check < replay.checks.size(); ++check)
         text += "check " + std::to_string(replay.checks[check].frame) + " " +
                 replay.checks[check].words + "\n";
-    return text + "end " + std::to_string(replay.end_frame) + "\n";
+    // A cut-short file stays one: it has no end line.
+    return replay.cut_short ? text : text + "end " + std::to_string(replay.end_frame) + "\n";
 }
 
 }  // namespace

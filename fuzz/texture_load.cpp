@@ -14,7 +14,7 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "fuzz/fuzz_hilfen.h"
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/device.h"
 #include "render/welt.h"
 
 namespace {
@@ -56,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* daten, size_t groesse) {
 
     gfx::Texture* textur = Textur_laden(datei_pfad.c_str());
     if (textur == nullptr) return 0;
-    if (textur->width() == 0 || textur->height() == 0) std::abort();
+    const gfx::SoftTexture* texel_quelle = gfx::soft(textur);
+    if (texel_quelle->width() == 0 || texel_quelle->height() == 0) std::abort();
     uint32_t summe = 0;
-    const size_t texel = size_t(textur->width()) * textur->height();
-    for (size_t i = 0; i < texel; ++i) summe += textur->argb()[i] ^ textur->rgb565()[i];
+    const size_t texel = size_t(texel_quelle->width()) * texel_quelle->height();
+    for (size_t i = 0; i < texel; ++i) summe += texel_quelle->argb()[i] ^ texel_quelle->rgb565()[i];
     senke = summe;
     for (float s : {4.0f, 0.05f})
         for (bool blend : {false, true}) zeichnen(textur, s, blend);

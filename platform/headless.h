@@ -15,6 +15,7 @@
 
 #include "platform/gfx/gfx.h"
 #include "platform/input/input.h"
+#include "platform/input/input_script.h"
 
 namespace plat::headless {
 
@@ -123,18 +124,10 @@ bool write_frame_bmp(const char* path);
 
 // ---- input ----------------------------------------------------------------------
 
-// What the player holds right now. The controller values are in -1000..1000
-// (left / up negative) and are scaled to each axis's range when read.
-struct HeldInput {
-    uint8_t keys[256] = {};  // by scan code, bit 7 (inp::kKeyHeld) while down
-    bool mouse_left = false;
-    bool mouse_right = false;
-    int32_t joy_x = 0;
-    int32_t joy_y = 0;
-    bool joy_buttons[4] = {};
-};
-
-HeldInput& held_input();
+// What the player holds right now: the scripted input, which is all the
+// headless devices report. The reset releases everything.
+using inp::held_input;
+using inp::HeldInput;
 
 // The instance GUID of controller index.
 inp::Guid controller_guid(uint32_t index);

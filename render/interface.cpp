@@ -3,6 +3,7 @@
 #include "render/interface.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/log.h"
 #include "d3d/d3d_init.h"

@@ -1,6 +1,6 @@
 // The head-up display: panel, health bar and rocket icons.
 #pragma once
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/gfx.h"
 
 int Interface_zeichnen(gfx::Device* device);

@@ -1,7 +1,7 @@
 // Drawing the playing field: objects, shots and particles as textured quads.
 #pragma once
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/gfx.h"
 
 // The one vertex format of the game (fvf 0x112), 32 bytes.
 struct Quad_Vertex {

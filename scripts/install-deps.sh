@@ -17,6 +17,14 @@ for option in "$@"; do
         --with-fuzz) packages+=(clang libclang-rt-dev) ;;
         # For the format check (scripts/format.sh).
         --with-format) packages+=(clang-format) ;;
+        # The Debian package and the portable archive (scripts/package.sh): dpkg-shlibdeps,
+        # ImageMagick for the icons, and the checkers of the package and its metadata.
+        --package) packages+=(dpkg-dev imagemagick lintian desktop-file-utils appstream) ;;
+        # The package's own test (scripts/test-package.sh): a clean Debian root made with
+        # mmdebstrap, and the X server, xdotool and window lists the play under it needs.
+        --package-tests) packages+=(mmdebstrap xvfb xauth xdotool x11-utils xfonts-base python3) ;;
+        # A release (scripts/release.sh): the browser build and the Windows build go into zips.
+        --release) packages+=(zip) ;;
         # The browser build alone (scripts/web.sh).
         --web) packages=(emscripten cmake make) ;;
         # The browser build and its tests in headless Chromium (scripts/test-web.sh).

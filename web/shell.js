@@ -1,7 +1,9 @@
-// The page around the game: options from the address, keyboard, mouse and
-// gamepad state for the browser backend, the canvas, message boxes as a
-// modal dialog, sound through WebAudio, and the protocol log for download.
-// Tests and the console reach the running game through window.sternhatz.
+// The page around the game: the start screen, options from the address,
+// keyboard, mouse and gamepad state for the browser backend, the canvas and
+// its layout, message boxes as a modal dialog, sound through an AudioWorklet,
+// the line that says the game has ended, the protocol log for download, and
+// the service worker that keeps the game for offline play. Tests and the
+// console reach the running game through window.sternhatz.
 'use strict';
 
 (function () {
@@ -17,6 +19,9 @@
     input: (params.get('input') || '').replace(/;/g, '\n'),
     without: params.getAll('without'),
   };
+  // Any of the options for tests and exact replays starts the game at once.
+  options.startAtOnce = options.virtualClock > 0 || options.frames > 0 || options.pauseAt >= 0 ||
+    options.input !== '' || options.without.length > 0;
 
   // Browser key codes to SDL scancodes (USB usage numbers), which the key
   // table maps to the game's scan codes.
@@ -53,7 +58,9 @@
   let closeRequested = false;
   let resumeWaiter = null;
   let dialogOpen = null;  // the OK action of the open message box
-  const frameTimes = [];
+  const frameTimes = [];  // each frame's work, in ms
+  const frameGaps = [];  // from one frame's start to the next, in ms
+  let lastFrameStart = 0;
   const kMaxFrameTimes = 100000;
 
   const $ = (id) => document.getElementById(id);
@@ -61,45 +68,135 @@
   let context2d = null;
 
   // ---- sound ---------------------------------------------------------------
-  const audio = {
-    wanted: false, rate: 44100, context: null, node: null,
-    ring: new Float32Array(2 * 16384), read: 0, queued: 0,
+  // The game mixes when a frame's work is done; the worklet (sound-worklet.js)
+  // plays the chunks on the audio thread. What is queued there is kept at
+  // the time until the next frame's mix plus a small margin, so a new sound
+  // waits only about that margin. The browser takes its sound in pieces of
+  // its base latency, so the margin is that and a little more. When a frame
+  // is late and the queue runs low, the game tops it up between frames; when
+  // a sound was cut short all the same (a dropout), the margin grows a little.
+  const kMarginMs = 6;  // beyond the browser's base latency
+  const kMaxMarginMs = 50;
+  const kQuiet = 64;  // below this, a sample counts as silence
+  const kOnsetSilence = 441;  // 10 ms of silence before a sound counts as starting
+  const kMaxLatencies = 10000;
+  const sound = {
+    open: false, rate: 44100, context: null, node: null, problem: '',
+    posted: 0, played: 0, playedAt: 0, lastWanted: 0, intervalMs: 1000 / 60, marginMs: kMarginMs,
+    silentRun: 0, press: -1, pressRead: false,
   };
-  const kRingFrames = 16384;
-  const kMaxQueued = 6144;  // about 140 ms; more is dropped to keep sound in time
 
-  function startAudio() {
-    if (!audio.wanted || audio.context) {
-      if (audio.context && audio.context.state === 'suspended') audio.context.resume();
+  const contextFrame = () => sound.context.currentTime * sound.rate;
+  const soundRunning = () => sound.node !== null && sound.context.state === 'running';
+
+  // Makes the output if there is none; a key press or click (a gesture) also
+  // lets a suspended output play. Browsers allow sound only after a gesture.
+  function startAudio(gesture) {
+    if (sound.context) {
+      if (gesture && sound.context.state === 'suspended') sound.context.resume().then(showSoundLine);
       return;
     }
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    try {
-      audio.context = new Context({ sampleRate: audio.rate });
-    } catch (e) {
-      audio.context = new Context();
+    if (!Context || !window.AudioWorkletNode) {
+      sound.problem = 'This browser has no AudioWorklet: the game plays without sound.';
+      showSoundLine();
+      return;
     }
-    // The context plays at the mix rate we asked for (browsers resample to
-    // the device); a script processor pulls from the ring.
-    const node = audio.context.createScriptProcessor(1024, 0, 2);
-    node.onaudioprocess = (event) => {
-      const left = event.outputBuffer.getChannelData(0);
-      const right = event.outputBuffer.getChannelData(1);
-      for (let i = 0; i < left.length; ++i) {
-        if (audio.queued > 0) {
-          left[i] = audio.ring[2 * audio.read];
-          right[i] = audio.ring[2 * audio.read + 1];
-          audio.read = (audio.read + 1) % kRingFrames;
-          --audio.queued;
-        } else {
-          left[i] = right[i] = 0;
-        }
+    try {
+      sound.context = new Context({ sampleRate: sound.rate, latencyHint: 'interactive' });
+    } catch (e) {
+      sound.problem = 'The browser cannot play sound at ' + sound.rate + ' Hz: the game plays without it.';
+      showSoundLine();
+      return;
+    }
+    const context = sound.context;
+    context.onstatechange = showSoundLine;
+    context.audioWorklet.addModule('sound-worklet.js').then(() => {
+      if (sound.context !== context) return;
+      const base = (context.baseLatency || 0.01) * 1000;
+      sound.marginMs = kMarginMs + base;
+      const node = new AudioWorkletNode(context, 'sternhatz-output', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
+        processorOptions: { lowFrames: Math.round((base + 3) * sound.rate / 1000) },
+      });
+      node.port.onmessage = (event) => fromWorklet(event.data);
+      node.connect(context.destination);
+      sound.posted = sound.played = 0;
+      sound.playedAt = contextFrame();
+      sound.node = node;
+      showSoundLine();
+    }, (error) => {
+      sound.problem = 'The sound could not start (' + error + '): the game plays without it.';
+      showSoundLine();
+    });
+    if (gesture) context.resume();
+    showSoundLine();
+  }
+
+  function stopAudio() {
+    if (sound.context) sound.context.close();
+    sound.context = null;
+    sound.node = null;
+    showSoundLine();
+  }
+
+  function fromWorklet(m) {
+    if (m.hungry) {
+      // A late frame: while the game waits for it, its mixer tops the queue up.
+      if (sternhatz.running && !sternhatz.ended && frameWaiter) {
+        ++sternhatz.sound.topUps;
+        Module._sternhatz_audio_top_up();
       }
-    };
-    node.connect(audio.context.destination);
-    audio.node = node;
-    audio.context.resume();
+      return;
+    }
+    if (m.onsetFrame !== undefined) {
+      // When the sample leaves the browser for the sound device, on the
+      // page's clock: when it reaches the speaker, less the device's own
+      // delay (outputLatencyMs, reported apart).
+      const c = sound.context;
+      const ts = c.getOutputTimestamp ? c.getOutputTimestamp() : null;
+      const device = (c.outputLatency || 0) * 1000;
+      const at = ts && ts.performanceTime > 0
+        ? ts.performanceTime + (m.onsetFrame / sound.rate - ts.contextTime) * 1000 - device
+        : performance.now() + (c.baseLatency || 0) * 1000;
+      sternhatz.sound.outputLatencyMs = device;
+      if (sternhatz.sound.latencies.length < kMaxLatencies) sternhatz.sound.latencies.push(at - m.press);
+      return;
+    }
+    sound.played = m.played;
+    sound.playedAt = m.at;
+    sternhatz.sound.underruns = m.underruns;
+    if (m.dropouts > sternhatz.sound.dropouts) {
+      sternhatz.sound.dropouts = m.dropouts;
+      // How long the page went without a frame then (the message may come a
+      // frame or two after): a margin bridges a late frame, but not a page
+      // that stood still.
+      const stall = Math.max(...frameGaps.slice(-3), performance.now() - lastFrameStart);
+      if (sternhatz.sound.stalls.length < 1000) sternhatz.sound.stalls.push(stall);
+      if (stall < 3 * sound.intervalMs) sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
+    }
+  }
+
+  // The game stands still (a message box, a pause, a hidden page): the
+  // worklet running dry is no dropout then.
+  function soundIdle() {
+    sound.lastWanted = 0;
+    if (sound.node) sound.node.port.postMessage({ idle: true });
+  }
+
+  // What the line under the start screen or the game says about sound.
+  function showSoundLine() {
+    let text = sound.problem;
+    if (!text && sound.context && sound.context.state === 'suspended' && !sternhatz.ended &&
+        !startScreen.up) {
+      text = 'Sound is off until you click or press a key: browsers do not let a gamepad turn it on.';
+    }
+    sternhatz.sound.line = text;
+    const line = $('sound');
+    if (line) {
+      line.textContent = text;
+      line.hidden = !text;
+    }
   }
 
   // ---- the shell the backend calls ------------------------------------------
@@ -132,6 +229,7 @@
       const next = () => options.virtualClock ? yieldNow() : nextAnimationFrame();
       if (frame !== options.pauseAt) return next();
       sternhatz.paused = true;
+      soundIdle();
       return new Promise((resolve) => { resumeWaiter = resolve; }).then(() => {
         sternhatz.paused = false;
         return next();
@@ -139,12 +237,18 @@
     },
     frameStarted(frame, workMs) {
       sternhatz.frame = frame;
-      if (frame > 1 && frameTimes.length < kMaxFrameTimes) frameTimes.push(workMs);
+      const now = performance.now();
+      if (frame > 1 && frameTimes.length < kMaxFrameTimes) {
+        frameTimes.push(workMs);
+        frameGaps.push(now - lastFrameStart);
+      }
+      lastFrameStart = now;
+      if (sound.press >= 0) sound.pressRead = true;
     },
     setCanvasSize(width, height) {
       canvas.width = width;
       canvas.height = height;
-      canvas.style.setProperty('--aspect', width / height);
+      layout();
     },
     present(heap, ptr, width, height) {
       const pixels = new Uint8ClampedArray(heap.buffer, ptr, width * height * 4);
@@ -156,6 +260,7 @@
         $('box-text').textContent = text;
         $('box').hidden = false;
         sternhatz.messageBoxes.push(caption + ': ' + text);
+        soundIdle();
         dialogOpen = () => {
           $('box').hidden = true;
           dialogOpen = null;
@@ -165,29 +270,62 @@
       });
     },
     audioOpen(rate) {
-      audio.wanted = true;
-      audio.rate = rate;
-      audio.queued = 0;
+      sound.open = true;
+      sound.rate = rate;
+      if (!options.startAtOnce || sternhatz.sound.started) startAudio(false);
     },
     audioClose() {
-      audio.wanted = false;
-      if (audio.context) audio.context.close();
-      audio.context = null;
-      audio.node = null;
-      audio.queued = 0;
+      sound.open = false;
+      stopAudio();
+    },
+    // The frames the output needs to last until the next frame's mix (for a
+    // top-up between frames, to hold the margin); -1 when it plays nothing,
+    // so the game mixes by the clock and drops the sound.
+    audioWanted(topUp) {
+      if (!soundRunning()) return -1;
+      const now = performance.now();
+      if (!topUp) {
+        if (sound.lastWanted > 0) {
+          sound.intervalMs += (Math.min(now - sound.lastWanted, 100) - sound.intervalMs) / 8;
+        }
+        sound.lastWanted = now;
+      }
+      const played = Math.min(sound.posted, sound.played + Math.max(0, contextFrame() - sound.playedAt));
+      const queued = sound.posted - played;
+      const ms = topUp ? sound.marginMs : sound.intervalMs + sound.marginMs;
+      const target = Math.round(ms * sound.rate / 1000);
+      return Math.max(0, target - Math.round(queued));
     },
     audioPlay(heap16, index, frames) {
-      if (!audio.context || audio.context.state !== 'running') return;
+      if (!soundRunning()) return;
+      const left = new Float32Array(frames);
+      const right = new Float32Array(frames);
+      let onset = -1;
       for (let i = 0; i < frames; ++i) {
-        if (audio.queued >= kMaxQueued) {  // drop the oldest
-          audio.read = (audio.read + 1) % kRingFrames;
-          --audio.queued;
+        const l = heap16[index + 2 * i];
+        const r = heap16[index + 2 * i + 1];
+        left[i] = l / 32768;
+        right[i] = r / 32768;
+        if (Math.abs(l) > kQuiet || Math.abs(r) > kQuiet) {
+          if (sound.silentRun >= kOnsetSilence && onset < 0) onset = i;
+          sound.silentRun = 0;
+        } else {
+          ++sound.silentRun;
         }
-        const at = (audio.read + audio.queued) % kRingFrames;
-        audio.ring[2 * at] = heap16[index + 2 * i] / 32768;
-        audio.ring[2 * at + 1] = heap16[index + 2 * i + 1] / 32768;
-        ++audio.queued;
       }
+      // A fire key is read in the next frame, and the sound it starts is
+      // the start of the mix after that frame. When that mix starts a sound
+      // after silence, the worklet says when it plays, and the page keeps the
+      // delay; otherwise (no shot, or other sounds playing) the key is not
+      // counted.
+      let press = -1;
+      if (sound.press >= 0 && sound.pressRead) {
+        if (onset >= 0) press = sound.press;
+        sound.press = -1;
+      }
+      sound.node.port.postMessage({ left, right, onset: press >= 0 ? onset : -1, press },
+        [left.buffer, right.buffer]);
+      sound.posted += frames;
     },
     readPad(heap32, axes, buttons) {
       const pad = firstPad();
@@ -222,13 +360,43 @@
       channel.port2.postMessage(0);
     });
   }
+  // A hidden page gets no animation frames. The game still has to see that
+  // it lost the focus: hiding the page ends the wait at once, and while the
+  // page stays hidden a frame comes every 100 ms.
+  let frameWaiter = null;
   function nextAnimationFrame() {
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return new Promise((resolve) => {
+      if (document.hidden) {
+        setTimeout(resolve, 100);
+        return;
+      }
+      frameWaiter = resolve;
+      requestAnimationFrame(() => {
+        frameWaiter = null;
+        resolve();
+      });
+    });
+  }
+  function onVisibility() {
+    if (!document.hidden) return;
+    held.fill(0);
+    if (sternhatz.running) sternhatz.hiddenWhilePlaying = true;
+    soundIdle();
+    const w = frameWaiter;
+    frameWaiter = null;
+    if (w) w();
   }
 
+  // The loading line: Emscripten's own messages ("Downloading data...
+  // (loaded/total)", "Running...", "") become a percentage, and nothing once
+  // the game runs or has ended, so they never cover the line the end leaves.
   function setStatus(text) {
     const status = $('status');
     if (!status) return;
+    const m = /\((\d+)\/(\d+)\)/.exec(text);
+    if (m) text = 'Loading\u2026 ' + Math.floor(100 * m[1] / Math.max(1, m[2])) + '%';
+    else if (/^(Running|Preparing)/.test(text)) text = '';
+    if (sternhatz.running || sternhatz.ended) text = '';
     status.textContent = text;
     status.hidden = !text;
   }
@@ -250,6 +418,139 @@
     link.remove();
   }
 
+  // ---- the start screen ----------------------------------------------------------
+  // Drawn on the game's canvas in the game's look until the first click, key
+  // or gamepad button. Only then does the game start: it looks for
+  // controllers once, at its start, and a browser shows a pad to the page only
+  // after one of its buttons was pressed; a click or key has started the
+  // sound by then.
+  const startScreen = { up: !options.startAtOnce, preRan: false, holding: false, blink: 0 };
+
+  function drawStartScreen() {
+    const g = context2d;
+    const w = canvas.width;
+    const h = canvas.height;
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, w, h);
+    // The same stars every time.
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    for (let i = 0; i < 90; ++i) {
+      const b = 120 + Math.floor(next() * 135);
+      g.fillStyle = `rgb(${b},${b},${b})`;
+      g.fillRect(Math.floor(next() * w), Math.floor(next() * h * 0.85), 1 + (i % 7 === 0), 1);
+    }
+    g.textAlign = 'center';
+    g.textBaseline = 'middle';
+    g.fillStyle = '#00ff00';
+    g.font = `bold ${Math.round(h / 10)}px sans-serif`;
+    g.fillText('Sternhatz-2D', w / 2, h * 0.3);
+    g.font = `${Math.round(h / 32)}px sans-serif`;
+    g.fillText('Tab starts level 1 \u00b7 arrow keys or stick move \u00b7 Space or button A fires',
+      w / 2, h * 0.48);
+    g.fillText('Return fires a rocket \u00b7 Escape or the right mouse button quits',
+      w / 2, h * 0.53);
+    // The game's panel at the bottom, with the prompt in it.
+    g.fillStyle = '#9c9494';
+    g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
+    g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
+    g.font = `${Math.round(h / 26)}px sans-serif`;
+    g.fillText('Click, or press any key or gamepad button', w / 2, h * 0.8);
+  }
+
+  function padButtonDown() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (pad && pad.connected && pad.buttons.some((b) => b.pressed)) return true;
+    }
+    return false;
+  }
+
+  function startScreenFrame() {
+    if (!startScreen.up) return;
+    if (padButtonDown()) {
+      leaveStartScreen(false);
+      return;
+    }
+    startScreen.blink = (startScreen.blink + 1) % 60;
+    drawStartScreen();
+    requestAnimationFrame(startScreenFrame);
+  }
+
+  // gesture: a click or key, which lets the sound start.
+  function leaveStartScreen(gesture) {
+    if (!startScreen.up) return;
+    startScreen.up = false;
+    sternhatz.startScreen = false;
+    sternhatz.sound.started = true;
+    context2d.fillStyle = '#000';
+    context2d.fillRect(0, 0, canvas.width, canvas.height);
+    startAudio(gesture);
+    if (!sternhatz.loadedMs && !sternhatz.ended) setStatus('Loading\u2026');
+    if (startScreen.holding) {
+      startScreen.holding = false;
+      Module.removeRunDependency('start screen');
+    }
+  }
+
+  // ---- the page's layout ---------------------------------------------------------
+  // The frame keeps its shape, centred on black. Shown smaller than the
+  // game's frame it is scaled smoothly, so thin text stays readable; at its
+  // size or larger, crisply. The log button stands beside or below the
+  // frame, never on it: where neither side has room, the frame leaves a
+  // strip for it.
+  function layout() {
+    const vw = window.innerWidth;
+    const vh = window.innerHeight;
+    const aspect = canvas.width / canvas.height;
+    const log = $('log');
+    const logW = log.offsetWidth + 16;
+    const logH = log.offsetHeight + 12;
+    let w = Math.min(vw, vh * aspect);
+    let h = w / aspect;
+    if (vw - w < logW && vh - h < logH) {
+      h = Math.min(vh - logH, vw / aspect);
+      w = h * aspect;
+    }
+    w = Math.floor(w);
+    h = Math.floor(h);
+    // Centred, but moved off the button's corner when a margin is too narrow.
+    const side = vw - w >= logW;
+    const left = side ? Math.min((vw - w) / 2, vw - w - logW) : (vw - w) / 2;
+    const top = side ? (vh - h) / 2 : Math.min((vh - h) / 2, vh - h - logH);
+    const style = canvas.style;
+    style.width = w + 'px';
+    style.height = h + 'px';
+    style.left = Math.floor(left) + 'px';
+    style.top = Math.floor(top) + 'px';
+    const smooth = w * (window.devicePixelRatio || 1) < canvas.width - 0.5;
+    style.imageRendering = smooth ? 'auto' : 'pixelated';
+    sternhatz.scaling = smooth ? 'smooth' : 'crisp';
+  }
+
+  function noteLoaded() {
+    if (!sternhatz.loadedMs) sternhatz.loadedMs = performance.now();
+    setStatus('');
+  }
+
+  // ---- the end -------------------------------------------------------------------
+  function showEnd(text) {
+    $('ended-text').textContent = text;
+    $('ended').hidden = false;
+    $('again').focus();
+    sternhatz.endLine = text;
+    setStatus('');
+  }
+
+  function endText(status) {
+    if (sternhatz.hiddenWhilePlaying) {
+      return 'The game has ended: it needs the focus, and the page was hidden ' +
+        '(as switching windows ends it on the desktop).';
+    }
+    if (status === 0) return 'The game has ended.';
+    return `The game has ended with an error (exit status ${status}): Protokoll.txt says what failed.`;
+  }
+
   // ---- what tests and the console see -----------------------------------------
   const sternhatz = {
     frame: 0,
@@ -257,8 +558,24 @@
     running: false,
     ended: false,
     exitStatus: null,
+    startScreen: !options.startAtOnce,
+    hiddenWhilePlaying: false,
+    loadedMs: 0,  // from the page's start until the game could start
+    endLine: '',
+    scaling: '',
     messageBoxes: [],
     frameTimes,
+    frameGaps,
+    // started: the player left the start screen; latencies: press of a fire
+    // key to its sound leaving the browser, in ms (the device adds
+    // outputLatencyMs); dropouts: sounds cut short because the output ran dry
+    // while the game played (underruns: all the times it ran dry, also in
+    // silence), stalls: for each dropout, how long the page had gone without
+    // a frame, in ms; line: what the page says about sound.
+    sound: { started: false, latencies: [], dropouts: 0, underruns: 0, stalls: [], topUps: 0,
+      outputLatencyMs: 0, line: '',
+      state: () => (sound.context ? sound.context.state : 'none'),
+      marginMs: () => sound.marginMs },
     // Goes on after a pause; stops again after frame pauseAt (-1: never).
     resume(pauseAt = -1) {
       options.pauseAt = pauseAt;
@@ -280,6 +597,7 @@
   window.sternhatz = sternhatz;
 
   // ---- events ------------------------------------------------------------------
+  const fireKeys = new Set(['Space', 'Enter', 'NumpadEnter']);
   function onKey(event, down) {
     if (dialogOpen) {
       if (down && (event.code === 'Enter' || event.code === 'Space' || event.code === 'Escape')) {
@@ -288,12 +606,25 @@
       }
       return;
     }
-    if (down) startAudio();
+    if (sternhatz.ended) return;
+    if (down && startScreen.up) {
+      // The key that leaves the start screen is not the game's.
+      if (!browserKeys.has(event.code) && !event.ctrlKey && !event.metaKey) {
+        event.preventDefault();
+        leaveStartScreen(true);
+      }
+      return;
+    }
+    if (down) startAudio(true);
     const sc = scancodes[event.code];
     if (sc === undefined || browserKeys.has(event.code)) return;
     if (event.ctrlKey || event.metaKey) return;  // leave the browser's shortcuts alone
     event.preventDefault();
     if (down) {
+      if (!event.repeat && fireKeys.has(event.code) && soundRunning()) {
+        sound.press = event.timeStamp;
+        sound.pressRead = false;
+      }
       held[sc] = 1;
       pressed[sc] = 1;
     } else {
@@ -309,8 +640,14 @@
     window.addEventListener('keydown', (e) => onKey(e, true));
     window.addEventListener('keyup', (e) => onKey(e, false));
     window.addEventListener('blur', () => held.fill(0));
+    window.addEventListener('resize', layout);
+    document.addEventListener('visibilitychange', onVisibility);
+    window.addEventListener('mousedown', (e) => {
+      if (startScreen.up && e.target !== $('log')) leaveStartScreen(true);
+    });
     canvas.addEventListener('mousedown', (e) => {
-      startAudio();
+      if (startScreen.up || sternhatz.ended) return;
+      startAudio(true);
       mouseHeld |= mouseBit(e.button);
       mousePressed |= mouseBit(e.button);
     });
@@ -321,6 +658,9 @@
       e.currentTarget.blur();
       downloadLog();
     });
+    $('again').addEventListener('click', () => location.reload());
+    layout();
+    if (startScreen.up) startScreenFrame();
   }
 
   window.Module = {
@@ -328,12 +668,24 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => setStatus(text),
+    // The game waits for the start screen, while its files load.
+    // When the game's files are in and only the start screen holds it.
+    monitorRunDependencies(left) {
+      if (startScreen.preRan && left <= (startScreen.holding ? 1 : 0)) noteLoaded();
+    },
+    preRun: [() => {
+      startScreen.preRan = true;
+      if (!startScreen.up) return;
+      startScreen.holding = true;
+      Module.addRunDependency('start screen');
+    }],
     onRuntimeInitialized() {
       // The game reads its files from, and writes its log to, its own folder.
       FS.chdir('/game');
       for (const name of options.without) {
         try { FS.unlink('/game/' + name); } catch (e) { /* not there anyway */ }
       }
+      noteLoaded();
       sternhatz.running = true;
       setStatus('');
     },
@@ -350,9 +702,31 @@
       sternhatz.running = false;
       sternhatz.ended = true;
       sternhatz.exitStatus = status;
-      audio.wanted = false;
-      if (audio.context) audio.context.close();
-      setStatus('The game has ended. Reload the page to play again.');
+      sound.open = false;
+      stopAudio();
+      showEnd(endText(status));
+    },
+    onAbort(what) {
+      if (sternhatz.ended) return;
+      sternhatz.running = false;
+      sternhatz.ended = true;
+      sternhatz.exitStatus = 1;
+      stopAudio();
+      showEnd('The game could not run in this browser: ' + what);
     },
   };
+
+  const script = document.createElement('script');
+  script.src = 'game.js';
+  script.async = true;
+  script.onerror = () => Module.onAbort('its files could not be loaded.');
+  document.body.appendChild(script);
+
+  // Keeps the game's files for offline play (the page must come from a web
+  // server; localhost counts as secure).
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('service worker: ' + e));
+    });
+  }
 })();

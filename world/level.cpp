@@ -184,13 +184,27 @@ void Level_lesen(Leser& leser, const char* file_name) {
 
 }  // namespace
 
+namespace {
+// The level file that could not be read last time, already named in the log.
+char nicht_lesbar[256] = "";
+}  // namespace
+
 int Level_laden(const char* file_name) {
     if (file_name == nullptr) return 0;
     // Only a regular file counts: a folder, a pipe or a device of that name
     // cannot be opened as a level.
     int64_t groesse = 0;
     std::FILE* file = plat::file_open_read(file_name, &groesse);
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        // The game plays on with what it has, but the log says why no level
+        // came: once, not in every frame that the level-1 key is held.
+        if (std::strcmp(nicht_lesbar, file_name) != 0) {
+            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, std::strerror(errno));
+            std::snprintf(nicht_lesbar, sizeof nicht_lesbar, "%s", file_name);
+        }
+        return 0;
+    }
+    nicht_lesbar[0] = '\0';
 
     for (Objekt& o : Objekte) o.kind = kind_free;
     while (shot_list != nullptr) {
@@ -227,6 +241,7 @@ void Level_wechseln() {
 }
 
 void Level_zuruecksetzen() {
+    nicht_lesbar[0] = '\0';
     level_nr = -1;
     std::strcpy(level_name, "NULL");
     boss_slot = -1;

@@ -1,4 +1,4 @@
-// The sound object and its static buffers, shared by both backends. Every
+// The sound object and its static buffers, played by the mixer. Every
 // change to what the mixer sees happens between backend::lock and
 // backend::unlock, since the SDL2 backend mixes on its own thread.
 #include "platform/audio/audio.h"
@@ -17,7 +17,7 @@ Faults& faults() {
 
 namespace {
 
-Sound* g_sound = nullptr;  // the one sound object, while it exists
+SoftSound* g_sound = nullptr;  // the one sound object, while it exists
 
 struct MixLock {
     MixLock() { backend::lock(); }
@@ -28,39 +28,10 @@ struct MixLock {
 
 }  // namespace
 
-std::string buffer_refusal(const WaveFormat& f, uint32_t bytes) {
-    const auto n = [](uint64_t v) { return std::to_string(v); };
-    if (f.format_tag == kFormatPcm) {
-        if (f.bits_per_sample != 8 && f.bits_per_sample != 16 && f.bits_per_sample != 24 &&
-            f.bits_per_sample != 32)
-            return n(f.bits_per_sample) + "-bit integer samples (8, 16, 24 and 32 bits play)";
-    } else if (f.format_tag == kFormatIeeeFloat) {
-        if (f.bits_per_sample != 32)
-            return n(f.bits_per_sample) + "-bit float samples (only 32-bit float plays)";
-    } else {
-        return "sample format " + n(f.format_tag) + " (integer PCM and 32-bit float play)";
-    }
-    if (f.channels != 1 && f.channels != 2)
-        return n(f.channels) + " channels (mono and stereo play)";
-    if (f.samples_per_sec < kMinRate || f.samples_per_sec > kMaxRate)
-        return n(f.samples_per_sec) + " samples per second (" + n(kMinRate) + " to " + n(kMaxRate) +
-               " play)";
-    if (f.block_align != f.channels * f.bits_per_sample / 8)
-        return "block alignment " + n(f.block_align) + " where channels and bits give " +
-               n(f.channels * f.bits_per_sample / 8u);
-    if (bytes < kMinBufferBytes) return n(bytes) + " bytes of samples (at least 4)";
-    // A little room for the converter's rounding.
-    if (bytes > kMaxBufferBytes || mix_frames_for(f, bytes) + 16 > kMaxMixFrames)
-        return "about " + n(uint64_t(bytes) / f.block_align / f.samples_per_sec) +
-               " seconds long (at most " + n(kMaxMixSeconds) + " play)";
-    return "";
-}
+// ---- SoftBuffer -----------------------------------------------------------------
 
-bool format_playable(const WaveFormat& f) { return buffer_refusal(f, kMinBufferBytes).empty(); }
-
-// ---- Buffer -----------------------------------------------------------------
-
-Buffer* Buffer::create(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes) {
+SoftBuffer* SoftBuffer::create(SoftSound* owner, uint32_t flags, const WaveFormat& format,
+                               uint32_t bytes) {
     std::unique_ptr<Voice> voice(plat::new_object<Voice>());
     if (voice == nullptr) return nullptr;
     // Until it is filled the buffer holds silence of its full length.
@@ -71,8 +42,8 @@ Buffer* Buffer::create(Sound* owner, uint32_t flags, const WaveFormat& format, u
             voice->pcm.resize(size_t(voice->frames) * 2);
         }))
         return nullptr;
-    Buffer* buffer =
-        plat::new_object<Buffer>(owner, flags, format, std::move(silence), std::move(voice));
+    SoftBuffer* buffer =
+        plat::new_object<SoftBuffer>(owner, flags, format, std::move(silence), std::move(voice));
     if (buffer == nullptr) return nullptr;
     bool added;
     {
@@ -86,14 +57,14 @@ Buffer* Buffer::create(Sound* owner, uint32_t flags, const WaveFormat& format, u
     return buffer;
 }
 
-Buffer::Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, std::vector<uint8_t> bytes,
-               std::unique_ptr<Voice> voice)
+SoftBuffer::SoftBuffer(SoftSound* owner, uint32_t flags, const WaveFormat& format,
+                       std::vector<uint8_t> bytes, std::unique_ptr<Voice> voice)
     : owner_(owner), flags_(flags), format_(format), bytes_(std::move(bytes)),
       voice_(std::move(voice)) {
     owner_->add_ref();
 }
 
-Buffer::~Buffer() {
+SoftBuffer::~SoftBuffer() {
     {
         MixLock hold;
         mixer().remove(voice_.get());
@@ -101,14 +72,14 @@ Buffer::~Buffer() {
     owner_->release();
 }
 
-uint32_t Buffer::release() {
+uint32_t SoftBuffer::release() {
     const uint32_t left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
-                    uint32_t* len2, uint32_t /*flags*/) {
+Result SoftBuffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
+                        uint32_t* len2, uint32_t /*flags*/) {
     if (ptr1 == nullptr || len1 == nullptr) return kErrInvalidParam;
     *ptr1 = nullptr;
     *len1 = 0;
@@ -132,7 +103,7 @@ Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1
     return kOk;
 }
 
-Result Buffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
+Result SoftBuffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
     if (!locked_) return kErrInvalidCall;
     if (ptr1 != lock_ptr1_ || (ptr2 != nullptr && ptr2 != lock_ptr2_)) return kErrInvalidParam;
     if (plat::countdown_fails(faults().unlock)) return kErrFail;
@@ -146,7 +117,7 @@ Result Buffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2
     return kOk;
 }
 
-Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
+Result SoftBuffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
     if (reserved != 0 || priority != 0) return kErrInvalidParam;
     MixLock hold;
     voice_->playing = true;
@@ -154,13 +125,13 @@ Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
     return kOk;
 }
 
-Result Buffer::stop() {
+Result SoftBuffer::stop() {
     MixLock hold;
     voice_->playing = false;
     return kOk;
 }
 
-Result Buffer::set_current_position(uint32_t position) {
+Result SoftBuffer::set_current_position(uint32_t position) {
     if (position >= size()) return kErrInvalidParam;
     const uint64_t source_frame = position / format_.block_align;
     const uint64_t frame = source_frame * kMixRate / format_.samples_per_sec;
@@ -170,7 +141,7 @@ Result Buffer::set_current_position(uint32_t position) {
     return kOk;
 }
 
-Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
+Result SoftBuffer::get_current_position(uint32_t* play, uint32_t* write) {
     uint32_t frame;
     {
         MixLock hold;
@@ -184,7 +155,7 @@ Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
     return kOk;
 }
 
-Result Buffer::get_status(uint32_t* status) {
+Result SoftBuffer::get_status(uint32_t* status) {
     if (status == nullptr) return kErrInvalidParam;
     MixLock hold;
     *status = (voice_->playing ? kStatusPlaying : 0) |
@@ -192,7 +163,7 @@ Result Buffer::get_status(uint32_t* status) {
     return kOk;
 }
 
-void Buffer::update_gains() {
+void SoftBuffer::update_gains() {
     const int32_t left = volume_ + std::min(0, -pan_);
     const int32_t right = volume_ + std::min(0, pan_);
     MixLock hold;
@@ -200,7 +171,7 @@ void Buffer::update_gains() {
     voice_->gain_right = gain_from_hundredths(right);
 }
 
-Result Buffer::set_pan(int32_t pan) {
+Result SoftBuffer::set_pan(int32_t pan) {
     if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
     if (pan < kPanLeft || pan > kPanRight) return kErrInvalidParam;
     pan_ = pan;
@@ -208,14 +179,14 @@ Result Buffer::set_pan(int32_t pan) {
     return kOk;
 }
 
-Result Buffer::get_pan(int32_t* pan) {
+Result SoftBuffer::get_pan(int32_t* pan) {
     if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
     if (pan == nullptr) return kErrInvalidParam;
     *pan = pan_;
     return kOk;
 }
 
-Result Buffer::set_volume(int32_t volume) {
+Result SoftBuffer::set_volume(int32_t volume) {
     if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
     if (volume < kVolumeMin || volume > kVolumeMax) return kErrInvalidParam;
     volume_ = volume;
@@ -223,27 +194,27 @@ Result Buffer::set_volume(int32_t volume) {
     return kOk;
 }
 
-Result Buffer::get_volume(int32_t* volume) {
+Result SoftBuffer::get_volume(int32_t* volume) {
     if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
     if (volume == nullptr) return kErrInvalidParam;
     *volume = volume_;
     return kOk;
 }
 
-// ---- Sound ------------------------------------------------------------------
+// ---- SoftSound ------------------------------------------------------------------
 
-Sound::~Sound() {
+SoftSound::~SoftSound() {
     backend::close();
     g_sound = nullptr;
 }
 
-uint32_t Sound::release() {
+uint32_t SoftSound::release() {
     const uint32_t left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
+Result SoftSound::set_cooperative_level(plat::Window* window, uint32_t level) {
     if (level < kCoopNormal || level > kCoopWritePrimary) return kErrInvalidParam;
     if (faults().cooperative_level) return kErrFail;
     window_ = window;
@@ -251,7 +222,7 @@ Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
     return kOk;
 }
 
-Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
+Result SoftSound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
     if (out == nullptr) return kErrInvalidParam;
     *out = nullptr;
     if (outer != nullptr || desc == nullptr || desc->size != kBufferDescSize)
@@ -264,7 +235,7 @@ Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* ou
         return kErrInvalidParam;
     if (!buffer_refusal(format, desc->buffer_bytes).empty()) return kErrOutOfMemory;
     if (plat::countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
-    Buffer* buffer = Buffer::create(this, desc->flags, format, desc->buffer_bytes);
+    SoftBuffer* buffer = SoftBuffer::create(this, desc->flags, format, desc->buffer_bytes);
     if (buffer == nullptr) return kErrOutOfMemory;
     *out = buffer;
     return kOk;
@@ -278,7 +249,7 @@ Result sound_create(const void* device, Sound** out, void* outer) {
     if (g_sound != nullptr) return kErrAllocated;
     if (faults().create_sound) return kErrNoDriver;
     if (!backend::open()) return kErrNoDriver;
-    g_sound = plat::new_object<Sound>();
+    g_sound = plat::new_object<SoftSound>();
     if (g_sound == nullptr) {
         backend::close();
         return kErrOutOfMemory;
@@ -286,5 +257,40 @@ Result sound_create(const void* device, Sound** out, void* outer) {
     *out = g_sound;
     return kOk;
 }
+
+// ---- the calls of audio.h -----------------------------------------------------
+// Each goes straight to the mixer's object; the compiler inlines the call.
+
+Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
+                    uint32_t* len2, uint32_t flags) {
+    return soft(this)->lock(offset, bytes, ptr1, len1, ptr2, len2, flags);
+}
+Result Buffer::unlock(void* ptr1, uint32_t len1, void* ptr2, uint32_t len2) {
+    return soft(this)->unlock(ptr1, len1, ptr2, len2);
+}
+Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
+    return soft(this)->play(reserved, priority, flags);
+}
+Result Buffer::stop() { return soft(this)->stop(); }
+Result Buffer::set_current_position(uint32_t position) {
+    return soft(this)->set_current_position(position);
+}
+Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
+    return soft(this)->get_current_position(play, write);
+}
+Result Buffer::get_status(uint32_t* status) { return soft(this)->get_status(status); }
+Result Buffer::set_pan(int32_t pan) { return soft(this)->set_pan(pan); }
+Result Buffer::get_pan(int32_t* pan) { return soft(this)->get_pan(pan); }
+Result Buffer::set_volume(int32_t volume) { return soft(this)->set_volume(volume); }
+Result Buffer::get_volume(int32_t* volume) { return soft(this)->get_volume(volume); }
+uint32_t Buffer::release() { return soft(this)->release(); }
+
+Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
+    return soft(this)->set_cooperative_level(window, level);
+}
+Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
+    return soft(this)->create_sound_buffer(desc, out, outer);
+}
+uint32_t Sound::release() { return soft(this)->release(); }
 
 }  // namespace snd

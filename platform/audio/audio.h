@@ -3,19 +3,21 @@
 // One sound object stands for the default output device. Static buffers are
 // made from a description with an 18-byte wave format, filled through
 // lock/unlock, and played once from their current position with a pan and a
-// volume in hundredths of a decibel. A mixer shared by both backends sums the
-// playing buffers into 16-bit stereo at 44100 Hz, clipping the sum; each
-// buffer's PCM is converted to that format once, when it is filled.
+// volume in hundredths of a decibel.
 //
-// The SDL2 backend plays the mix on an SDL audio device; the headless backend
-// mixes into memory in step with the virtual clock (see
-// platform/headless.h).
+// The sound object and its buffers are declared here as the game sees them:
+// calls only, no data. A backend either uses the shared mixer
+// (platform/audio/mixer.h: it sums the playing buffers into 16-bit stereo at
+// 44100 Hz, clipping the sum, each buffer's PCM converted to that format once,
+// when it is filled; the SDL2 backend plays the mix on an SDL audio device,
+// the headless backend mixes into memory in step with the virtual clock, the
+// browser's through Web Audio) or supplies these classes itself, derived from
+// them, together with sound_create. What a backend supplies is listed in
+// platform/audio/backend.h.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/audio/mix_format.h"
 #include "platform/result.h"
@@ -65,7 +67,6 @@ constexpr uint32_t kCoopPriority = 2;
 constexpr uint32_t kCoopExclusive = 3;
 constexpr uint32_t kCoopWritePrimary = 4;
 
-struct Voice;  // the mixer's view of a buffer
 class Sound;
 
 // A static sound buffer. Its bytes are in the format it was created with;
@@ -77,8 +78,8 @@ public:
     // start in the second, when it is given. One lock at a time.
     Result lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
                 uint32_t* len2, uint32_t flags);
-    // Takes the pointers lock gave; the buffer's new bytes are converted for
-    // the mixer here.
+    // Takes the pointers lock gave; the buffer's new bytes are ready to play
+    // from here on.
     Result unlock(void* ptr1, uint32_t len1, void* ptr2, uint32_t len2);
     // Plays from the current position to the end (or round and round with
     // kPlayLooping); playing on when already playing. A buffer that plays to
@@ -97,30 +98,11 @@ public:
     // Drops one reference; the buffer stops and is freed with the last one.
     uint32_t release();
 
-    // ---- layer internals ----
-    // A buffer of silence, bytes long, that the mixer plays from; null when
-    // memory is short.
-    static Buffer* create(Sound* owner, uint32_t flags, const WaveFormat& format, uint32_t bytes);
-    Buffer(Sound* owner, uint32_t flags, const WaveFormat& format, std::vector<uint8_t> bytes,
-           std::unique_ptr<Voice> voice);
-    uint32_t add_ref() { return ++refs_; }
-    const WaveFormat& format() const { return format_; }
-    uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
-
-private:
-    ~Buffer();
-    void update_gains();
-    Sound* owner_;
-    uint32_t refs_ = 1;
-    uint32_t flags_;
-    WaveFormat format_;
-    std::vector<uint8_t> bytes_;
-    bool locked_ = false;
-    void* lock_ptr1_ = nullptr;
-    void* lock_ptr2_ = nullptr;
-    int32_t pan_ = kPanCenter;
-    int32_t volume_ = kVolumeMax;
-    std::unique_ptr<Voice> voice_;
+protected:
+    Buffer() = default;
+    ~Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 };
 
 // The sound object on the default output device. Only one exists at a time.
@@ -130,21 +112,18 @@ public:
     // levels is accepted.
     Result set_cooperative_level(plat::Window* window, uint32_t level);
     // Fails with kErrPrioLevelNeeded before a cooperative level was set,
-    // kErrInvalidParam for a bad description, kErrBadFormat for a format the
-    // mixer cannot play. Each buffer holds a reference to the sound object.
+    // kErrInvalidParam for a bad description, kErrBadFormat for a format
+    // that cannot be played (format_playable). Each buffer holds a reference
+    // to the sound object.
     Result create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer);
     // Drops one reference; the device closes with the last one.
     uint32_t release();
 
-    // ---- layer internals ----
+protected:
     Sound() = default;
-    uint32_t add_ref() { return ++refs_; }
-
-private:
-    ~Sound();
-    uint32_t refs_ = 1;
-    uint32_t level_ = 0;
-    plat::Window* window_ = nullptr;
+    ~Sound() = default;
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
 };
 
 // Creates the sound object on the default device (device must be null).
@@ -152,24 +131,13 @@ private:
 // sound object exists.
 Result sound_create(const void* device, Sound** out, void* outer);
 
-// Whether a format can be played, by the rules above.
+// Whether a format can be played, by the rules in mix_format.h. These rules
+// and buffer_refusal (buffer_rules.cpp) hold for every backend.
 bool format_playable(const WaveFormat& format);
 
 // Why a buffer of this format and this many bytes cannot be made, in a few
 // words for the player ("24-bit float samples (only 32-bit float plays)"),
 // or empty when it can.
 std::string buffer_refusal(const WaveFormat& format, uint32_t bytes);
-
-// Calls that tests and the headless backend can make fail on purpose. The
-// SDL2 backend never sets these.
-struct Faults {
-    bool create_sound = false;       // sound_create fails with kErrNoDriver
-    bool cooperative_level = false;  // set_cooperative_level fails with kErrFail
-    // How many more calls succeed before every later one fails; -1 never.
-    int create_buffer = -1;  // fails with kErrOutOfMemory
-    int lock = -1;           // fails with kErrFail
-    int unlock = -1;         // fails with kErrFail
-};
-Faults& faults();
 
 }  // namespace snd

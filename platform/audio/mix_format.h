@@ -39,6 +39,9 @@ constexpr uint32_t kMixRate = 44100;
 constexpr uint32_t kMaxMixSeconds = 600;
 constexpr uint32_t kMaxMixFrames = kMixRate * kMaxMixSeconds;  // about 100 MiB of mix
 
+// Mix frames a buffer of bytes in this (playable) format becomes.
+uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes);
+
 // Pan and volume, hundredths of a decibel. Volume is an attenuation from 0
 // (full) down to -10000 (silence); pan runs from -10000 (left only) to 10000
 // (right only) and attenuates the other channel by its amount.

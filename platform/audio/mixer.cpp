@@ -101,12 +101,6 @@ Mixer& mixer() {
     return m;
 }
 
-uint64_t mix_frames_for(const WaveFormat& format, uint64_t bytes) {
-    const uint64_t frames = bytes / format.block_align;
-    if (format.samples_per_sec == kMixRate) return frames;
-    return (frames * kMixRate + format.samples_per_sec - 1) / format.samples_per_sec;
-}
-
 namespace {
 
 // One sample at p as a 16-bit value: 8-bit samples are unsigned, wider

@@ -61,6 +61,8 @@ int open_regular(const char* file_name, int flags, struct stat* st) {
     return fd;
 }
 
+detail::ReadWatcher g_read_watcher = nullptr;
+
 std::FILE* as_stream(int fd, const char* mode) {
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, mode);
@@ -78,6 +80,11 @@ std::FILE* file_open_read(const char* file_name, int64_t* size) {
     struct stat st {};
     const int fd = open_regular(file_name, O_RDONLY, &st);
     std::FILE* file = as_stream(fd, "rb");
+    if (g_read_watcher != nullptr) {
+        const int error = errno;
+        g_read_watcher(file_name, file, file != nullptr ? int64_t(st.st_size) : 0);
+        errno = error;
+    }
     if (file != nullptr && size != nullptr) *size = static_cast<int64_t>(st.st_size);
     return file;
 }
@@ -94,6 +101,8 @@ std::FILE* file_open_write(const char* file_name) {
     }
     return as_stream(fd, "wb");
 }
+
+void detail::set_read_watcher(ReadWatcher watcher) { g_read_watcher = watcher; }
 
 int64_t file_size(std::FILE* file) {
     struct stat st {};

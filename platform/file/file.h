@@ -29,4 +29,13 @@ int64_t file_size(std::FILE* file);
 // file cannot be cut. The stream's error mark stays as it is.
 bool file_cut(std::FILE* file, int64_t size);
 
+namespace detail {
+// Told of every file_open_read once it is done: the stream (null when the
+// file could not be opened) and its size. A watcher that reads the stream
+// puts it back at its start. The replay layer records this way what the game
+// read; null: nobody watches.
+using ReadWatcher = void (*)(const char* file_name, std::FILE* file, int64_t size);
+void set_read_watcher(ReadWatcher watcher);
+}  // namespace detail
+
 }  // namespace plat

@@ -1,5 +1,4 @@
-// Decoding a BMP file for the texture loader. Native builds decode with
-// SDL2 (bmp_decode_sdl.cpp); the browser build has its own decoder.
+// Decoding a BMP file for the texture loader, the same on every build.
 #pragma once
 
 #include <cstdint>

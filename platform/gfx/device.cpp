@@ -42,25 +42,26 @@ Mat4 identity() {
 
 }  // namespace
 
-// ---- Surface -----------------------------------------------------------------
+// ---- SoftSurface -----------------------------------------------------------------
 
-Surface* Surface::create(uint32_t width, uint32_t height, Pool pool) {
+SoftSurface* SoftSurface::create(uint32_t width, uint32_t height, Pool pool) {
     std::unique_ptr<uint16_t[]> pixels = plat::new_array<uint16_t>(size_t(width) * height);
     if (pixels == nullptr) return nullptr;
-    return plat::new_object<Surface>(width, height, pool, std::move(pixels));
+    return plat::new_object<SoftSurface>(width, height, pool, std::move(pixels));
 }
 
-Surface::Surface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels)
+SoftSurface::SoftSurface(uint32_t width, uint32_t height, Pool pool,
+                         std::unique_ptr<uint16_t[]> pixels)
     : width_(width), height_(height), pool_(pool), pixels_(std::move(pixels)) {}
 
-Result Surface::get_desc(SurfaceDesc* out) {
+Result SoftSurface::get_desc(SurfaceDesc* out) {
     if (faults().surface_get_desc) return kErrFail;
     if (out == nullptr) return kErrInvalidCall;
     *out = SurfaceDesc{kFmtR5G6B5, pool_, width_, height_};
     return kOk;
 }
 
-Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
+Result SoftSurface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
     if (faults().surface_lock) return kErrFail;
     if (out == nullptr || rect != nullptr || locked_) return kErrInvalidCall;
     locked_ = true;
@@ -69,34 +70,34 @@ Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/)
     return kOk;
 }
 
-Result Surface::unlock_rect() {
+Result SoftSurface::unlock_rect() {
     if (!locked_) return kErrInvalidCall;
     locked_ = false;
     return kOk;
 }
 
-uint32_t Surface::release() {
+uint32_t SoftSurface::release() {
     const uint32_t left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-// ---- Texture -----------------------------------------------------------------
+// ---- SoftTexture -----------------------------------------------------------------
 
-Texture* Texture::create(uint32_t width, uint32_t height) {
+SoftTexture* SoftTexture::create(uint32_t width, uint32_t height) {
     const size_t texels = size_t(width) * height;
     std::unique_ptr<uint32_t[]> argb = plat::new_array<uint32_t>(texels);
     if (argb == nullptr) return nullptr;
     std::unique_ptr<uint16_t[]> rgb565 = plat::new_array<uint16_t>(texels);
     if (rgb565 == nullptr) return nullptr;
-    return plat::new_object<Texture>(width, height, std::move(argb), std::move(rgb565));
+    return plat::new_object<SoftTexture>(width, height, std::move(argb), std::move(rgb565));
 }
 
-Texture::Texture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
-                 std::unique_ptr<uint16_t[]> rgb565)
+SoftTexture::SoftTexture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
+                         std::unique_ptr<uint16_t[]> rgb565)
     : width_(width), height_(height), argb_(std::move(argb)), rgb565_(std::move(rgb565)) {}
 
-void Texture::finish() {
+void SoftTexture::finish() {
     const size_t n = size_t(width_) * height_;
     binary_alpha_ = true;
     for (size_t i = 0; i < n; ++i) {
@@ -106,13 +107,13 @@ void Texture::finish() {
     }
 }
 
-uint32_t Texture::release() {
+uint32_t SoftTexture::release() {
     const uint32_t left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-// ---- Device ------------------------------------------------------------------
+// ---- SoftDevice ------------------------------------------------------------------
 
 Result device_create(const PresentParams& params, Device** out) {
     if (out == nullptr) return kErrInvalidCall;
@@ -122,12 +123,12 @@ Result device_create(const PresentParams& params, Device** out) {
         return kErrNotAvailable;
     if (!size_acceptable(params.back_buffer_width, params.back_buffer_height))
         return kErrInvalidCall;
-    Surface* back =
-        Surface::create(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
+    SoftSurface* back =
+        SoftSurface::create(params.back_buffer_width, params.back_buffer_height, kPoolDefault);
     if (back == nullptr) return kErrOutOfMemory;
     std::unique_ptr<uint16_t[]> depth =
         plat::new_array<uint16_t>(size_t(params.back_buffer_width) * params.back_buffer_height);
-    Device* device = depth ? plat::new_object<Device>(back, std::move(depth)) : nullptr;
+    SoftDevice* device = depth ? plat::new_object<SoftDevice>(back, std::move(depth)) : nullptr;
     if (device == nullptr) {
         back->release();
         return kErrOutOfMemory;
@@ -137,7 +138,7 @@ Result device_create(const PresentParams& params, Device** out) {
     return kOk;
 }
 
-Device::Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth)
+SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth)
     : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
       height_(back_buffer->height()), spans_(span::kernels(span::choose())) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
@@ -146,19 +147,19 @@ Device::Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth)
     std::fill_n(depth_.get(), size_t(width_) * height_, uint16_t(0xFFFF));
 }
 
-Device::~Device() {
+SoftDevice::~SoftDevice() {
     if (texture_ != nullptr) texture_->release();
     back_buffer_->release();
 }
 
-uint32_t Device::release() {
+uint32_t SoftDevice::release() {
     const uint32_t left = --refs_;
     if (left == 0) delete this;
     return left;
 }
 
-Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
-                     float z, uint32_t /*stencil*/) {
+Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                         float z, uint32_t /*stencil*/) {
     if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
     if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
 
@@ -197,7 +198,7 @@ Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uin
     return kOk;
 }
 
-Result Device::present(const void*, const void*, plat::Window*, const void*) {
+Result SoftDevice::present(const void*, const void*, plat::Window*, const void*) {
     if (in_scene_) return kErrInvalidCall;
     if (!backend::present_frame(back_buffer_->pixels(), width_, height_,
                                 back_buffer_->pitch_pixels()))
@@ -205,8 +206,8 @@ Result Device::present(const void*, const void*, plat::Window*, const void*) {
     return kOk;
 }
 
-Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
-                               Surface** out) {
+Result SoftDevice::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
+                                   Surface** out) {
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
     if (swap_chain != 0 || index != 0) return kErrInvalidCall;
@@ -215,34 +216,34 @@ Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*t
     return kOk;
 }
 
-Result Device::get_viewport(Viewport* out) {
+Result SoftDevice::get_viewport(Viewport* out) {
     if (faults().get_viewport) return kErrFail;
     if (out == nullptr) return kErrInvalidCall;
     *out = viewport_;
     return kOk;
 }
 
-Result Device::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
+Result SoftDevice::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
     if (out == nullptr || swap_chain != 0) return kErrInvalidCall;
     *out = DisplayMode{width_, height_, 0, kFmtR5G6B5};
     return kOk;
 }
 
-Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
-                                              Pool pool, Surface** out, void* /*shared*/) {
+Result SoftDevice::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
+                                                  Pool pool, Surface** out, void* /*shared*/) {
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
     if (failed(faults().create_surface)) return faults().create_surface;
     if (format != kFmtR5G6B5) return kErrInvalidCall;
     if (width == 0 || height == 0) return kErrInvalidCall;
     if (!size_acceptable(width, height)) return kErrOutOfMemory;
-    Surface* surface = Surface::create(width, height, pool);
+    SoftSurface* surface = SoftSurface::create(width, height, pool);
     if (surface == nullptr) return kErrOutOfMemory;
     *out = surface;
     return kOk;
 }
 
-Result Device::set_transform(TransformState which, const Mat4* matrix) {
+Result SoftDevice::set_transform(TransformState which, const Mat4* matrix) {
     if (matrix == nullptr) return kErrInvalidCall;
     switch (which) {
         case kTsWorld: state_.world = *matrix; break;
@@ -254,7 +255,7 @@ Result Device::set_transform(TransformState which, const Mat4* matrix) {
     return kOk;
 }
 
-Result Device::get_transform(TransformState which, Mat4* out) {
+Result SoftDevice::get_transform(TransformState which, Mat4* out) {
     if (out == nullptr) return kErrInvalidCall;
     switch (which) {
         case kTsWorld: *out = state_.world; break;
@@ -265,18 +266,18 @@ Result Device::get_transform(TransformState which, Mat4* out) {
     return kOk;
 }
 
-Result Device::set_material(const Material* material) {
+Result SoftDevice::set_material(const Material* material) {
     if (material == nullptr) return kErrInvalidCall;
     state_.material = *material;
     return kOk;
 }
 
-Result Device::set_fvf(uint32_t fvf) {
+Result SoftDevice::set_fvf(uint32_t fvf) {
     state_.fvf = fvf;
     return kOk;
 }
 
-Result Device::set_render_state(RenderState which, uint32_t value) {
+Result SoftDevice::set_render_state(RenderState which, uint32_t value) {
     switch (which) {
         case kRsZEnable: state_.z_enable = value; break;
         case kRsSrcBlend: state_.src_blend = value; break;
@@ -290,15 +291,16 @@ Result Device::set_render_state(RenderState which, uint32_t value) {
     return kOk;
 }
 
-Result Device::set_texture(uint32_t stage, Texture* texture) {
+Result SoftDevice::set_texture(uint32_t stage, Texture* texture) {
     if (stage != 0) return kErrInvalidCall;
-    if (texture != nullptr) texture->add_ref();
+    if (texture != nullptr) soft(texture)->add_ref();
     if (texture_ != nullptr) texture_->release();
-    texture_ = texture;
+    texture_ = soft(texture);
     return kOk;
 }
 
-Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, uint32_t value) {
+Result SoftDevice::set_texture_stage_state(uint32_t stage, TextureStageState which,
+                                           uint32_t value) {
     if (stage != 0) return kErrInvalidCall;
     switch (which) {
         case kTssColorOp: state_.color_op = value; break;
@@ -308,16 +310,72 @@ Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, 
     return kOk;
 }
 
-Result Device::begin_scene() {
+Result SoftDevice::begin_scene() {
     if (in_scene_) return kErrInvalidCall;
     in_scene_ = true;
     return kOk;
 }
 
-Result Device::end_scene() {
+Result SoftDevice::end_scene() {
     if (!in_scene_) return kErrInvalidCall;
     in_scene_ = false;
     return kOk;
 }
+
+// ---- the calls of gfx.h --------------------------------------------------------
+// Each goes straight to the software object; the compiler inlines the call.
+// draw_primitive_up's is in raster.cpp, next to the drawing.
+
+Result Surface::get_desc(SurfaceDesc* out) { return soft(this)->get_desc(out); }
+Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t flags) {
+    return soft(this)->lock_rect(out, rect, flags);
+}
+Result Surface::unlock_rect() { return soft(this)->unlock_rect(); }
+uint32_t Surface::release() { return soft(this)->release(); }
+uint32_t Surface::width() const { return soft(this)->width(); }
+uint32_t Surface::height() const { return soft(this)->height(); }
+
+uint32_t Texture::release() { return soft(this)->release(); }
+
+Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                     float z, uint32_t stencil) {
+    return soft(this)->clear(rect_count, rects, flags, color, z, stencil);
+}
+Result Device::present(const void* source_rect, const void* dest_rect,
+                       plat::Window* override_window, const void* dirty_region) {
+    return soft(this)->present(source_rect, dest_rect, override_window, dirty_region);
+}
+Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out) {
+    return soft(this)->get_back_buffer(swap_chain, index, type, out);
+}
+Result Device::get_viewport(Viewport* out) { return soft(this)->get_viewport(out); }
+Result Device::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
+    return soft(this)->get_display_mode(swap_chain, out);
+}
+Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
+                                              Pool pool, Surface** out, void* shared_handle) {
+    return soft(this)->create_offscreen_plain_surface(width, height, format, pool, out,
+                                                      shared_handle);
+}
+Result Device::set_transform(TransformState state, const Mat4* matrix) {
+    return soft(this)->set_transform(state, matrix);
+}
+Result Device::get_transform(TransformState state, Mat4* out) {
+    return soft(this)->get_transform(state, out);
+}
+Result Device::set_material(const Material* material) { return soft(this)->set_material(material); }
+Result Device::set_fvf(uint32_t fvf) { return soft(this)->set_fvf(fvf); }
+Result Device::set_render_state(RenderState state, uint32_t value) {
+    return soft(this)->set_render_state(state, value);
+}
+Result Device::set_texture(uint32_t stage, Texture* texture) {
+    return soft(this)->set_texture(stage, texture);
+}
+Result Device::set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value) {
+    return soft(this)->set_texture_stage_state(stage, state, value);
+}
+Result Device::begin_scene() { return soft(this)->begin_scene(); }
+Result Device::end_scene() { return soft(this)->end_scene(); }
+uint32_t Device::release() { return soft(this)->release(); }
 
 }  // namespace gfx

@@ -1,6 +1,13 @@
-// The software device shared by both backends: fixed-function transform and
-// lighting as the game uses it, a rasterizer for triangle lists and point
-// lists, a lockable R5G6B5 back buffer and a 16-bit depth buffer.
+// The software device that the SDL2, headless and browser backends share:
+// fixed-function transform and lighting as the game uses it, a rasterizer for
+// triangle lists and point lists, a lockable R5G6B5 back buffer and a 16-bit
+// depth buffer.
+//
+// SoftDevice, SoftSurface and SoftTexture are the game's Device, Surface and
+// Texture (gfx.h) with the software implementation's data; the calls of gfx.h
+// are defined by turning the object into its software type, without virtual
+// calls. Tests and backends that build on this device reach its buffers and
+// state through soft().
 #pragma once
 
 #include <cstdint>
@@ -10,20 +17,17 @@
 
 namespace gfx {
 
-// A 16-bit R5G6B5 pixel surface: the back buffer or an offscreen plain surface.
-class Surface {
+// A surface in memory, row by row from the top.
+class SoftSurface final : public Surface {
 public:
     Result get_desc(SurfaceDesc* out);
-    // Locks the whole surface (rect must be null); flags are ignored.
     Result lock_rect(LockedRect* out, const void* rect, uint32_t flags);
     Result unlock_rect();
-    // Drops one reference; the surface is freed with the last one.
     uint32_t release();
 
-    // ---- layer internals (filled in by the rasterizer) ----
     // A black surface; null when memory is short.
-    static Surface* create(uint32_t width, uint32_t height, Pool pool);
-    Surface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels);
+    static SoftSurface* create(uint32_t width, uint32_t height, Pool pool);
+    SoftSurface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels);
     uint32_t add_ref() { return ++refs_; }
     uint16_t* pixels() { return pixels_.get(); }
     const uint16_t* pixels() const { return pixels_.get(); }
@@ -33,7 +37,7 @@ public:
     bool locked() const { return locked_; }
 
 private:
-    ~Surface() = default;
+    ~SoftSurface() = default;
     uint32_t width_;
     uint32_t height_;
     Pool pool_;
@@ -42,18 +46,17 @@ private:
     std::unique_ptr<uint16_t[]> pixels_;
 };
 
-// A texture made from an image file; black texels are transparent.
-class Texture {
+// A texture in memory.
+class SoftTexture final : public Texture {
 public:
     uint32_t release();
 
-    // ---- layer internals (filled in by the rasterizer) ----
     // Texels are kept twice, row by row from the top: as 0xAARRGGBB for
     // blending and modulation, and already packed to R5G6B5 for the common
     // case of an unmodulated, opaque texel. Null when memory is short.
-    static Texture* create(uint32_t width, uint32_t height);
-    Texture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
-            std::unique_ptr<uint16_t[]> rgb565);
+    static SoftTexture* create(uint32_t width, uint32_t height);
+    SoftTexture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
+                std::unique_ptr<uint16_t[]> rgb565);
     uint32_t add_ref() { return ++refs_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
@@ -68,7 +71,7 @@ public:
     bool binary_alpha() const { return binary_alpha_; }
 
 private:
-    ~Texture() = default;
+    ~SoftTexture() = default;
     uint32_t width_;
     uint32_t height_;
     uint32_t refs_ = 1;
@@ -89,19 +92,17 @@ namespace span {
 struct Kernels;
 }  // namespace span
 
-class Device {
+class SoftDevice final : public Device {
 public:
     Result clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color, float z,
                  uint32_t stencil);
     Result present(const void* source_rect, const void* dest_rect, plat::Window* override_window,
                    const void* dirty_region);
-    // Adds a reference to the back buffer; the caller releases it.
     Result get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
     Result get_viewport(Viewport* out);
     Result get_display_mode(uint32_t swap_chain, DisplayMode* out);
     Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format, Pool pool,
                                           Surface** out, void* shared_handle);
-
     Result set_transform(TransformState state, const Mat4* matrix);
     Result get_transform(TransformState state, Mat4* out);
     Result set_material(const Material* material);
@@ -111,17 +112,14 @@ public:
     Result set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value);
     Result begin_scene();
     Result end_scene();
-    // Vertices in the 32-byte position/normal/texture-coordinate layout (fvf 0x112).
     Result draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
                              uint32_t stride);
-
     uint32_t release();
 
-    // ---- layer internals (filled in by the rasterizer) ----
     // Takes over the back buffer's reference and a depth buffer of its size.
-    Device(Surface* back_buffer, std::unique_ptr<uint16_t[]> depth);
+    SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth);
     uint32_t add_ref() { return ++refs_; }
-    Surface* back_buffer() { return back_buffer_; }
+    SoftSurface* back_buffer() { return back_buffer_; }
     const uint16_t* depth_buffer() const { return depth_.get(); }
     bool in_scene() const { return in_scene_; }
     // Pairs of triangles drawn as one rectangle since the device was made.
@@ -145,18 +143,18 @@ public:
     const State& state() const { return state_; }
 
 private:
-    ~Device();
+    ~SoftDevice();
     // The rasterizer (raster.cpp) draws with the state and into the buffers.
     friend class raster::Pipeline;
 
     uint32_t refs_ = 1;
-    Surface* back_buffer_;
+    SoftSurface* back_buffer_;
     std::unique_ptr<uint16_t[]> depth_;
     uint32_t width_;
     uint32_t height_;
     Viewport viewport_;
     State state_;
-    Texture* texture_ = nullptr;
+    SoftTexture* texture_ = nullptr;
     bool in_scene_ = false;
     bool transform_dirty_ = true;
     uint64_t rectangle_quads_ = 0;
@@ -164,15 +162,20 @@ private:
     const span::Kernels* spans_;  // chosen once for this processor
 };
 
-// The image loader: a BMP file becomes a texture of the file's size in which
-// texels equal to color_key (0xFF000000: opaque black) are fully transparent
-// and every other texel is opaque. Width, height, mip levels, usage, format,
-// pool and filters are accepted as the game passes them. Fails (no texture)
-// for a missing or unreadable file.
-Result texture_create_from_file(Device* device, const char* file_name, uint32_t width,
-                                uint32_t height, uint32_t mip_levels, uint32_t usage, Format format,
-                                Pool pool, uint32_t filter, uint32_t mip_filter, uint32_t color_key,
-                                Texture** out);
+// The software object behind one of gfx.h's, of a device made by
+// device_create; null stays null.
+inline SoftDevice* soft(Device* device) { return static_cast<SoftDevice*>(device); }
+inline SoftSurface* soft(Surface* surface) { return static_cast<SoftSurface*>(surface); }
+inline SoftTexture* soft(Texture* texture) { return static_cast<SoftTexture*>(texture); }
+inline const SoftDevice* soft(const Device* device) {
+    return static_cast<const SoftDevice*>(device);
+}
+inline const SoftSurface* soft(const Surface* surface) {
+    return static_cast<const SoftSurface*>(surface);
+}
+inline const SoftTexture* soft(const Texture* texture) {
+    return static_cast<const SoftTexture*>(texture);
+}
 
 // Makes the shared device for a backend's graphics_create_device;
 // kErrOutOfMemory when its buffers do not fit in memory.
@@ -186,6 +189,12 @@ inline Result device_create(uint32_t width, uint32_t height, Device** out) {
     params.back_buffer_height = height;
     params.back_buffer_format = kFmtR5G6B5;
     return device_create(params, out);
+}
+inline Result device_create(uint32_t width, uint32_t height, SoftDevice** out) {
+    Device* device = nullptr;
+    const Result result = device_create(width, height, out != nullptr ? &device : nullptr);
+    if (out != nullptr) *out = soft(device);
+    return result;
 }
 
 }  // namespace gfx

@@ -4,10 +4,13 @@
 // device creation) belongs to the backend: the SDL2 backend reports the real
 // display, the headless backend reports what it is configured to.
 //
-// The device, its surfaces and textures are shared by both backends: a
-// software rasterizer draws into a lockable R5G6B5 back buffer with a 16-bit
-// depth buffer. Only presenting the finished frame differs per backend. They
-// are declared in platform/gfx/device.h, which builds on this header.
+// The device, its surfaces and textures are declared here as the game sees
+// them: calls only, no data. A backend either uses the shared software device
+// (platform/gfx/device.h: a rasterizer drawing into a lockable R5G6B5 back
+// buffer with a 16-bit depth buffer, of which only presenting the finished
+// frame differs per backend) or supplies these classes itself, derived from
+// them, together with every call below that makes them. What a backend
+// supplies is listed in platform/gfx/backend.h.
 #pragma once
 
 #include <cstdint>
@@ -173,9 +176,86 @@ struct LockedRect {
     void* bits;     // the first pixel of the top row
 };
 
-class Device;
-class Surface;
-class Texture;
+// ---- the device, its surfaces and textures ----------------------------------
+// The game holds them by pointer and gives them back with release(); it never
+// makes, copies or deletes one itself. The calls answer what Direct3D 9's do.
+
+// A 16-bit R5G6B5 pixel surface: the back buffer or an offscreen plain surface.
+class Surface {
+public:
+    Result get_desc(SurfaceDesc* out);
+    // Locks the whole surface (rect must be null); flags are ignored.
+    Result lock_rect(LockedRect* out, const void* rect, uint32_t flags);
+    Result unlock_rect();
+    // Drops one reference; the surface is freed with the last one.
+    uint32_t release();
+    // The size in pixels, known without a call that can fail.
+    uint32_t width() const;
+    uint32_t height() const;
+
+protected:
+    Surface() = default;
+    ~Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+};
+
+// A texture made from an image file; black texels are transparent.
+class Texture {
+public:
+    uint32_t release();
+
+protected:
+    Texture() = default;
+    ~Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+};
+
+class Device {
+public:
+    Result clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil);
+    Result present(const void* source_rect, const void* dest_rect, plat::Window* override_window,
+                   const void* dirty_region);
+    // Adds a reference to the back buffer; the caller releases it.
+    Result get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
+    Result get_viewport(Viewport* out);
+    Result get_display_mode(uint32_t swap_chain, DisplayMode* out);
+    Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format, Pool pool,
+                                          Surface** out, void* shared_handle);
+
+    Result set_transform(TransformState state, const Mat4* matrix);
+    Result get_transform(TransformState state, Mat4* out);
+    Result set_material(const Material* material);
+    Result set_fvf(uint32_t fvf);
+    Result set_render_state(RenderState state, uint32_t value);
+    Result set_texture(uint32_t stage, Texture* texture);
+    Result set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value);
+    Result begin_scene();
+    Result end_scene();
+    // Vertices in the 32-byte position/normal/texture-coordinate layout (fvf 0x112).
+    Result draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                             uint32_t stride);
+
+    uint32_t release();
+
+protected:
+    Device() = default;
+    ~Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+};
+
+// The image loader: a BMP file becomes a texture of the file's size in which
+// texels equal to color_key (0xFF000000: opaque black) are fully transparent
+// and every other texel is opaque. Width, height, mip levels, usage, format,
+// pool and filters are accepted as the game passes them. Fails (no texture)
+// for a missing or unreadable file.
+Result texture_create_from_file(Device* device, const char* file_name, uint32_t width,
+                                uint32_t height, uint32_t mip_levels, uint32_t usage, Format format,
+                                Pool pool, uint32_t filter, uint32_t mip_filter, uint32_t color_key,
+                                Texture** out);
 
 // ---- the graphics object (backend) ------------------------------------------
 struct Graphics;

@@ -118,7 +118,7 @@ uint32_t wrap(int64_t t, uint32_t size) {
 }  // namespace
 
 struct raster::Shade {
-    const Texture* texture = nullptr;
+    const SoftTexture* texture = nullptr;
     uint32_t tex_w = 0, tex_h = 0;
     const uint32_t* argb = nullptr;
     const uint16_t* rgb565 = nullptr;
@@ -142,7 +142,7 @@ struct raster::Shade {
 // device's state and buffers.
 class raster::Pipeline {
 public:
-    explicit Pipeline(Device& device) : dev(device) {}
+    explicit Pipeline(SoftDevice& device) : dev(device) {}
     // Brings World x View x Projection up to date after a transform changed.
     void update_transform();
     // The per-draw colour, texture and blend set-up from the device state.
@@ -170,7 +170,7 @@ private:
                       dev.back_buffer_->pitch_pixels(), dev.width_};
     }
 
-    Device& dev;
+    SoftDevice& dev;
 };
 
 using raster::Pipeline;
@@ -198,7 +198,7 @@ Shade Pipeline::make_shade() const {
         s.a = to_byte(m.diffuse.a);
     }
 
-    const Texture* t = dev.texture_;
+    const SoftTexture* t = dev.texture_;
     auto source = [t](uint32_t op) {
         switch (op) {
             case kTopSelectArg1: return t ? kSrcTexture : kSrcDiffuse;
@@ -249,6 +249,14 @@ constexpr double kOne = double(int64_t(1) << kFrac);
 // a mapping so stretched that the clamped value shows no difference).
 constexpr double kMaxValue = 1.0e18;  // < 2^60
 constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
+// A pixel centre exactly on a texel boundary takes the texel beyond it, as
+// floor(u * width) does in exact arithmetic: the walk's start value carries
+// this bias, more than the rounded steps can lose across a 1024 x 768 screen
+// (one step rounds by at most half a unit, 1 + (1024 + 768) / 2 units in all)
+// and far less than any real device's sub-texel precision. Without it the
+// centre of the screen, where the game's coordinates are round numbers, lost
+// the texel to its neighbour below.
+constexpr double kTexelTieBias = 1024.0;  // 2^-14 texel
 
 int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
 // The nearest integer, halves to even, as std::nearbyint gives it in the
@@ -845,10 +853,10 @@ bool fixed_attributes(const Vertex* const in[3], const ScreenTriangle& t, const 
     w.zy = fixed_step(pz.dy * zscale);
     w.u = w.ux = w.uy = w.v = w.vx = w.vy = 0;
     if (textured && !perspective) {
-        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne));
+        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne) + kTexelTieBias);
         w.ux = fixed_step(pu.dx * kOne);
         w.uy = fixed_step(pu.dy * kOne);
-        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne));
+        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne) + kTexelTieBias);
         w.vx = fixed_step(pv.dx * kOne);
         w.vy = fixed_step(pv.dy * kOne);
     }
@@ -1122,8 +1130,8 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     generic_span<false>(shade, sp);
 }
 
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
-                                 uint32_t stride) {
+Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
+                                     const void* vertices, uint32_t stride) {
     if (faults().draw_primitive) return kErrFail;
     if (!in_scene_) return kErrInvalidCall;
     if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;
@@ -1186,6 +1194,11 @@ Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, c
         }
     }
     return kOk;
+}
+
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
+    return soft(this)->draw_primitive_up(type, primitive_count, vertices, stride);
 }
 
 }  // namespace gfx

@@ -4,7 +4,9 @@
 // and /) carry the 0x80 bit, so arrow Up is 0xC8 while 0x48 is the keypad's 8.
 //
 // One table gives every key its code, its usual name (as the input script
-// writes it) and the SDL scancode that produces it.
+// writes it) and the scancode that produces it. Scancodes are the USB HID
+// keyboard usages (A is 4, Escape 41), with the media and browser keys
+// numbered from 258 on; SDL2 and the browser page number keys the same way.
 #pragma once
 
 #include <cstdint>
@@ -55,12 +57,12 @@ constexpr uint8_t kKeyHeld = 0x80;  // the bit of a key's state byte while it is
 
 struct KeyInfo {
     uint8_t code;
-    const char* name;       // upper case, without any prefix
-    uint16_t sdl_scancode;  // the SDL scancode of this key, 0 for none
+    const char* name;   // upper case, without any prefix
+    uint16_t scancode;  // the scancode of this key, 0 for none
 };
 
 // Every row of the table, in code order. A code may have several rows: its
-// usual name first, then other names it is known by, and further SDL
+// usual name first, then other names it is known by, and further
 // scancodes that mean the same key.
 std::span<const KeyInfo> key_table();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/file/file.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/replay/replay.h"
@@ -26,6 +27,10 @@ constexpr size_t kMaxChanges = 4'000'000;
 constexpr size_t kMaxDataFiles = 256;
 constexpr uint32_t kMaxMode = 16384;
 constexpr uint32_t kMaxJoysticks = 16;
+constexpr size_t kMaxFileReads = 100'000;
+// An offending text is quoted up to this many characters: a damaged file
+// may hold a line of megabytes.
+constexpr size_t kMaxQuote = 60;
 
 const char* const kMouseNames[] = {"b0", "b1", "b2", "b3", "x", "y", "z"};
 const char* const kJoyAxisNames[] = {"x",  "y",  "z",  "rx", "ry", "rz",
@@ -106,6 +111,21 @@ bool result_code(std::string_view text, int32_t* out) {
     return true;
 }
 
+// 'text', cut to kMaxQuote characters.
+std::string quoted(std::string_view text) {
+    if (text.size() <= kMaxQuote) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, kMaxQuote)) + "...'";
+}
+
+}  // namespace
+
+bool detail::plain_name(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxQuote && name != "." && name != ".." &&
+           name.find_first_of("/\\, \t") == std::string_view::npos;
+}
+
+namespace {
+
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;
@@ -136,6 +156,8 @@ private:
     bool event(std::string_view word, Event* event);
     bool changes(Source source, std::string_view list, Event* event);
     bool message(std::string_view args, Event* event);
+    bool file(std::string_view args, Event* event);
+    bool cut_short();
     bool finish();
 
     Replay* out_;
@@ -148,6 +170,10 @@ private:
 
 bool Reader::run(std::string_view text) {
     *out_ = Replay{};
+    // A last line without its line end was cut in the middle: it counts as
+    // not written.
+    const size_t whole = text.rfind('\n');
+    text = text.substr(0, whole == std::string_view::npos ? 0 : whole + 1);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -165,9 +191,11 @@ bool Reader::run(std::string_view text) {
             if (words.size() != 2 || words[0] != "sternhatz-replay" || !number(words[1], &format))
                 return fail("not a replay file (it must begin with 'sternhatz-replay " +
                             std::to_string(kFormatVersion) + "')");
-            if (format != kFormatVersion)
-                return fail("replay format " + std::string(words[1]) + ", this game reads format " +
+            if (format < kOldestFormat || format > kFormatVersion)
+                return fail("replay format " + std::string(words[1]) +
+                            ", this game reads formats " + std::to_string(kOldestFormat) + " to " +
                             std::to_string(kFormatVersion));
+            out_->header.format = format;
             seen_format_ = true;
             continue;
         }
@@ -189,20 +217,39 @@ bool Reader::run(std::string_view text) {
             ended_ = true;
             ok = true;
         } else if (in_body_)
-            ok = fail("unknown line '" + std::string(words[0]) + "'");
+            ok = fail("unknown line " + quoted(words[0]));
         else
             ok = header_line(words);
         if (!ok) return false;
     }
     if (!seen_format_) return fail("not a replay file (it is empty)");
-    if (!ended_) return fail("the file ends without its end line: it is cut short");
+    if (!ended_ && !cut_short()) return false;
     return finish();
+}
+
+// A file without its end line (the game was killed, the disk ran full)
+// plays up to its last complete check; what follows it is dropped.
+bool Reader::cut_short() {
+    if (out_->checks.empty())
+        return fail("the file is cut short before its first check: nothing to play");
+    const uint32_t last = out_->checks.back().frame;
+    auto& frames = out_->frames;
+    size_t keep = frames.size();
+    while (keep > 0 && frames[keep - 1].frame > last) --keep;
+    if (keep < frames.size()) {
+        out_->events.resize(frames[keep].first_event);
+        frames.resize(keep);
+    }
+    out_->end_frame = last;
+    out_->cut_short = true;
+    return true;
 }
 
 bool Reader::header_line(const std::vector<std::string_view>& words) {
     Header& h = out_->header;
     const std::string_view key = words[0];
     if (key == "game" && words.size() == 2) {
+        if (words[1].size() > kMaxQuote) return fail("bad game version " + quoted(words[1]));
         h.game_version = words[1];
         seen_game_ = true;
         return true;
@@ -230,7 +277,7 @@ bool Reader::header_line(const std::vector<std::string_view>& words) {
         if (h.data.size() >= kMaxDataFiles) return fail("too many data files");
         DataFile file;
         file.name = words[1];
-        if (file.name.find('/') != std::string::npos || file.name == "." || file.name == "..")
+        if (!detail::plain_name(file.name))
             return fail("a data file is named by its plain name, not a path");
         if (words.size() == 3) {
             if (words[2] != "missing") return fail("bad data line");
@@ -243,7 +290,7 @@ bool Reader::header_line(const std::vector<std::string_view>& words) {
         h.data.push_back(std::move(file));
         return true;
     }
-    return fail("unknown header line '" + std::string(key) + "'");
+    return fail("unknown header line " + quoted(key));
 }
 
 bool Reader::frame_line(const std::vector<std::string_view>& words) {
@@ -285,13 +332,16 @@ bool Reader::event(std::string_view word, Event* e) {
     if (word.size() >= 2 && word[0] == 't' && (word[1] == '=' || word[1] == '+')) {
         e->kind = Event::Tick;
         e->absolute = word[1] == '=';
-        if (!number(word.substr(2), &e->value))
-            return fail("bad clock reading '" + std::string(word) + "'");
+        if (!number(word.substr(2), &e->value)) return fail("bad clock reading " + quoted(word));
         return true;
     }
     if (word.starts_with("msg:") || word.starts_with("tmsg:")) {
         e->kind = word[0] == 'm' ? Event::Message : Event::ThreadMessage;
         return message(word.substr(word.find(':') + 1), e);
+    }
+    if (word.starts_with("file:")) {
+        e->kind = Event::File;
+        return file(word.substr(5), e);
     }
     // kb, ms, joy with !CODE or :CHANGES; kb.acq, kb.poll with !CODE
     size_t name_end = word.find_first_of(".!:");
@@ -304,7 +354,7 @@ bool Reader::event(std::string_view word, Event* e) {
     else if (device == "joy")
         e->source = Source::Joystick;
     else
-        return fail("unknown event '" + std::string(word) + "'");
+        return fail("unknown event " + quoted(word));
     std::string_view rest = word.substr(name_end);
     e->kind = Event::Read;
     if (rest.starts_with(".acq")) {
@@ -317,12 +367,11 @@ bool Reader::event(std::string_view word, Event* e) {
     if (rest.starts_with("!")) {
         const size_t colon = rest.find(':');
         if (colon != std::string_view::npos || !result_code(rest.substr(1), &e->result))
-            return fail("bad result in '" + std::string(word) + "'");
+            return fail("bad result in " + quoted(word));
         return true;
     }
     if (rest.empty()) return true;
-    if (e->kind != Event::Read || rest[0] != ':')
-        return fail("bad event '" + std::string(word) + "'");
+    if (e->kind != Event::Read || rest[0] != ':') return fail("bad event " + quoted(word));
     return changes(e->source, rest.substr(1), e);
 }
 
@@ -344,15 +393,15 @@ bool Reader::changes(Source source, std::string_view list, Event* e) {
         } else {
             const size_t eq = item.find('=');
             if (eq == std::string_view::npos || !number(item.substr(eq + 1), &change.value))
-                return fail("bad field '" + std::string(item) + "'");
+                return fail("bad field " + quoted(item));
             name = item.substr(0, eq);
         }
         const int field = detail::field_lookup(source, name);
-        if (field < 0) return fail("unknown field '" + std::string(name) + "'");
+        if (field < 0) return fail("unknown field " + quoted(name));
         if ((item[0] == '+' || item[0] == '-') && !is_byte_field(source, field))
-            return fail("'" + std::string(name) + "' takes a value, not + or -");
+            return fail(quoted(name) + " takes a value, not + or -");
         if (!field_value_ok(source, field, change.value))
-            return fail("value out of range in '" + std::string(item) + "'");
+            return fail("value out of range in " + quoted(item));
         change.field = uint16_t(field);
         if (out_->changes.size() >= kMaxChanges) return fail("too many fields");
         out_->changes.push_back(change);
@@ -373,7 +422,28 @@ bool Reader::message(std::string_view args, Event* e) {
     }
     if ((parts.size() != 1 && parts.size() != 3) || !number(parts[0], &e->value) ||
         (parts.size() == 3 && (!number(parts[1], &e->wparam) || !number(parts[2], &e->lparam))))
-        return fail("bad message '" + std::string(args) + "'");
+        return fail("bad message " + quoted(args));
+    return true;
+}
+
+// NAME,SIZE,CHECKSUM or NAME,missing
+bool Reader::file(std::string_view args, Event* e) {
+    if (out_->files.size() >= kMaxFileReads) return fail("too many file reads");
+    const size_t comma = args.find(',');
+    DataFile file;
+    file.name = args.substr(0, comma == std::string_view::npos ? 0 : comma);
+    if (!detail::plain_name(file.name)) return fail("bad file read " + quoted(args));
+    const std::string_view rest = args.substr(comma + 1);
+    if (rest != "missing") {
+        const size_t second = rest.find(',');
+        if (second == std::string_view::npos || rest.size() - second - 1 != 8 ||
+            !number(rest.substr(0, second), &file.size) ||
+            !number(rest.substr(second + 1), &file.checksum, 16))
+            return fail("bad file read " + quoted(args));
+        file.present = true;
+    }
+    e->value = uint32_t(out_->files.size());
+    out_->files.push_back(std::move(file));
     return true;
 }
 
@@ -476,6 +546,18 @@ void append_event(std::string* out, const Replay& replay, const Event& e) {
             out->append(buffer);
             return;
         case Event::Box: out->append("box"); return;
+        case Event::File: {
+            const DataFile& file = replay.files[e.value];
+            out->append("file:").append(file.name);
+            if (!file.present) {
+                out->append(",missing");
+                return;
+            }
+            std::snprintf(buffer, sizeof buffer, ",%" PRIu64 ",%08" PRIx32, file.size,
+                          file.checksum);
+            out->append(buffer);
+            return;
+        }
         case Event::Message:
         case Event::ThreadMessage:
             if (e.wparam == 0 && e.lparam == 0)
@@ -562,37 +644,75 @@ std::string format_event(const Replay& replay, const Event& event) {
     return out;
 }
 
-DataFile data_file(const std::string& name) {
-    DataFile file;
-    file.name = name;
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return file;
-    std::FILE* in = std::fopen(name.c_str(), "rb");
-    if (in == nullptr) return file;
+namespace detail {
+
+void measure(std::FILE* in, int64_t size, DataFile* file) {
+    file->size = 0;
     uint32_t hash = 2166136261u;
-    unsigned char buffer[65536];
-    uint64_t left = uint64_t(info.st_size);
+    unsigned char buffer[4096];
+    uint64_t left = size > 0 ? uint64_t(size) : 0;
     while (left > 0) {
         const size_t got =
             std::fread(buffer, 1, size_t(std::min<uint64_t>(left, sizeof buffer)), in);
         if (got == 0) break;
         hash = fnv1a(hash, buffer, got);
-        file.size += got;
+        file->size += got;
         left -= got;
     }
+    file->present = true;
+    file->checksum = hash;
+}
+
+}  // namespace detail
+
+DataFile data_file(const std::string& name) {
+    DataFile file;
+    file.name = name;
+    int64_t size = 0;
+    std::FILE* in = plat::file_open_read(name.c_str(), &size);
+    if (in == nullptr) return file;
+    detail::measure(in, size, &file);
     std::fclose(in);
-    file.present = true;
-    file.checksum = hash;
     return file;
 }
 
-bool verify(const Header& header, const std::string& game_version, std::string* error) {
+bool verify(const Replay& replay, const std::string& game_version,
+            const std::vector<std::string>& startup_files, std::string* error) {
+    const Header& header = replay.header;
     if (header.game_version != game_version) {
         *error = "the replay was recorded by game version " + header.game_version +
                  ", this is version " + game_version;
         return false;
     }
-    for (const DataFile& recorded : header.data) {
+    // Without the data lines nothing would be compared at all.
+    if (header.format == 1)
+        for (const std::string& name : startup_files)
+            if (std::none_of(header.data.begin(), header.data.end(),
+                             [&](const DataFile& f) { return f.name == name; })) {
+                *error = "the header has no data line for '" + name + "'";
+                return false;
+            }
+    // Each file as the game found it, once: a file that was read twice with
+    // different contents cannot be given to the game both ways.
+    std::vector<const DataFile*> read;
+    for (const DataFile& file : header.data) read.push_back(&file);
+    for (const Event& e : replay.events)
+        if (e.kind == Event::File) read.push_back(&replay.files[e.value]);
+    for (size_t i = 0; i < read.size(); ++i) {
+        const DataFile& recorded = *read[i];
+        bool seen = false;
+        for (size_t j = 0; j < i && !seen; ++j) {
+            const DataFile& before = *read[j];
+            if (before.name != recorded.name) continue;
+            seen = true;
+            if (before.present != recorded.present || before.size != recorded.size ||
+                before.checksum != recorded.checksum) {
+                *error = "data file '" + recorded.name +
+                         "' changed while the game was recorded: the replay cannot be played";
+                return false;
+            }
+        }
+        if (seen) continue;
         const DataFile here = data_file(recorded.name);
         if (recorded.present == here.present && recorded.size == here.size &&
             recorded.checksum == here.checksum)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file/file.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/replay/replay_internal.h"
@@ -21,7 +22,9 @@ namespace plat::replay {
 
 namespace {
 
-enum class Mode : uint8_t { Record, Play, Desynced };
+// Over: a cut-short recording has been played to its end; the game was asked
+// to close and runs its last frame unchecked, as after a desync.
+enum class Mode : uint8_t { Record, Play, Desynced, Over };
 
 constexpr int kSources = 3;
 constexpr int kMaxDevices = 8;
@@ -45,11 +48,11 @@ struct Session {
     std::string words;  // scratch for the state check
 
     // Recording.
-    std::FILE* file = nullptr;
+    std::FILE* file = nullptr;  // null again once a write failed
     std::string path;
     Header header;
-    std::vector<std::string> data_names;
     bool header_written = false;
+    bool write_failed = false;
     Replay frame_events;  // the running frame's events
     std::string line;
     std::string previous_line;
@@ -81,22 +84,29 @@ const DeviceSlot* slot_of(const Session& s, const inp::Device* device) {
 
 void add_event(Session& s, const Event& event) { s.frame_events.events.push_back(event); }
 
+// A write that fails is said at once, with its reason; the game plays on
+// unrecorded, and what reached the file still plays as a cut-short replay.
+void check_written(Session& s, bool flush) {
+    if (s.file == nullptr) return;
+    if (!std::ferror(s.file) && (!flush || std::fflush(s.file) == 0)) return;
+    const int error = errno;
+    std::fclose(s.file);
+    s.file = nullptr;
+    s.write_failed = true;
+    std::fprintf(stderr,
+                 "replay '%s': writing failed in frame %" PRIu32
+                 " (%s); the game goes on unrecorded\n",
+                 s.path.c_str(), s.frame, std::strerror(error));
+}
+
 void write_header(Session& s) {
-    if (s.header_written) return;
+    if (s.header_written || s.file == nullptr) return;
     s.header_written = true;
     const Header& h = s.header;
     std::fprintf(s.file,
                  "# Sternhatz-2D replay: play it with sternhatz-headless --replay FILE.\n"
                  "sternhatz-replay %" PRIu32 "\ngame %s\n",
                  kFormatVersion, h.game_version.c_str());
-    for (const std::string& name : s.data_names) {
-        const DataFile file = data_file(name);
-        if (file.present)
-            std::fprintf(s.file, "data %s %" PRIu64 " %08" PRIx32 "\n", name.c_str(), file.size,
-                         file.checksum);
-        else
-            std::fprintf(s.file, "data %s missing\n", name.c_str());
-    }
     if (h.mode_width == 0)
         std::fprintf(s.file, "mode none\n");
     else
@@ -114,16 +124,22 @@ void write_frame(Session& s) {
     }
     s.frame_events.events.clear();
     s.frame_events.changes.clear();
-    if (s.frame >= 2 && s.line == s.previous_line) return;
+    s.frame_events.files.clear();
+    if (s.file == nullptr || (s.frame >= 2 && s.line == s.previous_line)) return;
     std::fprintf(s.file, "%" PRIu32 "%s%s\n", s.frame, s.line.empty() ? "" : " ", s.line.c_str());
     s.previous_line.swap(s.line);
+    check_written(s, false);
 }
 
+// Every check goes out to the disk at once: a game that dies leaves a
+// recording that plays up to here.
 void write_check(Session& s) {
+    if (s.file == nullptr) return;
     s.words.clear();
     if (s.check != nullptr) s.check(&s.words);
     std::fprintf(s.file, "check %" PRIu32 "%s%s\n", s.frame, s.words.empty() ? "" : " ",
                  s.words.c_str());
+    check_written(s, true);
 }
 
 void record_read(Session& s, Source source, inp::Result result, const void* data) {
@@ -261,9 +277,16 @@ void begin_frame(Session& s) {
     ++s.frame;
     if (s.mode != Mode::Play) return;
     if (s.frame > s.replay.end_frame) {
-        desync_at(s, s.frame,
-                  "the game goes on after the recording's last frame " +
-                      std::to_string(s.replay.end_frame));
+        if (!s.replay.cut_short) {
+            desync_at(s, s.frame,
+                      "the game goes on after the recording's last frame " +
+                          std::to_string(s.replay.end_frame));
+            return;
+        }
+        // The recording stops here: the game ends as a player would end it.
+        s.mode = Mode::Over;
+        Window& window = plat::detail::the_window();
+        if (window.alive) plat::detail::post({&window, kMsgClose, 0, 0});
         return;
     }
     load_frame(s);
@@ -273,15 +296,58 @@ void begin_frame(Session& s) {
     while (backend::message_peek(&ignored)) {}
 }
 
+// Every data file the game opens: a recording notes what it was, a playback
+// of format 2 on finds it next in the recording.
+void file_read(const char* name, std::FILE* file, int64_t size) {
+    Session* s = g_session;
+    if (s == nullptr || !detail::plain_name(name)) return;
+    if (s->mode == Mode::Record) {
+        DataFile read;
+        read.name = name;
+        if (file != nullptr) {
+            detail::measure(file, size, &read);
+            std::rewind(file);
+        }
+        Event e;
+        e.kind = Event::File;
+        e.value = uint32_t(s->frame_events.files.size());
+        s->frame_events.files.push_back(std::move(read));
+        add_event(*s, e);
+        return;
+    }
+    if (s->mode != Mode::Play || s->replay.header.format < 2) return;
+    const uint32_t at = s->next_event;
+    const Event* e = next_is(*s, Event::File);
+    if (e == nullptr || s->replay.files[e->value].name != name) {
+        s->next_event = at;
+        desync_at(
+            *s, s->frame,
+            std::string("the game opened '") + name + "', the recording has " + next_word(*s));
+    }
+}
+
+void start(std::unique_ptr<Session> session) {
+    g_session = session.release();
+    plat::detail::set_read_watcher(file_read);
+}
+
+std::string write_error(const char* path, int error) {
+    const char* why = error == ENXIO    ? "not a regular file (a pipe, a socket or a device)"
+                      : error == EISDIR ? "it is a folder"
+                                        : std::strerror(error);
+    return std::string("cannot write the replay '") + path + "': " + why;
+}
+
 }  // namespace
 
-bool record(const char* path, const std::string& game_version,
-            const std::vector<std::string>& data_names, StateCheck check, std::string* error) {
+bool record(const char* path, const std::string& game_version, StateCheck check,
+            std::string* error) {
     finish();
-    // Binary: a replay has the same bytes on every system.
-    std::FILE* file = std::fopen(path, "wb");
+    // Only a regular file (a pipe would stop the game until someone reads it),
+    // written in binary mode: a replay has the same bytes on every system.
+    std::FILE* file = plat::file_open_write(path);
     if (file == nullptr) {
-        *error = std::string("cannot write the replay '") + path + "': " + std::strerror(errno);
+        *error = write_error(path, errno);
         return false;
     }
     auto session = std::make_unique<Session>();
@@ -290,8 +356,7 @@ bool record(const char* path, const std::string& game_version,
     session->file = file;
     session->path = path;
     session->header.game_version = game_version;
-    session->data_names = data_names;
-    g_session = session.release();
+    start(std::move(session));
     return true;
 }
 
@@ -303,25 +368,29 @@ void play(Replay replay, StateCheck check) {
     session->replay = std::move(replay);
     session->header = session->replay.header;
     session->frame_index = 0;
-    g_session = session.release();
+    start(std::move(session));
     load_frame(*g_session);
 }
 
 Outcome finish() {
     std::unique_ptr<Session> owned(g_session);
     g_session = nullptr;
+    plat::detail::set_read_watcher(nullptr);
     Outcome outcome;
     if (!owned) return outcome;
     Session& s = *owned;
     if (s.mode == Mode::Record) {
         write_frame(s);
         write_check(s);
-        std::fprintf(s.file, "end %" PRIu32 "\n", s.frame);
-        const bool write_failed = std::ferror(s.file) != 0;
-        if (std::fclose(s.file) != 0 || write_failed) {
-            outcome.ok = false;
-            outcome.message = "cannot write the replay '" + s.path + "'";
+        if (s.file != nullptr) {
+            std::fprintf(s.file, "end %" PRIu32 "\n", s.frame);
+            check_written(s, true);
         }
+        if (s.file != nullptr && std::fclose(s.file) != 0) {
+            outcome.message = write_error(s.path.c_str(), errno);
+            s.write_failed = true;
+        }
+        outcome.ok = !s.write_failed;
         return outcome;
     }
     if (s.mode == Mode::Play && frame_done(s)) {
@@ -336,7 +405,23 @@ Outcome finish() {
     outcome.ok = s.desync.empty();
     outcome.desync = !outcome.ok;
     outcome.message = s.desync;
+    if (outcome.ok && s.replay.cut_short) {
+        outcome.cut_short = true;
+        outcome.message = "cut short after frame " + std::to_string(s.replay.end_frame) +
+                          ": played in step up to there";
+    }
     return outcome;
+}
+
+void abandon(const char* why) {
+    std::unique_ptr<Session> owned(g_session);
+    g_session = nullptr;
+    plat::detail::set_read_watcher(nullptr);
+    if (!owned || owned->mode != Mode::Record || owned->file == nullptr) return;
+    // The running frame is not written: it never finished.
+    std::fprintf(owned->file, "# %s in frame %" PRIu32 ": the recording ends here\n", why,
+                 owned->frame);
+    std::fclose(owned->file);
 }
 
 const std::string& desync() {

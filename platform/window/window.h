@@ -66,4 +66,11 @@ uint32_t ticks_ms();
 // A modal notice with caption and text that returns once acknowledged.
 void message_box(Window* owner, const char* text, const char* caption);
 
+// What the game does when its display is gone for good (the X server went
+// away in the middle of a frame): stop its sound, end its log and its
+// recording. The platform then says so on standard error and ends the
+// process with status 1; nothing returns to the frame. Null: only that.
+using DisplayLostHandler = void (*)();
+void window_on_display_lost(DisplayLostHandler handler);
+
 }  // namespace plat

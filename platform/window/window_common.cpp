@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/settings.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {
@@ -25,6 +26,7 @@ struct State {
     Message queue[kQueueLength] = {};
     size_t first = 0;  // the oldest waiting message
     size_t waiting = 0;
+    DisplayLostHandler display_lost = nullptr;
 };
 
 State& state() {
@@ -85,11 +87,23 @@ bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out) {
     return false;
 }
 
+void display_lost(const char* what) {
+    // Once: a handler that touches the display again must not come back here.
+    static bool ending = false;
+    const DisplayLostHandler handler = ending ? nullptr : state().display_lost;
+    ending = true;
+    if (handler != nullptr) handler();
+    std::fprintf(stderr, "sternhatz: %s; the game ends\n", what);
+    std::_Exit(1);
+}
+
 bool window_wanted() {
+    if (settings().window) return true;  // --window
     const char* v = std::getenv("STERNHATZ_WINDOW");
     if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
     if (std::strcmp(v, "1") == 0) return true;
-    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n", v);
+    std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n",
+                 v);
     return false;
 }
 
@@ -103,6 +117,8 @@ void window_destroy(Window* window) {
     window->proc(window, kMsgDestroy, 0, 0);
     detail::backend_window_destroyed(window);
 }
+
+void window_on_display_lost(DisplayLostHandler handler) { detail::state().display_lost = handler; }
 
 void message_translate(const Message*) {}
 

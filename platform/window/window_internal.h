@@ -32,9 +32,14 @@ bool take(Message* out);
 // queue empty ends the pump.
 bool peek_in_pump(bool& in_pump, void (*start_frame)(), Message* out);
 
-// Whether the player asked for a window instead of full screen
-// (STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard error
-// and means full screen.
+// The display is gone: runs the game's handler, names what happened on
+// standard error and ends the process with status 1, without the exit
+// handlers (they would run while other threads still use what they destroy).
+[[noreturn]] void display_lost(const char* what);
+
+// Whether the player asked for a window instead of full screen (--window,
+// see platform/settings.h, or STERNHATZ_WINDOW=1). Any other value but 0 gets a note on standard
+// error and means full screen.
 bool window_wanted();
 
 // Forgets the class, the window and every queued message.

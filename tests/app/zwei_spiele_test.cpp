@@ -11,7 +11,7 @@
 #include "input/key_flags.h"
 #include "math/rand.h"
 #include "platform/headless.h"
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
 #include "sound/dsound.h"
@@ -90,10 +90,10 @@ void nach_dem_frame(void* context) {
 Spiel spielen(const testrun::ScratchDir& dir) {
     plat::headless::reset();
     plat::headless::config().window.close_at_frame = kLetzterFrame;
-    plat::headless::InputScript script;
+    inp::InputScript script;
     std::string error;
     EXPECT_TRUE(script.parse(kEingabe, "eingabe", &error)) << error;
-    plat::headless::add_frame_hook(&plat::headless::InputScript::frame_hook, &script);
+    plat::headless::add_frame_hook(&inp::InputScript::frame_hook, &script);
 
     Spiel spiel;
     set_frame_end_hook(nach_dem_frame, &spiel);

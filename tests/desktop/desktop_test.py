@@ -240,7 +240,7 @@ def close_window(window):
 class Game:
     """One run of the real game in a scratch folder with its data files."""
 
-    def __init__(self, bin_dir, env=None, without=(), audio_file=None):
+    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-desktop-")
         for name in os.listdir(bin_dir):
             if name.endswith((".bmp", ".wav", ".txt")) and name != "Protokoll.txt" and name not in without:
@@ -258,7 +258,7 @@ class Game:
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")], cwd=self.dir, env=self.env,
+            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")] + list(args), cwd=self.dir, env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         self.started = time.monotonic()
 
@@ -407,23 +407,127 @@ def case_close(bin_dir):
         game.finish()
 
 
+def read_text(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def play_back(bin_dir, game, replay):
+    """Plays a recording of the game headless in the game's folder: (status, standard error)."""
+    played = subprocess.run([os.path.join(bin_dir, "sternhatz-headless"), "--dir", game.dir, "--replay", replay],
+                            capture_output=True, text=True, timeout=300)
+    return played.returncode, played.stderr
+
+
+def wait_for_check(game, replay, frame):
+    wait_for(lambda: ("\ncheck %d " % frame) in read_text(replay) or game.process.poll() is not None,
+             2 * START_TIMEOUT, "the recording's check of frame %d" % frame, step=0.1)
+    check(game.process.poll() is None, "the game ended early\n" + game.describe())
+
+
 def case_signals(bin_dir):
-    """SIGTERM and SIGINT end the game in order, with 0."""
-    for sig in (signal.SIGTERM, signal.SIGINT):
-        game = Game(bin_dir)
+    """SIGTERM, SIGINT and SIGHUP end the game in order, with 0, and its recording plays back whole;
+    SIGUSR1, SIGUSR2 and SIGPIPE are ignored."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        replay = os.path.join(tempfile.gettempdir(), "%s.replay" % sig.name)
+        game = Game(bin_dir, {"STERNHATZ_RECORD": replay})
         try:
             game.window()
+            wait_for_check(game, replay, 50)
+            if sig == signal.SIGHUP:
+                for ignored in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGPIPE):
+                    game.process.send_signal(ignored)
+                time.sleep(0.5)
+                check(game.process.poll() is None, "SIGUSR1, SIGUSR2 or SIGPIPE ended the game\n" + game.describe())
             game.process.send_signal(sig)
             status = game.wait_exit()
             check(status == 0, "%s ended the game with status %d" % (sig.name, status))
             check(game.log().endswith("Spiel deinitialisiert \n \n"), "no orderly shut-down\n" + game.describe())
+            played, err = play_back(bin_dir, game, replay)
+            check(played == 0, "the recording ended by %s played back with %d:\n%s" % (sig.name, played, err))
+        finally:
+            game.finish()
+
+
+def start_xvfb(screen="1024x768"):
+    """An X server of the case's own, to be taken away: (process, DISPLAY)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+                               "-screen", "0", screen + "x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as ready:
+        number = ready.readline().strip()
+    check(number, "Xvfb did not start")
+    return server, ":" + number
+
+
+def case_display_lost(bin_dir):
+    """The X server goes away under a busy game: the game ends as a failure does (status 1, not a signal),
+    says so, ends its log at a whole line, and its recording plays back up to its last check."""
+    server, display = start_xvfb()
+    os.environ["DISPLAY"] = display  # for xdotool and xwininfo
+    replay = os.path.join(tempfile.gettempdir(), "lost.replay")
+    # The disk driver mixes in a thread of its own, as a sound card's does.
+    game = Game(bin_dir, {"DISPLAY": display, "STERNHATZ_RECORD": replay},
+                audio_file=os.path.join(tempfile.gettempdir(), "sound.raw"))
+    try:
+        window = game.window()
+        tap(window, "Tab", hold=0.2)
+        xdotool("windowfocus", "--sync", window)
+        xdotool("keydown", "space")
+        wait_for_check(game, replay, 100)
+        server.kill()
+        server.wait()
+        status = game.wait_exit()
+        check(status == 1, "the game ended with status %d when its X server went away\n%s" % (status, game.describe()))
+        check("sternhatz: the connection to the X server was lost; the game ends" in game.stderr(), game.describe())
+        log = game.log()
+        check(log.endswith("WinMain: Display verloren \nSpiel deinitialisiert \n \n"), "no shut-down lines\n" + log)
+        played, err = play_back(bin_dir, game, replay)
+        check(played == 5 and "cut short after frame" in err,
+              "the recording played back with %d:\n%s" % (played, err))
+    finally:
+        game.finish()
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def case_record_targets(bin_dir):
+    """A recording target that is no regular file, or cannot be written, is refused at once with a message."""
+    work = tempfile.mkdtemp(prefix="sternhatz-targets-")
+    pipe = os.path.join(work, "pipe")
+    os.mkfifo(pipe)
+    folder = os.path.join(work, "folder")
+    os.mkdir(folder)
+    if os.geteuid() == 0:
+        unwritable = "/sys/sternhatz.replay"  # sysfs takes no new files, not even from root
+    else:
+        locked = os.path.join(work, "locked")
+        os.mkdir(locked, 0o500)
+        unwritable = os.path.join(locked, "rec.replay")
+    for target, message in ((pipe, "not a regular file"), (folder, "it is a folder"),
+                            (unwritable, "Permission denied")):
+        game = Game(bin_dir, {"STERNHATZ_RECORD": target})
+        try:
+            status = game.wait_exit(20)
+            check(status == 1, "recording into %s: status %d" % (target, status))
+            check(("sternhatz: cannot write the replay '%s': %s" % (target, message)) in game.stderr(),
+                  "no clear message for %s:\n%s" % (target, game.stderr()))
+            check(not os.path.exists(game.path("Protokoll.txt")), "the game started")
         finally:
             game.finish()
 
 
 def case_focus_lost(bin_dir):
-    """A game ended by a lost keyboard (another window took the focus) ends with a failure status."""
-    game = Game(bin_dir)
+    """A game ended by a lost keyboard (another window took the focus) ends with a failure status,
+    and its recording plays back with the same status."""
+    replay = os.path.join(tempfile.gettempdir(), "focus.replay")
+    game = Game(bin_dir, {"STERNHATZ_RECORD": replay})
     try:
         window = game.window()
         xdotool("windowfocus", "--sync", window)
@@ -438,9 +542,11 @@ def case_focus_lost(bin_dir):
         finally:
             other.kill()
             other.wait()
-        check(status != 0, "a game ended by a failure exited with 0\n" + game.describe())
+        check(status == 1, "a game ended by a failure exited with %d\n%s" % (status, game.describe()))
         check("WinMain: DI_Update() failed \n" in game.log(), game.describe())
         check("XXX: DInput Fehler KB: GetDState()" in game.stderr(), game.describe())
+        played, err = play_back(bin_dir, game, replay)
+        check(played == 1 and "the game ended with 1" in err, "the recording played back with %d:\n%s" % (played, err))
     finally:
         game.finish()
 
@@ -485,11 +591,11 @@ def letterboxed(screen, frame, x, y, width, height):
     return screen.crop(x, y, width, height)
 
 
-def shows_frame(bin_dir, env, x, y, width, height, min_psnr=None):
-    """Freezes frame 30 of a game started with env and checks the screen: black
+def shows_frame(bin_dir, env, x, y, width, height, min_psnr=None, args=()):
+    """Freezes frame 30 of a game started with env (and args) and checks the screen: black
     around (x, y, width, height) and the frame scaled there, nearest pixel, exactly
     (or, for SDL's renderers, to min_psnr dB). Returns the game's standard error."""
-    game = Game(bin_dir, dict(freeze_env(30), **env))
+    game = Game(bin_dir, dict(freeze_env(30), **env), args=args)
     try:
         frame = game.frozen_frame()
         if min_psnr is not None:
@@ -740,10 +846,67 @@ def case_renderer(bin_dir):
     """With a renderer named through SDL_RENDER_DRIVER the screen still shows the frame, letterboxed."""
     shows_frame(bin_dir, {"SDL_RENDER_DRIVER": "software"}, 106, 0, 1067, 800, min_psnr=25)
 
+def case_options(bin_dir):
+    """The command line: --help and --version answer and end; a bad line gets the usage on standard
+    error and status 2 before anything starts; the options do what their variables do and win
+    over them."""
+    usage = "Usage: sternhatz-2d [OPTION]..."
+    table = [
+        # (arguments, status, standard output starts with, standard error starts with)
+        (["--help"], 0, usage, ""),
+        (["--window", "--help"], 0, usage, ""),
+        (["--version"], 0, "Sternhatz-2D ", ""),
+        (["--fullscreen"], 2, "", "sternhatz-2d: unknown option '--fullscreen'\n" + usage),
+        (["-w"], 2, "", "sternhatz-2d: unexpected argument '-w'\n" + usage),
+        (["level1.txt"], 2, "", "sternhatz-2d: unexpected argument 'level1.txt'\n" + usage),
+        (["--scale"], 2, "", "sternhatz-2d: missing value after '--scale'\n" + usage),
+        (["--scale", "huge"], 2, "", "sternhatz-2d: --scale takes integer or smooth, not 'huge'\n"),
+        (["--display", "-1"], 2, "", "sternhatz-2d: --display takes a display number (0, 1, ...), not '-1'\n"),
+        (["--display=x"], 2, "", "sternhatz-2d: --display takes a display number (0, 1, ...), not 'x'\n"),
+        (["--record"], 2, "", "sternhatz-2d: missing value after '--record'\n"),
+        (["--record="], 2, "", "sternhatz-2d: --record takes a file name, not ''\n"),
+        (["--window=1"], 2, "", "sternhatz-2d: no value expected in '--window=1'\n"),
+        (["--help", "--bogus"], 2, "", "sternhatz-2d: unknown option '--bogus'\n"),
+    ]
+    work = tempfile.mkdtemp(prefix="sternhatz-options-")
+    for args, status, out, err in table:
+        done = subprocess.run([os.path.join(bin_dir, "sternhatz")] + args, cwd=work, capture_output=True,
+                              text=True, timeout=30, stdin=subprocess.DEVNULL)
+        line = " ".join(args)
+        check(done.returncode == status, "%s: status %d, not %d" % (line, done.returncode, status))
+        check(done.stdout.startswith(out) and (out or not done.stdout),
+              "%s: standard output %r" % (line, done.stdout[:200]))
+        check(done.stderr.startswith(err) and (err or not done.stderr),
+              "%s: standard error %r" % (line, done.stderr[:200]))
+        if status == 2:
+            check(usage in done.stderr, "%s: no usage on standard error" % line)
+        check(not os.listdir(work), "%s: the game started (it wrote %s)" % (line, os.listdir(work)))
+
+    # --scale beats STERNHATZ_SCALE; a display that is not there gives a note and display 0.
+    err = shows_frame(bin_dir, {"STERNHATZ_SCALE": "smooth"}, 128, 16, 1024, 768,
+                      args=["--scale", "integer", "--display=7"])
+    check("--display 7: no such display (there are 1, counted from 0); display 0" in err, err)
+
+    replay = os.path.join(work, "game.replay")
+    game = Game(bin_dir, args=["--window", "--record", replay])
+    try:
+        window = game.window()
+        x, y, w, h = geometry(window)
+        check((w, h) == (1024, 768), "--window: a window of %dx%d" % (w, h))
+        tap(window, "Escape")
+        check(game.wait_exit() == 0, game.describe())
+        with open(replay, "rb") as f:
+            check(b"\nsternhatz-replay " in f.read(200), "--record wrote no replay")
+    finally:
+        game.finish()
+
+
 CASES = {
     "keys": (["1024x768"], case_keys),
     "close": (["1024x768"], case_close),
     "signals": (["1024x768"], case_signals),
+    "display_lost": ([], case_display_lost),
+    "record_targets": (["1024x768"], case_record_targets),
     "focus_lost": (["1024x768"], case_focus_lost),
     "pacing": (["1024x768"], case_pacing),
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
@@ -759,6 +922,7 @@ CASES = {
     "display": (["1024x768"], case_display),
     "bad_settings": (["1280x800"], case_bad_settings),
     "renderer": (["1280x800"], case_renderer),
+    "options": (["1280x800"], case_options),
 }
 
 
@@ -775,19 +939,24 @@ def main():
             command += ["--screen", screen]
         command += ["--", sys.executable, os.path.abspath(__file__), "--inside", "--bin", args.bin, args.case]
         sys.exit(subprocess.run(command).returncode)
-    # Every scratch folder of the case lives in one, removed at the end.
-    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-desktop-%s-" % args.case)
+    run_case("desktop", args.case, lambda: run(os.path.abspath(args.bin)))
+
+
+def run_case(suite, case, run):
+    """Runs one case, prints how it went and exits 1 when it failed. Every scratch folder of
+    the case lives in one, removed at the end."""
+    tempfile.tempdir = tempfile.mkdtemp(prefix="sternhatz-%s-%s-" % (suite, case))
     try:
-        run(os.path.abspath(args.bin))
+        run()
     except Exception as error:  # noqa: BLE001 - every failure is reported the same way
         if not isinstance(error, Failure):
             traceback.print_exc()
-        print("%s: FAILED: %s" % (args.case, error))
+        print("%s: FAILED: %s" % (case, error))
         print("0 passed, 1 failed")
         sys.exit(1)
     finally:
         shutil.rmtree(tempfile.tempdir, ignore_errors=True)
-    print("%s: ok" % args.case)
+    print("%s: ok" % case)
     print("1 passed, 0 failed")
 
 

@@ -89,12 +89,12 @@ protected:
         for (uint32_t i = 0; i < W * H; ++i) dev->back_buffer()->pixels()[i] = value;
     }
 
-    gfx::Device* dev = nullptr;
+    gfx::SoftDevice* dev = nullptr;
 };
 
 // A texture filled in code, released by the holder.
-inline gfx::Texture* make_texture(uint32_t w, uint32_t h, std::vector<uint32_t> argb) {
-    auto* t = gfx::Texture::create(w, h);
+inline gfx::SoftTexture* make_texture(uint32_t w, uint32_t h, std::vector<uint32_t> argb) {
+    auto* t = gfx::SoftTexture::create(w, h);
     for (uint32_t i = 0; i < w * h; ++i) t->argb()[i] = argb[i];
     t->finish();
     return t;

@@ -252,6 +252,24 @@ TEST_F(DeviceTest, TextureSamplesAtIntegerPixelCentres) {
             EXPECT_EQ(px(x, y), (y >= 1 && y <= 4) ? expected[x] : 0) << x << "," << y;
 }
 
+// A pixel centre exactly on a texel boundary takes the texel beyond it, however
+// many rows the walk has stepped down to get there. The case from the game: a
+// player's shot 24 texels high, turned over, from y 0.734375 to 22.53125 (the
+// corners as snapped), whose row 8 samples v = 2/3, texel 16 exactly.
+TEST_F(DeviceTest, ACentreOnATexelBoundaryTakesTheTexelBeyond) {
+    dev->set_render_state(gfx::kRsLighting, 0);
+    std::vector<uint32_t> rows(24);
+    for (uint32_t i = 0; i < 24; ++i) rows[i] = 0xFF000000u | (i * 10 + 8) << 16;
+    gfx::Texture* t = make_texture(1, 24, rows);
+    dev->set_texture(0, t);
+    t->release();
+    const float top = 0.734375f, bottom = 22.53125f;
+    const V tl = at(0, top, 0.5f, 0, 1), tr = at(16, top, 0.5f, 1, 1);
+    const V bl = at(0, bottom, 0.5f, 0, 0), br = at(16, bottom, 0.5f, 1, 0);
+    ASSERT_EQ(draw({tl, tr, bl, tr, br, bl}), gfx::kOk);
+    EXPECT_EQ(px(4, 8), gfx::pixel::pack_argb(rows[16]));
+}
+
 TEST_F(DeviceTest, DepthTestIsLessOrEqualAndTransparentTexelsWriteDepth) {
     dev->set_render_state(gfx::kRsLighting, 0);
     blend_on();

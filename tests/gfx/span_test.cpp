@@ -204,7 +204,7 @@ TEST(Span, EveryLevelDrawsTheSameSprites) {
         texels[i] = (i * 7 % 5 == 0) ? 0u : (0xFF000000u | (i * 2654435761u >> 8));
     auto frame = [&](const char* level) {
         setenv("STERNHATZ_SPANS", level, 1);
-        gfx::Device* dev = nullptr;
+        gfx::SoftDevice* dev = nullptr;
         EXPECT_EQ(gfx::device_create(kW, kH, &dev), gfx::kOk);
         unsetenv("STERNHATZ_SPANS");
         dev->set_fvf(0x112);

@@ -42,11 +42,11 @@ TEST_F(TextureFileTest, BlackIsTransparentAndEverythingElseOpaque) {
     gfx::Texture* t = nullptr;
     ASSERT_EQ(load("key.bmp", &t), gfx::kOk);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->width(), 3u);
-    EXPECT_EQ(t->height(), 2u);
+    EXPECT_EQ(gfx::soft(t)->width(), 3u);
+    EXPECT_EQ(gfx::soft(t)->height(), 2u);
     const uint32_t expected[6] = {0x00000000, 0xFF000001, 0xFFFF0000,
                                   0xFF010000, 0xFF00FF00, 0x00000000};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t->argb()[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gfx::soft(t)->argb()[i], expected[i]) << i;
 
     // Drawn with blending: the keyed texel leaves the background, (0,0,1) is opaque black.
     dev->set_render_state(gfx::kRsLighting, 0);

@@ -1,4 +1,4 @@
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
+using inp::InputScript;
 using plat::headless::held_input;
-using plat::headless::InputScript;
 
 class Script : public ::testing::Test {
 protected:
@@ -120,8 +120,8 @@ TEST_F(Script, FrameHookAppliesTheScript) {
     EXPECT_TRUE(held_input().mouse_right);
 }
 
-// The scan codes of keys that are easy to mix up, by name and by the SDL
-// scancode (USB HID usage numbers) that the SDL2 backend translates.
+// The scan codes of keys that are easy to mix up, by name and by the
+// scancode (USB HID usage numbers) that the SDL2 backend and the page translate.
 TEST(KeyTable, ExtendedKeysCarryTheHighBit) {
     struct Row {
         const char* name;
@@ -145,7 +145,7 @@ TEST(KeyTable, ExtendedKeysCarryTheHighBit) {
         EXPECT_EQ(inp::key_code(row.name), row.code) << row.name;
         int from_scancode = -1;
         for (const inp::KeyInfo& key : inp::key_table())
-            if (key.sdl_scancode == row.usb) from_scancode = key.code;
+            if (key.scancode == row.usb) from_scancode = key.code;
         EXPECT_EQ(from_scancode, row.code) << row.name;
     }
     EXPECT_EQ(inp::key_code("NOSUCHKEY"), -1);
@@ -159,9 +159,9 @@ TEST(KeyTable, EveryNameAndScancodeIsUnambiguous) {
         if (i > 0) {
             EXPECT_LE(table[i - 1].code, table[i].code) << table[i].name;
         }
-        if (table[i].sdl_scancode == 0) continue;
+        if (table[i].scancode == 0) continue;
         for (size_t j = i + 1; j < table.size(); ++j) {
-            EXPECT_NE(table[i].sdl_scancode, table[j].sdl_scancode) << table[i].name;
+            EXPECT_NE(table[i].scancode, table[j].scancode) << table[i].name;
         }
     }
 }

@@ -93,7 +93,7 @@ protected:
         d3d_device->clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
     }
     uint16_t px(uint32_t x, uint32_t y) const {
-        return d3d_device->back_buffer()->pixels()[y * W + x];
+        return gfx::soft(d3d_device)->back_buffer()->pixels()[y * W + x];
     }
 
     // The pixels of one value: their count and bounding box.

@@ -33,7 +33,8 @@ protected:
     }
     int lit() const {
         int n = 0;
-        for (uint32_t i = 0; i < W * H; ++i) n += d3d_device->back_buffer()->pixels()[i] != 0;
+        for (uint32_t i = 0; i < W * H; ++i)
+            n += gfx::soft(d3d_device)->back_buffer()->pixels()[i] != 0;
         return n;
     }
 };
@@ -107,10 +108,10 @@ TEST_F(StarTest, StarsAreWhitePixelsWithoutDepthTest) {
     EXPECT_EQ(px(694, 566), 0xFFFF);  // (5, 5) -> 693.65, 565.65
     EXPECT_EQ(px(298, 170), 0xFFFF);  // (-20, -20) at depth 85 -> 298.3, 170.3
     EXPECT_EQ(lit(), 3);
-    EXPECT_EQ(d3d_device->depth_buffer()[384 * W + 512], 0);  // no depth written
+    EXPECT_EQ(gfx::soft(d3d_device)->depth_buffer()[384 * W + 512], 0);  // no depth written
 
-    const auto& st = d3d_device->state();
+    const auto& st = gfx::soft(d3d_device)->state();
     EXPECT_EQ(st.z_enable, gfx::kZTrue);
     EXPECT_EQ(st.lighting, 1u);
-    EXPECT_FALSE(d3d_device->in_scene());
+    EXPECT_FALSE(gfx::soft(d3d_device)->in_scene());
 }

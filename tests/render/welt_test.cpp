@@ -20,27 +20,27 @@ uint16_t farbe_von(const char* datei) {
 TEST_F(SceneTest, SetUpSetsProjectionMaterialAndLoadsEveryTexture) {
     ASSERT_EQ(szene(), 1);
     EXPECT_EQ(log.text(), "Szene_init: successful \n");
-    const gfx::Mat4& p = d3d_device->state().projection;
+    const gfx::Mat4& p = gfx::soft(d3d_device)->state().projection;
     const float expected[4][4] = {
         {1.7739f, 0, 0, 0}, {0, 2.3652f, 0, 0}, {0, 0, 1.001001f, 1}, {0, 0, -1.001001f, 0}};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) EXPECT_NEAR(p.m[i][j], expected[i][j], 1e-4f);
-    const gfx::Material& m = d3d_device->state().material;
+    const gfx::Material& m = gfx::soft(d3d_device)->state().material;
     EXPECT_EQ(m.ambient.r, 1.0f);
     EXPECT_EQ(m.ambient.g, 1.0f);
     EXPECT_EQ(m.ambient.b, 0.0f);
     EXPECT_EQ(m.emissive.r, 1.0f);
     EXPECT_EQ(m.emissive.g, 0.0f);
     EXPECT_EQ(m.diffuse.a, 0.0f);
-    EXPECT_EQ(d3d_device->state().fvf, 0x112u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().fvf, 0x112u);
 
     int filled = 0;
     for (auto& row : Texturen)
         for (gfx::Texture* t : row) filled += t != nullptr;
     EXPECT_EQ(filled, 16);
     ASSERT_NE(Texturen[3][4], nullptr);
-    EXPECT_EQ(Texturen[3][4]->argb()[0], 0xFF101010u);  // Bild48
-    EXPECT_EQ(Texturen[6][0]->argb()[0], 0xFFFFFF00u);  // sun
+    EXPECT_EQ(gfx::soft(Texturen[3][4])->argb()[0], 0xFF101010u);  // Bild48
+    EXPECT_EQ(gfx::soft(Texturen[6][0])->argb()[0], 0xFFFFFF00u);  // sun
 }
 
 TEST_F(SceneTest, MissingImagesFailInTheirOrder) {
@@ -118,11 +118,11 @@ TEST_F(SceneTest, PlayerCoversTheScreenPixelsTheCameraPutsItOn) {
     EXPECT_EQ(f.count, 37 * 36);
 
     // The pass leaves blending off and the camera set.
-    EXPECT_EQ(d3d_device->state().alpha_blend, 0u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().alpha_blend, 0u);
     D3DMATRIX view;
     View_Matrix(view, {0, -25, 0}, {0, 0, 0}, {0, 0, -1});
-    EXPECT_EQ(std::memcmp(&view, &d3d_device->state().view, sizeof view), 0);
-    EXPECT_FALSE(d3d_device->in_scene());
+    EXPECT_EQ(std::memcmp(&view, &gfx::soft(d3d_device)->state().view, sizeof view), 0);
+    EXPECT_FALSE(gfx::soft(d3d_device)->in_scene());
 }
 
 TEST_F(SceneTest, ObjectsShowTheirCellAndOutOfFieldOnesAreNotDrawn) {
@@ -215,8 +215,8 @@ TEST_F(SceneTest, ShotsTurnTheirImageByTheOwnersKind) {
     EXPECT_NEAR(f.x1 - f.x0 + 1, 0.4 * 1.77392 / 25 * 512, 1.0);
     EXPECT_NEAR(f.y1 - f.y0 + 1, 0.6 * 2.36522 / 25 * 384, 1.0);
 
-    EXPECT_EQ(d3d_device->state().lighting, 0u);
-    EXPECT_EQ(d3d_device->state().alpha_blend, 1u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().lighting, 0u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().alpha_blend, 1u);
 }
 
 TEST_F(SceneTest, ParticlesFadeAndLeaveTheAlphaOperationModulating) {
@@ -251,9 +251,9 @@ TEST_F(SceneTest, ParticlesFadeAndLeaveTheAlphaOperationModulating) {
     EXPECT_EQ(at(0, 5), 0);
     // A 0.5 x 0.5 square centred on the particle: about 18 x 18 pixels.
     EXPECT_NEAR(flaeche(0xFFFF).count, 18 * 18, 40);
-    EXPECT_EQ(d3d_device->state().alpha_op, gfx::kTopModulate);
-    EXPECT_EQ(d3d_device->state().lighting, 1u);
-    EXPECT_EQ(d3d_device->state().alpha_blend, 1u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().alpha_op, gfx::kTopModulate);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().lighting, 1u);
+    EXPECT_EQ(gfx::soft(d3d_device)->state().alpha_blend, 1u);
 }
 
 TEST_F(SceneTest, UnitQuadIsClockwiseOnScreen) {

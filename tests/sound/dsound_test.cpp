@@ -11,6 +11,7 @@
 
 #include "base/frame_state.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
 #include "platform/headless.h"
 #include "tests/sound/wav_fixture.h"
 
@@ -66,8 +67,8 @@ TEST_F(SoundSlots, StartUpFillsAllThreeSlots) {
         b->get_status(&status);
         EXPECT_EQ(status, 0u);
     }
-    EXPECT_EQ(sound_slots[0]->size(), 4000u);
-    EXPECT_EQ(sound_slots[1]->format().samples_per_sec, 22050u);
+    EXPECT_EQ(snd::soft(sound_slots[0])->size(), 4000u);
+    EXPECT_EQ(snd::soft(sound_slots[1])->format().samples_per_sec, 22050u);
     EXPECT_TRUE(boxes().empty());
 }
 

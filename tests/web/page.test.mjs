@@ -22,7 +22,10 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const kTimeout = 60000;
 
 // ---- a static server for the page, on loopback ----------------------------------
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
+};
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
@@ -34,6 +37,8 @@ function serve(dir) {
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
   });
+  // The offline test takes the network away by closing every connection.
+  server.keepAliveTimeout = 1000;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -74,14 +79,31 @@ let server;
 let browser;
 let base;
 
-async function openPage(query) {
+// A stand-in for a standard-mapping pad, as the browser shows it: absent
+// until one of its buttons is pressed, 1.5 s after the page opened. The page
+// plugs it in itself: whatever the test does in the page (evaluate) counts
+// as a gesture and would let the sound start.
+function fakeGamepad() {
+  window.testPad = null;
+  navigator.getGamepads = () => [window.testPad];
+  setTimeout(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    buttons[0] = { pressed: true, value: 1 };
+    window.testPad = { id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true,
+      mapping: 'standard', axes: [0, 0, 0, 0], buttons, timestamp: performance.now() };
+  }, 1500);
+}
+
+async function openPage(query, { viewport = { width: 1024, height: 768 }, gamepad = false,
+  at = base } = {}) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768 });
+  await page.setViewport(viewport);
+  if (gamepad) await page.evaluateOnNewDocument(fakeGamepad);
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push(String(e)));
   page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()));
-  await page.goto(`${base}/index.html?${query}`);
+  await page.goto(`${at}/index.html${query ? '?' + query : ''}`);
   return { page, problems };
 }
 
@@ -124,7 +146,8 @@ function assertSameFrame(actual, expected, what) {
 }
 
 before(async () => {
-  for (const f of ['index.html', 'shell.js', 'game.js', 'game.wasm', 'game.data'])
+  for (const f of ['index.html', 'shell.js', 'sound-worklet.js', 'sw.js', 'manifest.webmanifest',
+    'icon.svg', 'game.js', 'game.wasm', 'game.data'])
     assert.ok(fs.existsSync(path.join(webDir, f)), `${f} in ${webDir}: run scripts/web.sh first`);
   assert.ok(fs.existsSync(runner), `${runner}: build the headless runner first`);
   server = await serve(webDir);
@@ -133,8 +156,10 @@ before(async () => {
     executablePath: chromium,
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, 'profile-')),
+    // Sound only after a gesture, as a browser on the desktop has it.
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=document-user-activation-required'],
   });
 });
 
@@ -156,6 +181,7 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
     assert.match(log, /Spiel_Init: erfolgreich/);
     assert.match(log, /Device \[HAL \(TnL in Software\): Browser\] aktiviert!/);
     assert.match(log, /Spiel deinitialisiert/);
+    console.log(`loaded in ${(await page.evaluate(() => sternhatz.loadedMs)).toFixed(0)} ms`);
     await page.close();
   });
 
@@ -242,6 +268,233 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
     });
     assert.equal(download.name, 'Protokoll.txt');
     assert.match(download.text, /Spiel_Init: erfolgreich/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+// ---- as a player meets the page: the real clock, real key events ------------------
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const state = (page) => page.evaluate(() => ({
+  frame: sternhatz.frame, running: sternhatz.running, ended: sternhatz.ended,
+  startScreen: sternhatz.startScreen, status: sternhatz.exitStatus, endLine: sternhatz.endLine,
+  sound: sternhatz.sound.state(), soundLine: sternhatz.sound.line, boxes: sternhatz.messageBoxes,
+}));
+const framesPast = (page, frame) => page.waitForFunction(
+  (f) => window.sternhatz && sternhatz.frame > f, { timeout: kTimeout }, frame);
+const visible = (page, selector) => page.$eval(selector, (e) => !e.hidden &&
+  getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0);
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
+  test('the start screen holds the game until a key, which starts the sound', async () => {
+    const { page, problems } = await openPage('');
+    await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0, { timeout: kTimeout });
+    await sleep(500);
+    let s = await state(page);
+    assert.equal(s.startScreen, true);
+    assert.equal(s.running, false);
+    assert.equal(s.frame, 0);
+    assert.equal(s.sound, 'none');
+    await page.keyboard.press('KeyK');
+    await framesPast(page, 30);
+    s = await state(page);
+    assert.equal(s.startScreen, false);
+    assert.equal(s.sound, 'running');
+    assert.equal(s.soundLine, '');
+    // The key that left the start screen was not the game's: Escape there
+    // would have quit it.
+    assert.equal(s.ended, false);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a gamepad button starts the game with the pad found, and says sound needs a click',
+    async () => {
+      const { page, problems } = await openPage('', { gamepad: true });
+      await sleep(4000);
+      await framesPast(page, 10);
+      const log = await page.evaluate(() => sternhatz.log());
+      assert.match(log, /DI_Init: Joy ist aktiv/);
+      const s = await state(page);
+      console.log(`sound after a gamepad button: ${s.sound}`);
+      if (s.sound === 'suspended') {
+        assert.match(s.soundLine, /click or press a key/);
+        assert.equal(await visible(page, '#sound'), true);
+        await page.mouse.click(500, 300);
+        await page.waitForFunction(() => sternhatz.sound.state() === 'running', { timeout: kTimeout });
+        assert.equal((await state(page)).soundLine, '');
+      } else {
+        // A browser that counts the pad's button as a gesture plays at once.
+        assert.equal(s.sound, 'running');
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+  test('a busy minute: press-to-sound within 50 ms at p95, no dropouts', async (t) => {
+    const { page, problems } = await openPage('');
+    await sleep(500);
+    await page.keyboard.press('KeyK');
+    await framesPast(page, 10);
+    await page.keyboard.press('Tab');
+    // Fly from side to side, a laser shot every 350 ms, now and then a rocket.
+    const until = Date.now() + 60000;
+    const moves = ['ArrowLeft', 'ArrowRight'];
+    for (let i = 0; Date.now() < until; ++i) {
+      if (i % 6 === 0) {
+        await page.keyboard.up(moves[(i / 6 + 1) % 2]);
+        await page.keyboard.down(moves[(i / 6) % 2]);
+      }
+      await page.keyboard.down(i % 40 === 39 ? 'Enter' : 'Space');
+      await sleep(40);
+      await page.keyboard.up(i % 40 === 39 ? 'Enter' : 'Space');
+      await sleep(310);
+    }
+    const result = await page.evaluate(() => ({
+      latencies: sternhatz.sound.latencies, dropouts: sternhatz.sound.dropouts,
+      underruns: sternhatz.sound.underruns, device: sternhatz.sound.outputLatencyMs,
+      margin: sternhatz.sound.marginMs(), frames: sternhatz.frame, gaps: sternhatz.frameGaps,
+      stalls: sternhatz.sound.stalls, ended: sternhatz.ended, boxes: sternhatz.messageBoxes,
+    }));
+    const p50 = percentile(result.latencies, 0.5);
+    const p95 = percentile(result.latencies, 0.95);
+    const gap95 = percentile(result.gaps, 0.95);
+    console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${p50.toFixed(1)} ms, ` +
+      `p95 ${p95.toFixed(1)} ms, max ${Math.max(...result.latencies).toFixed(1)} ms ` +
+      `(the sound device adds ${result.device.toFixed(1)} ms); dropouts ${result.dropouts} ` +
+      `(in pages stalled for ${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms; ` +
+      `the output ran dry ${result.underruns} times in all); ${result.frames} frames, ` +
+      `frame gap p50 ${percentile(result.gaps, 0.5).toFixed(1)} ms, p95 ${gap95.toFixed(1)} ms; ` +
+      `margin ${result.margin} ms`);
+    assert.equal(result.ended, false);
+    assert.deepEqual(result.boxes, []);
+    assert.deepEqual(problems, []);
+    await page.close();
+    // Sound can only be as timely as the frames that make it: on a machine so
+    // busy that the browser itself misses frames there is nothing to judge,
+    // nor when the machine has more work than cores (the browser's audio
+    // thread then falls behind and catches up in bursts). Otherwise a page
+    // that stands still for three frames (the whole browser held up, no frame
+    // and no top-up) may run dry; any other dropout is the page's fault.
+    const load = os.loadavg()[0] / os.cpus().length;
+    if (gap95 > 25 || load > 1.5) {
+      t.skip(`too busy a machine to judge: p95 frame gap ${gap95.toFixed(1)} ms, ` +
+        `load ${load.toFixed(1)} a core`);
+      return;
+    }
+    assert.ok(result.latencies.length >= 20, `only ${result.latencies.length} shots measured`);
+    assert.ok(p95 <= 50, `p95 ${p95} ms`);
+    assert.deepEqual(result.stalls.filter((ms) => ms < 50), [], 'dropouts while frames came');
+  });
+
+  test('switching to another tab ends the game as losing the focus does, with a clear line',
+    async () => {
+      const { page, problems } = await openPage('');
+      await sleep(500);
+      await page.keyboard.press('KeyK');
+      await framesPast(page, 10);
+      await page.keyboard.press('Tab');
+      await framesPast(page, 40);
+      const other = await browser.newPage();
+      await other.goto('about:blank');
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden, { timeout: kTimeout });
+      // The game saw the focus go while the page was hidden and raised its box.
+      await page.waitForFunction(() => sternhatz.messageBoxes.length > 0, { timeout: kTimeout });
+      await page.bringToFront();
+      await page.waitForFunction(() => !document.hidden, { timeout: kTimeout });
+      assert.equal(await visible(page, '#box'), true);
+      assert.deepEqual((await state(page)).boxes, ['XXX: DInput Fehler KB: GetDState()']);
+      await page.click('#box-ok');
+      await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+      assert.equal(await visible(page, '#ended'), true);
+      assert.match((await state(page)).endLine, /page was hidden/);
+      await page.click('#again');
+      await page.waitForFunction(() => window.sternhatz && sternhatz.startScreen && !sternhatz.ended,
+        { timeout: kTimeout });
+      assert.deepEqual(problems, []);
+      await other.close();
+      await page.close();
+    });
+
+  test('a game that fails at its start leaves its line, which stays', async () => {
+    const { page } = await openPage('without=Bild1.bmp');
+    await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+    await sleep(500);  // Emscripten's start-up clears its status line after a moment
+    const s = await state(page);
+    assert.equal(s.status, 1);
+    assert.match(s.endLine, /exit status 1.*Protokoll\.txt/);
+    assert.equal(await visible(page, '#ended'), true);
+    assert.equal(await visible(page, '#again'), true);
+    await page.close();
+  });
+
+  test('small windows scale smoothly, large ones crisply, and the log button stays off the game',
+    async () => {
+      const cases = [
+        [800, 600, 'smooth'], [1366, 657, 'smooth'], [1024, 768, 'smooth'], [1280, 800, 'crisp'],
+        [1024, 820, 'crisp'], [2048, 1536, 'crisp'],
+      ];
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=5');
+      await pausedAt(page, 5);
+      for (const [width, height, scaling] of cases) {
+        await page.setViewport({ width, height });
+        await page.waitForFunction((w) => innerWidth === w, {}, width);
+        const got = await page.evaluate(() => {
+          const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+          return { scaling: sternhatz.scaling, screen: box('screen'), log: box('log'),
+            rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+        });
+        const what = `${width}x${height}`;
+        assert.equal(got.scaling, scaling, what);
+        assert.equal(got.rendering, scaling === 'crisp' ? 'pixelated' : 'auto', what);
+        const { screen, log } = got;
+        assert.ok(Math.abs(screen.width / screen.height - 4 / 3) < 0.01, `${what}: 4:3`);
+        assert.ok(screen.left >= 0 && screen.top >= 0 && screen.right <= width &&
+          screen.bottom <= height, `${what}: the game inside the page`);
+        const overlap = log.left < screen.right && log.right > screen.left &&
+          log.top < screen.bottom && log.bottom > screen.top;
+        assert.equal(overlap, false, `${what}: the log button covers the game`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+  test('once loaded, the game starts and plays with the network gone', async () => {
+    const own = await serve(webDir);
+    const at = `http://127.0.0.1:${own.address().port}`;
+    const { page } = await openPage('', { at });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+      caches.keys().then((k) => k.length > 0), { timeout: kTimeout });
+    // Every file is kept before the worker counts as ready.
+    await page.evaluate(async () => {
+      const cache = await caches.open('sternhatz-2d');
+      for (const f of ['game.wasm', 'game.data', 'game.js', 'sound-worklet.js']) {
+        if (!(await cache.match(f))) throw new Error(f + ' not kept');
+      }
+    });
+    own.closeAllConnections();
+    await new Promise((r) => own.close(r));
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    await page.reload();
+    await page.waitForFunction(() => window.sternhatz && sternhatz.startScreen, { timeout: kTimeout });
+    await page.keyboard.press('KeyK');
+    await framesPast(page, 10);
+    await page.keyboard.press('Tab');
+    await page.keyboard.down('Space');
+    await framesPast(page, 60);
+    await page.keyboard.up('Space');
+    const s = await state(page);
+    assert.equal(s.ended, false);
+    assert.equal(s.sound, 'running');
+    assert.deepEqual(s.boxes, []);
     assert.deepEqual(problems, []);
     await page.close();
   });

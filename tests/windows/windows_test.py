@@ -33,6 +33,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 from desktop_test import (  # noqa: E402 - the desktop suite's helpers for X and images
     TITLE, Failure, check, dismiss_box, geometry, read_wav, rocket_icons, screenshot, ship_x,
     wait_for, windows_named, xdotool)
+from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
 
 START_TIMEOUT = 60.0  # Wine's first start of Direct3D in a fresh prefix takes a while
 HOLD = 0.25  # DirectInput is polled once a frame: a key is held across several frames
@@ -337,6 +338,7 @@ CASES = {
     "window": (["1280x1024"], case_window),
     "audio": (["1024x768"], case_audio),
     "imports": ([], case_imports),
+    "picture": (["1024x768"], lambda bin_dir, linux_bin: case_picture(bin_dir, linux_bin, Game, check)),
 }
 
 

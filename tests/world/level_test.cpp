@@ -164,6 +164,8 @@ TEST_F(LevelTest, LongNumbersAreRead) {
     EXPECT_EQ(Objekte[0].speed, 0.05f);
 }
 
+// A file that cannot be opened changes nothing in the game; the log names it
+// and why.
 TEST_F(LevelTest, UnopenableFileChangesNothing) {
     std::filesystem::create_directories(dir_ / "ordner.txt");
     const std::vector<std::string> namen = {(dir_ / "fehlt.txt").string(),
@@ -178,7 +180,9 @@ TEST_F(LevelTest, UnopenableFileChangesNothing) {
         EXPECT_STREQ(level_name, "NULL");
     }
     EXPECT_EQ(Level_laden(nullptr), 0);
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), "Level " + namen[0] + ": Datei nicht lesbar (No such file or directory) \n" +
+                         "Level " + namen[1] + ": Datei nicht lesbar (Is a directory) \n" +
+                         "Level /dev/zero: Datei nicht lesbar (No such device or address) \n");
 }
 
 // A pipe or a device under a level's name is a file that cannot be opened:
@@ -190,7 +194,10 @@ TEST_F(LevelTest, PipesAndDevicesAreRefusedWithoutWaiting) {
     for (const std::string& name : {fifo, (dir_ / "level2.txt").string()}) {
         SCOPED_TRACE(name);
         const auto outcome = testlimit::run_within(std::chrono::seconds(10), [&] {
-            return Level_laden(name.c_str()) == 0 && Log().empty() ? 0 : 1;
+            return Level_laden(name.c_str()) == 0 &&
+                           Log().find(": Datei nicht lesbar (") != std::string::npos
+                       ? 0
+                       : 1;
         });
         EXPECT_TRUE(outcome.finished);
         EXPECT_EQ(outcome.status, 0);
@@ -314,11 +321,12 @@ TEST_F(LevelTest, LevelOneKeyLoadsOnceAndRestartsFromLaterLevels) {
 TEST_F(LevelTest, LevelOneKeyWithoutFileStillSetsLevelOne) {
     In_Ordner_wechseln();
     key_flags[kTasteLevel1] = 1;
-    Level1_Taste();
+    // Held for three frames: the log names the missing file once.
+    for (int frame = 0; frame < 3; ++frame) Level1_Taste();
     EXPECT_EQ(level_nr, 1);
     EXPECT_STREQ(level_name, "NULL");
     EXPECT_EQ(Objekte[0].kind, player);
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), "Level level1.txt: Datei nicht lesbar (No such file or directory) \n");
 }
 
 TEST_F(LevelTest, LevelSwitchWaitsForFreeBossSlot) {
@@ -371,7 +379,8 @@ TEST_F(LevelTest, LevelSwitchToMissingFileGivesUpWaiting) {
     EXPECT_EQ(level_nr, 3);
     EXPECT_EQ(boss_slot, -1);
     EXPECT_EQ(Objekte[0].kind, player);  // nothing loaded
-    EXPECT_EQ(Log(), "lade Level 3\n");
+    EXPECT_EQ(Log(),
+              "lade Level 3\nLevel level3.txt: Datei nicht lesbar (No such file or directory) \n");
     Level_wechseln();
     EXPECT_EQ(level_nr, 3);
 }

@@ -31,6 +31,7 @@ enum ExitStatus : int {
     kExitUsage = 2,         // bad command line or input script: nothing was run
     kExitOutputFailed = 3,  // an output could not be written, or its frame never came
     kExitDesync = 4,        // a replay's playback departed from its recording
+    kExitCutShort = 5,      // a cut-short replay played in step up to its last check
 };
 
 struct Options {
@@ -141,8 +142,10 @@ void print_usage(std::FILE* out) {
         "\nexit status: %d the game ran to its end and every output was written;\n"
         "  %d the game did not start or a frame failed; %d bad command line or input\n"
         "  script, nothing run; %d an output could not be written or its frame never came;\n"
-        "  %d a replay departed from its recording\n",
-        kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync);
+        "  %d a replay departed from its recording; %d a replay without its end line (the\n"
+        "  recording game died) played in step up to its last check: \"cut short after\n"
+        "  frame N\" on standard error\n",
+        kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync, kExitCutShort);
 }
 
 Options parse_options(int argc, char** argv) {
@@ -286,7 +289,11 @@ int main(int argc, char** argv) {
     const int result = WinMain(nullptr, nullptr, nullptr, 0);
     set_frame_end_hook(nullptr, nullptr);
     const plat::replay::Outcome replay = plat::replay::finish();
-    if (!replay.ok) std::fprintf(stderr, "%s\n", replay.message.c_str());
+    if (replay.cut_short)
+        std::fprintf(stderr, "sternhatz-headless: %s is %s\n", options.replay.replay_file.c_str(),
+                     replay.message.c_str());
+    else if (!replay.message.empty())
+        std::fprintf(stderr, "%s\n", replay.message.c_str());
     if (replay.desync) return kExitDesync;
 
     // The game ends well when the window closes in the last frame or the
@@ -295,14 +302,12 @@ int main(int argc, char** argv) {
     if (run.last_frame == 0) {
         std::fprintf(stderr, "sternhatz-headless: the game did not start (see Protokoll.txt)\n");
         game_failed = true;
-    } else if (run.last_frame < options.frames && !run.quit_key) {
+    } else if (run.last_frame < options.frames && !run.quit_key && !replay.cut_short) {
         std::fprintf(stderr,
                      "sternhatz-headless: the game failed in frame %u (see Protokoll.txt)\n",
                      run.last_frame);
         game_failed = true;
-    } else if (result != 0 && options.replay.replay_file.empty()) {
-        // (A replay's game ends with the wparam of the last message it took,
-        // which the recorded desktop gave: 1 after the window got the focus.)
+    } else if (result != 0) {
         std::fprintf(stderr, "sternhatz-headless: the game ended with %d\n", result);
         game_failed = true;
     }
@@ -313,5 +318,6 @@ int main(int argc, char** argv) {
         run.output_failed = true;
     }
     if (game_failed) return kExitGameFailed;
-    return run.output_failed || !replay.ok ? kExitOutputFailed : kExitOk;
+    if (run.output_failed || !replay.ok) return kExitOutputFailed;
+    return replay.cut_short ? kExitCutShort : kExitOk;
 }

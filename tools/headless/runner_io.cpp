@@ -3,16 +3,16 @@
 #include <cstdio>
 
 #include "platform/headless.h"
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 
 namespace {
-plat::headless::InputScript g_script;
+inp::InputScript g_script;
 }
 
 bool runner_setup_input(const std::string& script_file, bool joystick, std::string* error) {
     if (joystick) plat::headless::config().input.controllers = 1;
     if (!script_file.empty() && !g_script.load(script_file.c_str(), error)) return false;
-    plat::headless::add_frame_hook(&plat::headless::InputScript::frame_hook, &g_script);
+    plat::headless::add_frame_hook(&inp::InputScript::frame_hook, &g_script);
     return true;
 }
 

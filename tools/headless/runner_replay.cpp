@@ -13,6 +13,10 @@ plat::replay::Replay g_replay;
 bool runner_replay_load(const RunnerReplay& options, uint32_t* frames, std::string* error) {
     if (options.replay_file.empty()) return true;
     if (!plat::replay::load(options.replay_file.c_str(), &g_replay, error)) return false;
+    if (!replay_checks_valid(g_replay, error)) {
+        *error = options.replay_file + ": " + *error;
+        return false;
+    }
     *frames = g_replay.end_frame;
     return true;
 }
@@ -30,7 +34,7 @@ void runner_replay_setup(const RunnerReplay& options) {
 
 bool runner_replay_start(const RunnerReplay& options, std::string* error) {
     if (!options.replay_file.empty()) {
-        if (!plat::replay::verify(g_replay.header, replay_game_version(), error)) {
+        if (!plat::replay::verify(g_replay, replay_game_version(), replay_data_files(), error)) {
             *error = options.replay_file + ": " + *error;
             return false;
         }

@@ -1,9 +1,11 @@
-// Sound output in the browser: at the start of every frame's pump the shared
-// mixer mixes the time that frame's clock step covers (the virtual clock's
-// step, or the real time since the last pump), and the page plays it through
-// WebAudio. Browsers start sound only after the player has pressed a key or
-// clicked; until then the page drops what is mixed, so sounds still run
-// their course in time.
+// Sound output in the browser: when a frame's work is done, the shared mixer
+// mixes what the page's output needs to last until the next frame (the page
+// keeps a small queue on the audio thread and says how much is missing), so a
+// sound a frame started is heard a few milliseconds later. On the virtual
+// clock it mixes that frame's clock step instead. When a frame is late and the
+// queue runs low, the page has the mix topped up between frames. Browsers start sound only
+// after the player has pressed a key or clicked; until then the page drops
+// what is mixed by the clock, so sounds still run their course in time.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@ EM_JS(void, js_audio_open, (uint32_t rate), { Module.shell.audioOpen(rate); });
 EM_JS(void, js_audio_close, (), { Module.shell.audioClose(); });
 EM_JS(void, js_audio_play, (const int16_t* pcm, uint32_t frames),
       { Module.shell.audioPlay(HEAP16, pcm >> 1, frames); });
+// The frames the page's output needs now (to last until the next frame's mix,
+// or for a top-up only its margin); -1 while it plays nothing.
+EM_JS(int32_t, js_audio_wanted, (int top_up), { return Module.shell.audioWanted(top_up != 0); });
 
 // At most this much is mixed at once, so a long stall (a hidden tab) does
 // not flood the output.
@@ -37,6 +42,16 @@ Output& output() {
     return o;
 }
 
+void mix(uint64_t frames) {
+    Output& o = output();
+    while (frames > 0) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, 1024));
+        mixer().mix(o.chunk, n);
+        js_audio_play(o.chunk, n);
+        frames -= n;
+    }
+}
+
 void on_frame(uint32_t /*frame*/, void* /*context*/) {
     Output& o = output();
     if (!o.open) return;
@@ -44,18 +59,27 @@ void on_frame(uint32_t /*frame*/, void* /*context*/) {
     const double now = emscripten_get_now();
     const double ms = step != 0 ? step : std::min<double>(now - o.last_pump, kMaxMsPerPump);
     o.last_pump = now;
+    const int32_t wanted = step != 0 ? -1 : js_audio_wanted(0);
+    if (wanted >= 0) {
+        mix(std::min<uint64_t>(uint64_t(wanted), kMaxMsPerPump * kMixRate / 1000));
+        return;
+    }
     o.ms_mixed += ms;
     // Whole frames up to the new time; the fractions carry over.
     const uint64_t target = static_cast<uint64_t>(o.ms_mixed * kMixRate / 1000);
-    while (o.frames_mixed < target) {
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(target - o.frames_mixed, 1024));
-        mixer().mix(o.chunk, n);
-        js_audio_play(o.chunk, n);
-        o.frames_mixed += n;
-    }
+    mix(target - std::min(target, o.frames_mixed));
+    o.frames_mixed = std::max(target, o.frames_mixed);
 }
 
 }  // namespace
+
+// The page calls this between frames when its queue runs low. Only on the
+// real clock: on the virtual one the mix follows the frames alone.
+extern "C" EMSCRIPTEN_KEEPALIVE void sternhatz_audio_top_up() {
+    if (!output().open || plat::web::virtual_tick_step() != 0) return;
+    const int32_t wanted = js_audio_wanted(1);
+    if (wanted > 0) mix(std::min<uint64_t>(uint64_t(wanted), kMaxMsPerPump * kMixRate / 1000));
+}
 
 namespace backend {
 

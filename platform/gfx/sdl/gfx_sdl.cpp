@@ -2,11 +2,11 @@
 // and wide sizes that fit a display are its 16-bit modes, and the device shows
 // its frames through the presenter (present_sdl.cpp).
 //
-// Adapter 0 is the display the player chose with STERNHATZ_DISPLAY=N (display
-// 0 when unset), the others follow in SDL's order. When SDL found no screen
-// and fell back to a driver that shows nothing (offscreen, dummy) without the
-// player asking for it through SDL_VIDEODRIVER, there is no adapter at all,
-// and the game ends as it does without a usable device.
+// Adapter 0 is the display the player chose with --display N or
+// STERNHATZ_DISPLAY=N (display 0 when unset), the others follow in SDL's order. When SDL found no
+// screen and fell back to a driver that shows nothing (offscreen, dummy) without the player asking
+// for it through SDL_VIDEODRIVER, there is no adapter at all, and the game ends as it does without
+// a usable device.
 #include <SDL.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
 #include "platform/memory.h"
+#include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace gfx {
@@ -81,8 +82,16 @@ bool fell_back_to_no_screen() {
     return true;
 }
 
-// STERNHATZ_DISPLAY=N: the display to play on, counted from 0.
+// --display N or STERNHATZ_DISPLAY=N: the display to play on, counted from 0.
 uint32_t chosen_display(uint32_t displays) {
+    const int32_t option = plat::settings().display;
+    if (option >= 0) {
+        if (static_cast<uint32_t>(option) < displays) return static_cast<uint32_t>(option);
+        std::fprintf(stderr,
+                     "--display %d: no such display (there are %u, counted from 0); display 0\n",
+                     static_cast<int>(option), displays);
+        return 0;
+    }
     const char* value = SDL_getenv("STERNHATZ_DISPLAY");
     if (value == nullptr || *value == '\0') return 0;
     char* end = nullptr;

@@ -9,10 +9,11 @@
 //   the display. A software OpenGL renderer would spend several times more
 //   CPU on a frame than the game spends drawing it.
 //
-// The player's settings, read from the environment:
-//   STERNHATZ_WINDOW=1            a resizable 1024 x 768 window instead of full screen
-//   STERNHATZ_SCALE=integer       the largest whole multiple that fits, black around it
-//   STERNHATZ_SCALE=smooth        filtered scaling (text stays legible when shrunk)
+// The player's settings, from the command line (platform/settings.h) or else
+// from the environment:
+//   --window          STERNHATZ_WINDOW=1        a resizable 1024 x 768 window, not full screen
+//   --scale integer   STERNHATZ_SCALE=integer   the largest whole multiple that fits, black around
+//   --scale smooth    STERNHATZ_SCALE=smooth    filtered scaling (text stays legible when shrunk)
 // and two for tests and tools, off unless set:
 //   STERNHATZ_DEBUG_FREEZE=N:FILE after presenting frame N, write it to FILE as a
 //                                 BMP and present nothing more (the screen keeps it)
@@ -32,6 +33,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_scale.h"
 #include "platform/memory.h"
+#include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
@@ -63,7 +65,10 @@ bool parse_count(const char* text, uint64_t* out) {
 Options read_options() {
     Options o;
     o.window = plat::detail::window_wanted();
-    if (const char* v = env("STERNHATZ_SCALE")) {
+    const plat::ScaleChoice chosen = plat::settings().scale;
+    if (chosen != plat::ScaleChoice::kUnset) {
+        o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
+    } else if (const char* v = env("STERNHATZ_SCALE")) {
         if (std::strcmp(v, "integer") == 0)
             o.fit = scale::Fit::kInteger;
         else if (std::strcmp(v, "smooth") == 0)

@@ -10,11 +10,7 @@
 #include <cstdint>
 
 #include "platform/gfx/gfx.h"
-
-namespace plat::win32 {
-// The game window's own handle; the window backend supplies it.
-HWND window_handle(plat::Window* window);
-}  // namespace plat::win32
+#include "platform/window/win32/win32_window.h"
 
 namespace gfx::win32 {
 

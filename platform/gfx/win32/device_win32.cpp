@@ -3,10 +3,10 @@
 // only where Direct3D would take a request our software device refuses (a
 // surface of another format or of an absurd size) is it refused the same way
 // first, so that the game takes the same path on every build.
+#include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/bmp_decode.h"
-#include "platform/gfx/color_key.h"
+#include "platform/gfx/keyed_image.h"
 #include "platform/gfx/win32/d3d9_objects.h"
 #include "platform/gfx/win32/frame_dump.h"
 #include "platform/memory.h"
@@ -28,8 +28,6 @@ Win32Texture* self(Texture* t) { return static_cast<Win32Texture*>(t); }
 // before Direct3D is asked (Wine would promise even 100000 x 100000).
 constexpr uint32_t kMaxSurfaceSide = 16384;
 constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
-// Textures larger than this on a side are refused before anything is decoded.
-constexpr uint32_t kMaxTextureSide = 4096;
 
 Mat4 identity() {
     Mat4 m{};
@@ -89,11 +87,11 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
                                 uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
-    if (device == nullptr || file_name == nullptr) return kErrInvalidCall;
+    if (device == nullptr) return kErrInvalidCall;
 
     DecodedImage image;
-    const Result decoded = decode_bmp_file(file_name, kMaxTextureSide, &image);
-    if (failed(decoded)) return decoded;
+    const Result loaded = load_keyed_image(file_name, color_key, &image);
+    if (failed(loaded)) return loaded;
 
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = self(device)->d3d()->CreateTexture(image.width, image.height, 1, 0,
@@ -110,7 +108,8 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     for (uint32_t y = 0; y < image.height; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) +
                                                     size_t(y) * size_t(locked.Pitch));
-        for (uint32_t x = 0; x < image.width; ++x) row[x] = keyed_texel(*texel++, color_key);
+        std::copy_n(texel, image.width, row);
+        texel += image.width;
     }
     texture->UnlockRect(0);
 

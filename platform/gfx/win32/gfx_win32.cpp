@@ -4,8 +4,7 @@
 // numbers and pass through unchanged.
 //
 // The device is full screen in the mode the game chose, as the game asks;
-// STERNHATZ_WINDOW=1 puts it in a window of the back buffer's size instead.
-#include <cstdlib>
+// with STERNHATZ_WINDOW=1 it draws into the window the window backend made.
 #include <cstring>
 
 #include "platform/gfx/win32/d3d9_objects.h"
@@ -17,25 +16,6 @@ namespace gfx {
 struct Graphics {
     IDirect3D9* d3d;
 };
-
-namespace {
-
-bool windowed_asked() {
-    const char* value = std::getenv("STERNHATZ_WINDOW");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
-// The window's outer size for a client area of width x height, and shown.
-void fit_window(HWND window, uint32_t width, uint32_t height) {
-    RECT r{0, 0, LONG(width), LONG(height)};
-    const DWORD style = DWORD(GetWindowLongPtrA(window, GWL_STYLE));
-    const DWORD ex_style = DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE));
-    AdjustWindowRectEx(&r, style, FALSE, ex_style);
-    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-}  // namespace
 
 Graphics* graphics_create(uint32_t sdk_version) {
     IDirect3D9* d3d = Direct3DCreate9(sdk_version);
@@ -115,7 +95,7 @@ Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType t
                               Device** out) {
     if (params == nullptr || out == nullptr) return kErrInvalidCall;
     *out = nullptr;
-    const bool windowed = params->windowed != 0 || windowed_asked();
+    const bool windowed = params->windowed != 0 || plat::win32::windowed();
     HWND device_window = params->device_window != nullptr
                              ? plat::win32::window_handle(params->device_window)
                              : nullptr;
@@ -137,8 +117,6 @@ Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType t
     // A window shows at the desktop's rate.
     pp.FullScreen_RefreshRateInHz = windowed ? 0 : params->refresh_rate;
     pp.PresentationInterval = params->presentation_interval;
-    if (windowed && device_window != nullptr)
-        fit_window(device_window, pp.BackBufferWidth, pp.BackBufferHeight);
 
     // Without FPU_PRESERVE Direct3D sets the x87 unit to single precision for
     // the rest of the program (Wine does too), and the game's results would

@@ -40,7 +40,6 @@ struct Injected {
 };
 
 struct State {
-    HeldInput held;
     std::vector<Injected> failures;
     uint32_t calls[kTargets][kCalls] = {};
     std::vector<std::unique_ptr<inp::Input>> inputs;
@@ -91,7 +90,7 @@ InputTarget target_of(inp::core::Kind kind) {
 }
 
 void fill_joystick(const inp::Device& device, inp::JoyState* out) {
-    const HeldInput& held = state().held;
+    const HeldInput& held = held_input();
     std::memset(out, 0, sizeof(*out));
     const auto& r = device.core.ranges;
     out->x = inp::core::scale_axis(r[0], held.joy_x, -1000, 1000);
@@ -105,8 +104,6 @@ void fill_joystick(const inp::Device& device, inp::JoyState* out) {
 }
 
 }  // namespace
-
-HeldInput& held_input() { return state().held; }
 
 inp::Guid controller_guid(uint32_t index) {
     return {0x4A4F5900u + index, 0x0002, 0x0001, {'H', 'E', 'A', 'D', 'L', 'E', 'S', 'S'}};
@@ -129,7 +126,10 @@ uint32_t cooperative_flags(InputTarget target) {
     return 0;
 }
 
-void detail::reset_input() { state() = State{}; }
+void detail::reset_input() {
+    state() = State{};
+    held_input() = HeldInput{};
+}
 
 }  // namespace plat::headless
 
@@ -284,7 +284,7 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (Result r = prepare(device, InputCall::GetState); r != kOk) return r;
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
 
-    const plat::headless::HeldInput& held = state().held;
+    const inp::HeldInput& held = inp::held_input();
     switch (device->core.kind) {
         case core::Kind::Keyboard: std::memcpy(data, held.keys, kKeyboardStateSize); break;
         case core::Kind::Mouse: {

@@ -66,8 +66,8 @@ void read_keyboard(uint8_t* out) {
     static Uint8 tapped[SDL_NUM_SCANCODES];
     plat::sdl::take_key_presses(tapped);
     for (const KeyInfo& key : key_table()) {
-        if (key.sdl_scancode == 0 || key.sdl_scancode >= SDL_NUM_SCANCODES) continue;
-        if ((key.sdl_scancode < count && keys[key.sdl_scancode]) || tapped[key.sdl_scancode])
+        if (key.scancode == 0 || key.scancode >= SDL_NUM_SCANCODES) continue;
+        if ((key.scancode < count && keys[key.scancode]) || tapped[key.scancode])
             out[key.code] |= kKeyHeld;
     }
 }

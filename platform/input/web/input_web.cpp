@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/headless.h"
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
+#include "platform/input/input_script.h"
 #include "platform/input/keys.h"
 #include "platform/memory.h"
 #include "platform/replay/replay_backend.h"
@@ -86,17 +86,16 @@ void check_device(Device& device) {
 void read_keyboard(uint8_t* out) {
     static uint8_t keys[plat::web::kScancodes];
     plat::web::take_keys(keys);
-    std::memcpy(out, plat::headless::held_input().keys, kKeyboardStateSize);
+    std::memcpy(out, held_input().keys, kKeyboardStateSize);
     for (const KeyInfo& key : key_table()) {
-        if (key.sdl_scancode != 0 && key.sdl_scancode < plat::web::kScancodes &&
-            keys[key.sdl_scancode] != 0)
+        if (key.scancode != 0 && key.scancode < plat::web::kScancodes && keys[key.scancode] != 0)
             out[key.code] |= kKeyHeld;
     }
 }
 
 void read_mouse(MouseState* out) {
     *out = {};
-    const plat::headless::HeldInput& held = plat::headless::held_input();
+    const HeldInput& held = held_input();
     const uint32_t buttons = plat::web::take_mouse_buttons() | (held.mouse_left ? 1u : 0u) |
                              (held.mouse_right ? 2u : 0u);
     for (int i = 0; i < 4; ++i) out->buttons[i] = (buttons & (1u << i)) ? 0x80 : 0;
@@ -236,14 +235,3 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
 }
 
 }  // namespace inp
-
-// The scripted input of the page's input option, held on top of what the
-// player presses.
-namespace plat::headless {
-
-HeldInput& held_input() {
-    static HeldInput held;
-    return held;
-}
-
-}  // namespace plat::headless

@@ -1,6 +1,24 @@
 // Window services over SDL2: the game window, its message queue fed from
-// SDL's events, the tick counter and message boxes.
+// SDL's events, the tick counter and message boxes; and how the game meets
+// the signals of its system and a display that goes away.
+//
+// Signals (SDL itself turns SIGINT and SIGTERM into a close of the window):
+//   SIGHUP   (the terminal closed) closes the window too: an orderly end, 0
+//   SIGPIPE  ignored: a write to a closed pipe or socket fails with EPIPE
+//            where it is made (the X connection: see below)
+//   SIGUSR1, SIGUSR2  ignored: they mean nothing to the game, and a stray one
+//            must not cost a game
+//   SIGQUIT  left as it is: it ends at once with a core dump, for a look at
+//            a game that hangs; the log and the recording keep what was
+//            written (the recording up to its last check)
+// When the X server goes away Xlib calls its I/O error handler, whose default
+// ends the process with exit() from inside the frame, while the sound thread
+// still mixes. Ours ends the game as a failure: see display_lost.
 #include <time.h>
+#if defined(__unix__)
+#include <dlfcn.h>
+#include <signal.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -25,10 +43,59 @@ State& state() {
     return s;
 }
 
+#if defined(__unix__)
+volatile sig_atomic_t g_hangup = 0;
+
+void on_hangup(int) { g_hangup = 1; }
+
+// Sets what a signal does, unless the parent made it ignored (nohup).
+void on_signal(int signal_number, void (*handler)(int)) {
+    struct sigaction now {};
+    if (sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+    struct sigaction want {};
+    want.sa_handler = handler;
+    sigemptyset(&want.sa_mask);
+    sigaction(signal_number, &want, nullptr);
+}
+
+int on_x_io_error(void* /*display*/) {
+    detail::display_lost("the connection to the X server was lost");
+}
+
+void install_handlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    on_signal(SIGHUP, on_hangup);
+    on_signal(SIGPIPE, SIG_IGN);
+    on_signal(SIGUSR1, SIG_IGN);
+    on_signal(SIGUSR2, SIG_IGN);
+    // SDL loads Xlib itself when it drives an X display; a Wayland or
+    // offscreen game has none loaded, and then there is nothing to set.
+    if (void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+        using IoErrorHandler = int (*)(void*);
+        using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+        if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
+            set(on_x_io_error);
+        dlclose(x11);  // SDL still holds it
+    }
+}
+
+bool take_hangup() {
+    if (g_hangup == 0) return false;
+    g_hangup = 0;
+    return true;
+}
+#else
+void install_handlers() {}
+bool take_hangup() { return false; }
+#endif
+
 // SDL's events become the messages the game's window procedure knows.
 void translate_sdl_events() {
     State& s = state();
     Window* window = &detail::the_window();
+    if (take_hangup() && window->alive) detail::post({window, kMsgClose, 0, 0});
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (!window->alive) continue;
@@ -111,6 +178,7 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
     }
     Window* window = detail::make_window(class_name, native);
     if (window == nullptr) SDL_DestroyWindow(native);
+    install_handlers();
     return window;
 }
 

@@ -1,6 +1,6 @@
 // What the other browser backend areas need from the browser window
-// services: the page's focus, its keyboard and mouse, and a call at the
-// start of every frame's pump.
+// services: the page's focus, its keyboard and mouse, and a call when a
+// frame's work is done.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,9 @@ uint32_t take_mouse_buttons();
 // when the page runs on the real clock.
 uint32_t virtual_tick_step();
 
-// Called at the start of each frame's pump, after the clock advanced and the
-// page's input was applied.
+// Called when a frame's work is done (at the start of the next frame's pump),
+// before the page waits for the next frame: frame is the frame just done, 0
+// before the first. Each call stands for one clock step.
 using FrameHook = void (*)(uint32_t frame, void* context);
 void set_frame_hook(FrameHook hook, void* context);
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 #include "platform/replay/replay_backend.h"
 #include "platform/window/web/web_page.h"
 #include "platform/window/window_internal.h"
@@ -56,7 +56,7 @@ struct State {
     double frame_begin = 0;  // when the frame's work began, in page milliseconds
     web::FrameHook hook = nullptr;
     void* hook_context = nullptr;
-    headless::InputScript script;
+    inp::InputScript script;
 };
 
 State& state() {
@@ -81,6 +81,9 @@ void start_up() {
 void start_frame() {
     State& s = state();
     const double work = s.frame > 0 ? emscripten_get_now() - s.frame_begin : 0.0;
+    // The hook runs before the wait, so what the frame just did (a sound it
+    // started) goes out without waiting a frame.
+    if (s.hook != nullptr) s.hook(s.frame, s.hook_context);
     js_wait_frame(s.frame);
     s.frame_begin = emscripten_get_now();
     ++s.frame;
@@ -96,7 +99,6 @@ void start_frame() {
         detail::post({&window, kMsgActivate, focus ? 1u : 0u, 0});
     }
     s.script.apply(s.frame);
-    if (s.hook != nullptr) s.hook(s.frame, s.hook_context);
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // Just enough of Google Benchmark's interface to run the files of bench/ in
 // the browser build, where the library is not available: State with its
-// range-for loop, range(), SetLabel(), DoNotOptimize, BENCHMARK(...) with
-// Unit() and DenseRange(), and BENCHMARK_MAIN(). Each case runs until it has
-// taken half a second; the mean per iteration is printed, as the library
-// prints it.
+// range-for loop, range(), SetLabel(), counters, DoNotOptimize, BENCHMARK(...)
+// with Unit() and DenseRange(), and BENCHMARK_MAIN(). Each case runs until it
+// has taken half a second; the mean per iteration is printed, as the library
+// prints it, with the counters after it.
 #pragma once
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
 
     int64_t range(int) const { return range0_; }
     void SetLabel(const char* label) { label_ = label; }
+
+    // Values the case reports beside its time, by name.
+    std::map<std::string, double> counters;
 
     int64_t iterations() const { return iterations_; }
     double total_ms() const { return last_ - start_; }
@@ -104,9 +108,11 @@ inline void run_one(const Benchmark& b, bool has_range, int64_t range) {
             const char* unit = b.unit == kMillisecond ? "ms" : b.unit == kMicrosecond ? "us" : "ns";
             std::string name = b.name;
             if (has_range) name += "/" + std::to_string(range);
-            std::printf("%-28s %12.1f %s %10lld iterations  %s\n", name.c_str(),
-                        state.total_ms() / double(n) * scale, unit, static_cast<long long>(n),
-                        state.label().c_str());
+            std::printf("%-28s %12.1f %s %10lld iterations", name.c_str(),
+                        state.total_ms() / double(n) * scale, unit, static_cast<long long>(n));
+            for (const auto& [counter, value] : state.counters)
+                std::printf("  %s=%g", counter.c_str(), value);
+            std::printf("  %s\n", state.label().c_str());
             return;
         }
         n *= state.total_ms() < 50 ? 10 : 2;

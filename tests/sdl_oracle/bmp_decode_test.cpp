@@ -1,24 +1,44 @@
-// The browser build's own BMP decoder against SDL2's, which the native
-// builds use: the same texels for every uncompressed form, and the same
-// refusals. The browser decoder has no browser dependency, so it is compiled
-// here under another name.
+// Our BMP decoder against SDL2's, which loaded the game's images before ours
+// did: the same texels for every uncompressed form, and the same refusals.
+// SDL2's decoder lives only here, as the oracle.
+#include "platform/gfx/bmp_decode.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/bmp_decode.h"
 #include "tests/support/bmp_file.h"
-
-#define decode_bmp_file decode_bmp_file_web
-#include "platform/gfx/web/bmp_decode_web.cpp"
-#undef decode_bmp_file
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// SDL2's reading of a BMP file as ARGB8888, top row first; false when SDL2
+// refuses it.
+bool decode_with_sdl(const char* file_name, gfx::DecodedImage* out) {
+    SDL_Surface* loaded = SDL_LoadBMP(file_name);
+    if (loaded == nullptr) return false;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (argb == nullptr) return false;
+    out->width = uint32_t(argb->w);
+    out->height = uint32_t(argb->h);
+    out->argb.resize(size_t(argb->w) * size_t(argb->h));
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(
+            out->argb.data() + size_t(y) * size_t(argb->w),
+            static_cast<const unsigned char*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
+            size_t(argb->w) * 4);
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return true;
+}
 
 // A BMP of the given header size, bits and compression from rows already
 // laid out bottom first; palette and bit masks go where the format wants them.
@@ -76,12 +96,12 @@ std::vector<unsigned char> rows(int w, int h, int bits, Value value) {
     return p;
 }
 
-class BmpDecodeWebTest : public ::testing::Test {
+class BmpDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // One folder per test and process: ctest runs the tests of this file side by side.
         dir = fs::temp_directory_path() /
-              ("sternhatz_bmpweb_" + std::to_string(::getpid()) + "_" +
+              ("sternhatz_bmp_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
@@ -89,7 +109,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
+TEST_F(BmpDecodeTest, SameTexelsAsSdlForEveryUncompressedForm) {
     const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF,
                                            0x123456, 0xFEDCBA, 0x808080, 0xFFFFFF};
     const auto pattern = [](int x, int r) { return uint32_t(x * 7 + r * 13); };
@@ -116,32 +136,32 @@ TEST_F(BmpDecodeWebTest, SameTexelsAsSdlForEveryUncompressedForm) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "case.bmp";
         ASSERT_TRUE(write_file(file, c.bytes));
-        gfx::DecodedImage sdl, web;
-        ASSERT_EQ(gfx::decode_bmp_file(file.string().c_str(), 4096, &sdl), gfx::kOk);
-        ASSERT_EQ(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web), gfx::kOk);
-        EXPECT_EQ(web.width, sdl.width);
-        EXPECT_EQ(web.height, sdl.height);
-        ASSERT_EQ(web.argb.size(), sdl.argb.size());
+        gfx::DecodedImage sdl, ours;
+        ASSERT_TRUE(decode_with_sdl(file.string().c_str(), &sdl));
+        ASSERT_EQ(gfx::decode_bmp_file(file.string().c_str(), 4096, &ours), gfx::kOk);
+        EXPECT_EQ(ours.width, sdl.width);
+        EXPECT_EQ(ours.height, sdl.height);
+        ASSERT_EQ(ours.argb.size(), sdl.argb.size());
         for (size_t i = 0; i < sdl.argb.size(); ++i)  // the texture loader makes every texel opaque
-            ASSERT_EQ(web.argb[i] | 0xFF000000u, sdl.argb[i] | 0xFF000000u) << "texel " << i;
+            ASSERT_EQ(ours.argb[i] | 0xFF000000u, sdl.argb[i] | 0xFF000000u) << "texel " << i;
     }
 }
 
-TEST_F(BmpDecodeWebTest, TheGamesImagesDecodeAlike) {
+TEST_F(BmpDecodeTest, TheGamesImagesDecodeAlike) {
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(STERNHATZ_SOURCE_DIR) / "data")) {
         if (entry.path().extension() != ".bmp") continue;
         SCOPED_TRACE(entry.path().filename().string());
-        gfx::DecodedImage sdl, web;
-        ASSERT_EQ(gfx::decode_bmp_file(entry.path().string().c_str(), 4096, &sdl), gfx::kOk);
-        ASSERT_EQ(gfx::decode_bmp_file_web(entry.path().string().c_str(), 4096, &web), gfx::kOk);
-        EXPECT_EQ(web.argb, sdl.argb);
+        gfx::DecodedImage sdl, ours;
+        ASSERT_TRUE(decode_with_sdl(entry.path().string().c_str(), &sdl));
+        ASSERT_EQ(gfx::decode_bmp_file(entry.path().string().c_str(), 4096, &ours), gfx::kOk);
+        EXPECT_EQ(ours.argb, sdl.argb);
         ++seen;
     }
     EXPECT_GT(seen, 0);
 }
 
-TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
+TEST_F(BmpDecodeTest, RefusesWhatItCannotDecode) {
     const std::vector<unsigned char> good =
         gfx::encode_bmp24(2, 2, std::vector<uint32_t>{1, 2, 3, 4});
     auto changed = [&](size_t at, std::vector<unsigned char> bytes) {
@@ -168,11 +188,11 @@ TEST_F(BmpDecodeWebTest, RefusesWhatItCannotDecode) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / "bad.bmp";
         ASSERT_TRUE(write_file(file, c.bytes));
-        gfx::DecodedImage web;
-        EXPECT_EQ(gfx::decode_bmp_file_web(file.string().c_str(), 4096, &web), gfx::kErrFail);
+        gfx::DecodedImage ours;
+        EXPECT_EQ(gfx::decode_bmp_file(file.string().c_str(), 4096, &ours), gfx::kErrFail);
     }
     gfx::DecodedImage none;
-    EXPECT_EQ(gfx::decode_bmp_file_web((dir / "missing.bmp").string().c_str(), 4096, &none),
+    EXPECT_EQ(gfx::decode_bmp_file((dir / "missing.bmp").string().c_str(), 4096, &none),
               gfx::kErrFail);
 }
 

@@ -1,13 +1,16 @@
-// The browser build's BMP decoder (SDL2 is not available there): the
-// uncompressed forms, 1, 4 and 8 bits with a palette, 16 and 32 bits with
-// or without bit fields, and 24 bits, stored bottom-up or top-down, with the
-// Windows or the old OS/2 header. Compressed (RLE) files are refused.
+// The BMP decoder of every build: the uncompressed forms, 1, 4 and 8 bits
+// with a palette, 16 and 32 bits with or without bit fields, and 24 bits,
+// stored bottom-up or top-down, with the Windows or the old OS/2 header.
+// Compressed (RLE) files are refused. The texels are SDL2's for every one of
+// these forms (the images were first loaded with SDL2's decoder, and a test
+// still compares the two).
+#include "platform/gfx/bmp_decode.h"
+
 #include <cstdio>
 #include <vector>
 
 #include "platform/file/file.h"
 #include "platform/file/little_endian.h"
-#include "platform/gfx/bmp_decode.h"
 #include "platform/memory.h"
 
 namespace gfx {
@@ -16,7 +19,7 @@ namespace {
 using plat::read_le;
 
 // A channel of a bit-field pixel, scaled to 8 bits as SDL2 does it
-// (v * 255 / max, rounded down), so both builds see the same texels.
+// (v * 255 / max, rounded down).
 uint32_t channel(uint32_t pixel, uint32_t mask) {
     if (mask == 0) return 0;
     int shift = 0;

@@ -1,13 +1,12 @@
-#include "platform/input/headless/input_script.h"
+#include "platform/input/input_script.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/headless.h"
 #include "platform/input/keys.h"
 
-namespace plat::headless {
+namespace inp {
 
 namespace {
 
@@ -67,6 +66,11 @@ bool same_upper(std::string_view token, std::string_view name) {
 }
 
 }  // namespace
+
+HeldInput& held_input() {
+    static HeldInput held;
+    return held;
+}
 
 bool InputScript::parse(std::string_view text, std::string_view source, std::string* error) {
     entries_.clear();
@@ -130,7 +134,7 @@ bool InputScript::parse(std::string_view text, std::string_view source, std::str
             } else if (token.size() == 6 && same_upper(token.substr(0, 5), "JOY_B") &&
                        token[5] >= '0' && token[5] <= '3') {
                 entry.joy_buttons |= uint8_t(1u << (token[5] - '0'));
-            } else if (const int code = inp::key_code(token); code >= 0) {
+            } else if (const int code = key_code(token); code >= 0) {
                 entry.keys[code / 64] |= uint64_t(1) << (code % 64);
             } else {
                 return fail(line_no, "unknown input name \"" + shown(token) + "\"");
@@ -177,7 +181,7 @@ void InputScript::apply(uint32_t frame) const {
     if (after == entries_.begin()) return;
     const Entry& e = *(after - 1);
     for (int code = 0; code < 256; ++code) {
-        if ((e.keys[code / 64] >> (code % 64)) & 1u) held.keys[code] = inp::kKeyHeld;
+        if ((e.keys[code / 64] >> (code % 64)) & 1u) held.keys[code] = kKeyHeld;
     }
     held.mouse_left = e.mouse_left;
     held.mouse_right = e.mouse_right;
@@ -190,4 +194,4 @@ void InputScript::frame_hook(uint32_t frame, void* context) {
     static_cast<const InputScript*>(context)->apply(frame);
 }
 
-}  // namespace plat::headless
+}  // namespace inp

@@ -1,6 +1,7 @@
-// The headless runner's input script: which inputs are held from which frame
-// on. Plain text, one `FRAME NAME...` line per change; blank lines and lines
-// starting with # are ignored. Names are key names (SPACE, RETURN, UP,
+// Scripted input: which inputs are held from which frame on, from the
+// headless runner's input script or the browser page's input option. Plain
+// text, one `FRAME NAME...` line per change; blank lines and lines starting
+// with # are ignored. Names are key names (SPACE, RETURN, UP,
 // NUMPAD8, LCONTROL, 1, MINUS, ...), MOUSE_LEFT, MOUSE_RIGHT, JOY_X=n and
 // JOY_Y=n (-1000..1000), JOY_B0 to JOY_B3. A line with a frame alone
 // releases everything; frames must increase from line to line.
@@ -11,7 +12,22 @@
 #include <string_view>
 #include <vector>
 
-namespace plat::headless {
+namespace inp {
+
+// What the script holds right now. The controller values are in -1000..1000
+// (left / up negative) and are scaled to each axis's range when read. The
+// headless backend's devices report it alone; the browser backend holds it on
+// top of what the player presses.
+struct HeldInput {
+    uint8_t keys[256] = {};  // by scan code, bit 7 (inp::kKeyHeld) while down
+    bool mouse_left = false;
+    bool mouse_right = false;
+    int32_t joy_x = 0;
+    int32_t joy_y = 0;
+    bool joy_buttons[4] = {};
+};
+
+HeldInput& held_input();
 
 class InputScript {
 public:
@@ -28,7 +44,8 @@ public:
 
     size_t lines() const { return entries_.size(); }
 
-    // A frame hook for plat::headless::add_frame_hook; context is the script.
+    // A frame hook (plat::headless::add_frame_hook, the page's frame hook);
+    // context is the script.
     static void frame_hook(uint32_t frame, void* context);
 
 private:
@@ -44,4 +61,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace plat::headless
+}  // namespace inp
