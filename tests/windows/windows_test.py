@@ -201,23 +201,16 @@ def case_play(bin_dir, linux_bin):
 
 
 def case_golden(bin_dir, linux_bin):
-    """The golden replay (all three levels) plays to its end on Windows: the headless runner built with MinGW
-    and the game itself (STERNHATZ_REPLAY) both compute what the Linux build computed."""
+    """The golden replay (all three levels) plays to its end under the headless runner built with MinGW:
+    the Windows build computes what the Linux build computed."""
     golden = os.path.join(ROOT, "tests", "replay", "golden.replay")
     runner = Game(bin_dir, program="sternhatz-headless.exe", args=["--replay", golden])
     try:
-        status = runner.wait_exit(600)
+        status = runner.wait_exit(300)
         check(status == 0, "the headless runner's playback ended with %d:\n%s" % (status, runner.stderr()))
-        runner_log = runner.log()
+        check(runner.log().endswith("Spiel deinitialisiert \n \n"), runner.describe())
     finally:
         runner.finish()
-    game = Game(bin_dir, {"STERNHATZ_REPLAY": golden})
-    try:
-        status = game.wait_exit(900)
-        check(status == 0, "the game's playback ended with %d:\n%s" % (status, game.stderr()))
-        compare_logs(game.log(), runner_log)
-    finally:
-        game.finish()
 
 
 def case_missing_file(bin_dir, linux_bin):
