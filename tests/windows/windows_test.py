@@ -36,7 +36,7 @@ from desktop_test import (  # noqa: E402 - the desktop suite's helpers for X and
 from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
 
 START_TIMEOUT = 60.0  # Wine's first start of Direct3D in a fresh prefix takes a while
-HOLD = 0.25  # DirectInput is polled once a frame: a key is held across several frames
+HOLD = 0.5  # DirectInput is polled once a frame: a key is held across several frames
 
 
 def wine_program():
@@ -185,7 +185,7 @@ def case_play(bin_dir, linux_bin):
             wait_for(lambda: rocket_icons(screenshot()) < 5, 30, "a rocket icon fewer after Return")
         finally:
             xdotool("keyup", "Return")
-        hold(window, ["Escape"])
+        hold(window, ["Escape"], 1.0)
         status = game.wait_exit()
         check(status == 0, "Escape ended the game with status %d\n%s" % (status, game.describe()))
         windows_log = game.log()
@@ -256,7 +256,7 @@ def case_window(bin_dir, linux_bin):
                  "the game's picture in the window")
         shot = screenshot()
         check(shot.width == 1280 and shot.height == 1024, "the desktop is %dx%d" % (shot.width, shot.height))
-        hold(window, ["Escape"])
+        hold(window, ["Escape"], 1.0)
         status = game.wait_exit()
         check(status == 0, "Escape ended the windowed game with status %d\n%s" % (status, game.describe()))
     finally:
@@ -289,7 +289,7 @@ def case_audio(bin_dir, linux_bin):
         start_level_1(window)
         hold(window, ["space"], 1.0)
         time.sleep(2.0)
-        hold(window, ["Escape"])
+        hold(window, ["Escape"], 1.0)
         check(game.wait_exit() == 0, game.describe())
         described = game.describe()
     finally:
