@@ -30,7 +30,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
-from desktop_test import (  # noqa: E402 - the desktop suite's helpers for X and images
+import desktop_test  # noqa: E402 - the desktop suite's helpers for X, images and the game's files
+from desktop_test import (  # noqa: E402
     TITLE, Failure, check, dismiss_box, geometry, read_wav, rocket_icons, screenshot, ship_x,
     wait_for, windows_named, xdotool)
 from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
@@ -81,8 +82,9 @@ def compare_logs(windows_log, linux_log):
           % (len(a), len(b), windows_log, linux_log))
 
 
-class Game:
-    """One run of sternhatz.exe under Wine in a scratch folder with its data files."""
+class Game(desktop_test.Game):
+    """One run of sternhatz.exe (or another program of the build) under Wine in a scratch folder with its
+    data files; the log, standard error and the end as in the desktop suite."""
 
     def __init__(self, bin_dir, env=None, without=(), capture=None, program="sternhatz.exe", args=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-windows-")
@@ -98,20 +100,6 @@ class Game:
                                             cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=err, stderr=err)
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def log(self):
-        try:
-            with open(self.path("Protokoll.txt"), "rb") as f:
-                return f.read().decode("latin-1")
-        except OSError:
-            return ""
-
-    def stderr(self):
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
     def window(self):
         def shown():
             check(self.process.poll() is None, "the game ended before its window showed\n" + self.describe())
@@ -125,16 +113,11 @@ class Game:
             raise Failure("the game did not end within %.0f s\n%s" % (timeout, self.describe()))
 
     def finish(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        super().finish()
         # Wine's server and its helpers belong to this X server: they go with it.
         subprocess.run([shutil.which("wineserver") or shutil.which("wineserver-stable")
                         or "/usr/lib/wine/wineserver64", "-k"], env=self.env, timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def describe(self):
-        return "log:\n%s\nstderr:\n%s" % (self.log(), self.stderr())
 
 
 def hold(window, keys, seconds=HOLD):
