@@ -1,7 +1,9 @@
 #include "app/replay_state.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +152,24 @@ bool whole_int(std::string_view text) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+// A number as from_chars reads one. The browser build's C++ library has no
+// from_chars for floating point, so strtod reads a copy, once the forms that
+// from_chars refuses and strtod takes are refused here: white space or '+' in
+// front, hexadecimal. The recorder writes at most 17 characters ("%.9g").
+bool whole_real(std::string_view text) {
+    char copy[32];
+    if (text.empty() || text.size() >= sizeof copy || text[0] == '+' ||
+        text.find_first_of(" \t\n\v\f\rxX") != std::string_view::npos)
+        return false;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    // Out of a double's range, from_chars says so too.
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(copy, &end);
+    return end == copy + text.size() && !(errno == ERANGE && (value == 0 || std::isinf(value)));
+}
+
 bool hash_of(std::string_view text) {
     return text.size() == 8 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
@@ -157,11 +177,7 @@ bool hash_of(std::string_view text) {
 bool value_ok(std::string_view value, Form form) {
     switch (form) {
         case Form::Int: return whole_int(value);
-        case Form::Real: {
-            double real = 0;
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), real);
-            return !value.empty() && ec == std::errc() && end == value.data() + value.size();
-        }
+        case Form::Real: return whole_real(value);
         case Form::Keys:
             return value.size() == size_t(kKeyFlagAnzahl) &&
                    value.find_first_not_of("01x") == std::string_view::npos;
@@ -219,10 +235,8 @@ bool replay_checks_valid(const plat::replay::Replay& replay, std::string* error)
     for (const plat::replay::Check& check : replay.checks) {
         const std::string_view word = damaged_word(check.words);
         if (word.empty()) continue;
-        const std::string shown =
-            word.size() > 60 ? std::string(word.substr(0, 60)) + "..." : std::string(word);
-        *error =
-            "the check of frame " + std::to_string(check.frame) + " is damaged at '" + shown + "'";
+        *error = "the check of frame " + std::to_string(check.frame) + " is damaged at " +
+                 plat::replay::quoted(word);
         return false;
     }
     return true;

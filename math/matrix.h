@@ -3,7 +3,7 @@
 // with an output takes it first; the output may be one of the inputs.
 #pragma once
 
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/matrix_types.h"
 
 using D3DVECTOR = gfx::Vec3;
 using D3DMATRIX = gfx::Mat4;

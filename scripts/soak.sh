@@ -52,7 +52,9 @@ cp "$build"/bin/*.bmp "$build"/bin/*.wav "$build"/bin/level?.txt "$game"/
 # The input: Tab in frame 1; then laser and rockets held for good while the
 # ship turns every 100 to 200 frames; every 20,000 frames one frame of Tab
 # (with the laser still held) brings level 1 back once a later level is on.
-awk -v frames="$frames" 'BEGIN {
+# The input goes on as long as the runner does (one interval past the last
+# checkpoint), so the last checkpoint gets its Tab frame like every other.
+awk -v frames="$((frames + every))" 'BEGIN {
     print "1 TAB"
     f = 2; i = 0; next_tab = 20000
     while (f <= frames) {

@@ -21,8 +21,9 @@ mkdir -p "$cache"
 if [ -z "$(find "$root_tar" -mtime -7 2>/dev/null)" ]; then
     echo "Making a clean Debian 12 root (mmdebstrap, variant apt) in $root_tar"
     start=$(date +%s)
-    mmdebstrap --quiet --variant=apt --mode=root bookworm "$root_tar.new"
-    mv "$root_tar.new" "$root_tar"
+    # mmdebstrap tells the format from the name's ending.
+    mmdebstrap --quiet --variant=apt --mode=root bookworm "$cache/new-root.tar"
+    mv "$cache/new-root.tar" "$root_tar"
     echo "The root took $(($(date +%s) - start)) s ($(du -m "$root_tar" | cut -f1) MB)"
 fi
 

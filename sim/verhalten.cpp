@@ -1,8 +1,8 @@
 #include "sim/verhalten.h"
 
 #include "base/frame_state.h"
-#include "d3d/szene.h"
 #include "sim/schuesse.h"
+#include "world/bildzeilen.h"
 #include "world/objekte.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "base/log.h"
-#include "d3d/szene.h"
+#include "world/bildzeilen.h"
 
 Objekt Objekte[kObjektAnzahl];
 int boss_slot = -1;

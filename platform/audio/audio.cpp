@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/backend.h"
 #include "platform/audio/mixer.h"
 #include "platform/memory.h"
 

@@ -1,4 +1,4 @@
-// The mixer both backends share, and the conversion of a buffer's PCM to the
+// The mixer of the SDL2, headless and browser backends, and the conversion of a buffer's PCM to the
 // mix format.
 #include "platform/audio/mixer.h"
 

@@ -64,8 +64,8 @@ bool convert_for_mix(const WaveFormat& format, const uint8_t* bytes, uint32_t si
                      std::vector<int16_t>* out);
 
 // Resamples 16-bit stereo frames at rate (kMinRate..kMaxRate) to kMixRate,
-// keeping at most kMaxMixFrames. False when the conversion fails. Native
-// builds use SDL2's converter (resample_sdl.cpp); the browser build has its own.
+// keeping at most kMaxMixFrames. False when the conversion fails. The same
+// samples on every build (resample.cpp).
 bool resample_to_mix_rate(uint32_t rate, const int16_t* stereo, uint32_t frames,
                           std::vector<int16_t>* out);
 
@@ -149,14 +149,3 @@ struct Faults {
 Faults& faults();
 
 }  // namespace snd
-
-// What each backend supplies: the output that pulls from mixer().
-namespace snd::backend {
-// Opens the default output and starts pulling from the mixer. False when
-// there is no usable device.
-bool open();
-void close();
-// Held around every change of the mixer's voices made outside mixing.
-void lock();
-void unlock();
-}  // namespace snd::backend

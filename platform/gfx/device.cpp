@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
 #include "platform/memory.h"
-#include "platform/replay/replay.h"
 
 namespace gfx {
 
@@ -134,7 +134,6 @@ Result device_create(const PresentParams& params, Device** out) {
         return kErrOutOfMemory;
     }
     *out = device;
-    plat::replay::note_display_mode(params.back_buffer_width, params.back_buffer_height);
     return kOk;
 }
 

@@ -198,9 +198,3 @@ inline Result device_create(uint32_t width, uint32_t height, SoftDevice** out) {
 }
 
 }  // namespace gfx
-
-// What each backend supplies to the shared device: showing a finished frame.
-namespace gfx::backend {
-// False when the frame could not be shown for want of memory.
-bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint32_t pitch_pixels);
-}  // namespace gfx::backend

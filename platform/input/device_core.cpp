@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/input/backend.h"
+
 namespace inp {
 
 // Our own identifiers for the two system devices.

@@ -1,6 +1,6 @@
 // The bookkeeping every input device shares, whatever backend reads it: data
 // format, cooperative level, axis ranges and acquisition, with the rules of
-// which call is allowed when. Both backends keep one DeviceCore per device
+// which call is allowed when. Every backend keeps one DeviceCore per device
 // and ask it before they touch their own input source.
 #pragma once
 
@@ -76,9 +76,3 @@ int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi
 enum class CoreCall : uint8_t { SetDataFormat, SetCooperativeLevel, SetProperty, Unacquire };
 
 }  // namespace inp::core
-
-namespace inp::backend {
-// The core of a device for one of the calls above, or the answer that refuses
-// the call (a null or released device, a failure the backend was told to give).
-Result device_core(Device* device, core::CoreCall call, core::DeviceCore** out);
-}  // namespace inp::backend

@@ -5,8 +5,9 @@
 // acquisition, polling and an immediate state read.
 //
 // Every call answers with a result code. The codes keep the usual DirectInput
-// values so that logs and tests read naturally. The SDL2 backend and the
-// headless backend each implement this header; the game sees only it.
+// values so that logs and tests read naturally. Each backend (SDL2, headless,
+// browser, Windows) implements this header, supplying what
+// platform/input/backend.h lists; the game sees only it.
 #pragma once
 
 #include <cstdint>

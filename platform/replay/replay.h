@@ -3,7 +3,7 @@
 // read, the window messages the pump handed over, the message boxes shown),
 // and played back with that clock and that input, bit for bit.
 //
-// The shim sits at the platform layer's boundary, in front of both backends:
+// The shim sits at the platform layer's boundary, in front of every backend:
 // it is chosen at start-up (record, play, or nothing at all) and the game code
 // does not know about it. Every kCheckEvery frames, and at the end, the
 // recording holds a check of the game state, words made by a StateCheck that
@@ -129,6 +129,9 @@ struct Replay {
 // its end line is read up to its last complete check line, and is refused
 // only when there is none.
 bool parse(std::string_view text, Replay* out, std::string* error);
+
+// 'text' as an error message quotes it: cut to its first 60 characters.
+std::string quoted(std::string_view text);
 bool load(const char* path, Replay* out, std::string* error);
 
 // One event as a frame line writes it.
@@ -183,8 +186,5 @@ bool active();
 // The clock as the game saw it last, read without being recorded: for
 // tools that show the state of a frame.
 uint32_t clock_peek();
-
-// The device creation tells the recording which display mode was chosen.
-void note_display_mode(uint32_t width, uint32_t height);
 
 }  // namespace plat::replay

@@ -111,13 +111,12 @@ bool result_code(std::string_view text, int32_t* out) {
     return true;
 }
 
-// 'text', cut to kMaxQuote characters.
+}  // namespace
+
 std::string quoted(std::string_view text) {
     if (text.size() <= kMaxQuote) return "'" + std::string(text) + "'";
     return "'" + std::string(text.substr(0, kMaxQuote)) + "...'";
 }
-
-}  // namespace
 
 bool detail::plain_name(std::string_view name) {
     return !name.empty() && name.size() <= kMaxQuote && name != "." && name != ".." &&

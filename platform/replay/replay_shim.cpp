@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "platform/file/file.h"
+#include "platform/replay/backend.h"
 #include "platform/replay/replay.h"
-#include "platform/replay/replay_backend.h"
 #include "platform/replay/replay_internal.h"
 #include "platform/window/window_internal.h"
 

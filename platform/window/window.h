@@ -1,7 +1,8 @@
 // Window services of the platform layer: one top-level window, its message
 // queue and window procedure, the millisecond tick counter and the modal
-// message box. The game sees only this header; the SDL2 backend and the
-// headless backend each implement it.
+// message box. The game sees only this header; each backend (SDL2, headless,
+// browser, Windows) implements it, supplying what platform/window/backend.h
+// lists.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/settings.h"
+#include "platform/window/backend.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {

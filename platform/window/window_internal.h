@@ -1,4 +1,4 @@
-// What both window backends share: the one game window, its class and its
+// What every window backend shares: the one game window, its class and its
 // message queue. Layer-internal; the game sees only window.h.
 #pragma once
 
@@ -44,9 +44,6 @@ bool window_wanted();
 
 // Forgets the class, the window and every queued message.
 void reset();
-
-// Each backend: the window was destroyed (its procedure has seen kMsgDestroy).
-void backend_window_destroyed(Window* window);
 
 }  // namespace detail
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/device.h"
 #include "platform/headless.h"

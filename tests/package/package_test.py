@@ -220,6 +220,13 @@ def case_portable(packages, _root_tar):
         launcher = only(os.path.join(glob.escape(place), "sternhatz-2d-*", "sternhatz-2d"))
         data_home = os.path.join(work, "player's data")
         env = dict(os.environ, XDG_DATA_HOME=data_home, SDL_AUDIODRIVER="dummy")
+        # The player's own link to a level kept elsewhere stays as it is.
+        own = os.path.join(work, "my levels", "level2.txt")
+        os.makedirs(os.path.dirname(own))
+        with open(own, "w") as f:
+            f.write(OWN_LEVEL)
+        os.makedirs(os.path.join(data_home, "sternhatz-2d"))
+        os.symlink(own, os.path.join(data_home, "sternhatz-2d", "level2.txt"))
         # Started through a relative path from another folder, as a file manager might.
         os.chdir(os.path.join(place, ".."))
         relative = os.path.relpath(launcher)
@@ -227,6 +234,8 @@ def case_portable(packages, _root_tar):
         check(os.path.realpath(os.path.join(data_home, "sternhatz-2d", "level1.txt")) ==
               os.path.realpath(os.path.join(os.path.dirname(launcher), "data", "level1.txt")),
               "the player's folder does not link the archive's level")
+        check(os.readlink(os.path.join(data_home, "sternhatz-2d", "level2.txt")) == own,
+              "the player's own link to a level was replaced")
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)

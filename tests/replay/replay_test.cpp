@@ -330,8 +330,8 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
     std::filesystem::create_directory(dir / "folder");
     // sysfs takes no new file, not even from root; anyone else meets a locked folder.
     std::filesystem::create_directory(dir / "locked");
-    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string unwritable =
         geteuid() == 0 ? "/sys/sternhatz-test.replay" : (dir / "locked" / "rec.txt").string();
     struct Case {
@@ -442,9 +442,9 @@ TEST(Replay, FrameWordsReadBackAsWritten) {
 TEST(Replay, TheGamePlaysTheReplayTheEnvironmentNames) {
     ScratchDir dir;
     dir.write("in.txt", "1 TAB\n10 SPACE RIGHT\n60 RETURN\n90\n");
-    const testrun::Result r = testrun::run(dir, "--frames 150 --input '" +
-                                                    (dir / "in.txt").string() + "' --record '" +
-                                                    (dir / "rec.txt").string() + "'");
+    const testrun::Result r =
+        testrun::run(dir, "--frames 150 --input '" + (dir / "in.txt").string() + "' --record '" +
+                              (dir / "rec.txt").string() + "'");
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     const std::string log = dir.read("Protokoll.txt");
 

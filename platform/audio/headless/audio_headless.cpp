@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/audio/backend.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav_encode.h"
 #include "platform/headless.h"

@@ -3,6 +3,7 @@
 // is 11.6 ms). SDL converts to the hardware's own format if it differs.
 #include <SDL.h>
 
+#include "platform/audio/backend.h"
 #include "platform/audio/mixer.h"
 #include "platform/window/sdl/sdl_window.h"
 

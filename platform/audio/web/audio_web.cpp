@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/backend.h"
 #include "platform/audio/mixer.h"
 #include "platform/window/web/web_page.h"
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_file.h"
 #include "platform/headless.h"

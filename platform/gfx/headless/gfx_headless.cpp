@@ -5,6 +5,7 @@
 #include "platform/gfx/device.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
+#include "platform/replay/backend.h"
 
 namespace gfx {
 
@@ -109,7 +110,10 @@ Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat
     if (config().fail_create_device) return kErrNotAvailable;
     g_last_adapter = adapter;
     g_last_type = type;
-    return device_create(*params, out);
+    const Result result = device_create(*params, out);
+    if (!failed(result))
+        plat::replay::note_display_mode(params->back_buffer_width, params->back_buffer_height);
+    return result;
 }
 
 }  // namespace gfx

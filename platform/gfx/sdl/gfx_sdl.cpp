@@ -18,6 +18,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
 #include "platform/memory.h"
+#include "platform/replay/backend.h"
 #include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"
 
@@ -190,7 +191,11 @@ Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType t
                              params->back_buffer_height))
         return kErrNotAvailable;
     const Result result = device_create(*params, out);
-    if (failed(result)) sdl::presenter_close();
+    if (failed(result)) {
+        sdl::presenter_close();
+        return result;
+    }
+    plat::replay::note_display_mode(params->back_buffer_width, params->back_buffer_height);
     return result;
 }
 

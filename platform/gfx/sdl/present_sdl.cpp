@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/frame_scale.h"
 #include "platform/memory.h"

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"
+#include "platform/replay/backend.h"
 
 namespace gfx {
 
@@ -116,6 +118,7 @@ Result graphics_create_device(Graphics*, uint32_t adapter, DeviceType type, plat
         return result;
     }
     js_canvas_size(width, height);
+    plat::replay::note_display_mode(width, height);
     return result;
 }
 

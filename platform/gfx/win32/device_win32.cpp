@@ -94,9 +94,8 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
     if (failed(loaded)) return loaded;
 
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = self(device)->d3d()->CreateTexture(image.width, image.height, 1, 0,
-                                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                                    nullptr);
+    HRESULT hr = self(device)->d3d()->CreateTexture(
+        image.width, image.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
     if (FAILED(hr)) return hr;
     D3DLOCKED_RECT locked;
     hr = texture->LockRect(0, &locked, nullptr, 0);
@@ -124,8 +123,7 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
 
 // ---- Device ------------------------------------------------------------------
 
-win32::Win32Device::Win32Device(IDirect3DDevice9* device, Win32Surface* back_buffer,
-                                bool windowed)
+win32::Win32Device::Win32Device(IDirect3DDevice9* device, Win32Surface* back_buffer, bool windowed)
     : device_(device), back_buffer_(back_buffer), windowed_(windowed), world_(identity()),
       view_(identity()), projection_(identity()) {}
 
@@ -145,8 +143,8 @@ uint32_t Device::release() {
 
 Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
                      float z, uint32_t stencil) {
-    return self(this)->d3d()->Clear(rect_count, static_cast<const D3DRECT*>(rects), flags, color,
-                                    z, stencil);
+    return self(this)->d3d()->Clear(rect_count, static_cast<const D3DRECT*>(rects), flags, color, z,
+                                    stencil);
 }
 
 Result Device::present(const void* source_rect, const void* dest_rect,
@@ -155,11 +153,10 @@ Result Device::present(const void* source_rect, const void* dest_rect,
     // With the flip swap effect the back buffer is undefined after Present:
     // a frame the test hook asks for is read before.
     win32::frame_dump::after_drawing(d->d3d(), d->back_buffer_->d3d(), ++d->presents_);
-    return d->d3d()->Present(static_cast<const RECT*>(source_rect),
-                             static_cast<const RECT*>(dest_rect),
-                             override_window != nullptr ? plat::win32::window_handle(override_window)
-                                                        : nullptr,
-                             static_cast<const RGNDATA*>(dirty_region));
+    return d->d3d()->Present(
+        static_cast<const RECT*>(source_rect), static_cast<const RECT*>(dest_rect),
+        override_window != nullptr ? plat::win32::window_handle(override_window) : nullptr,
+        static_cast<const RGNDATA*>(dirty_region));
 }
 
 Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
@@ -272,8 +269,8 @@ Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, 
 Result Device::begin_scene() { return self(this)->d3d()->BeginScene(); }
 Result Device::end_scene() { return self(this)->d3d()->EndScene(); }
 
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
-                                 const void* vertices, uint32_t stride) {
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
     return self(this)->d3d()->DrawPrimitiveUP(D3DPRIMITIVETYPE(type), primitive_count, vertices,
                                               stride);
 }

@@ -9,7 +9,7 @@
 
 #include "platform/gfx/win32/d3d9_objects.h"
 #include "platform/memory.h"
-#include "platform/replay/replay.h"
+#include "platform/replay/backend.h"
 
 namespace gfx {
 

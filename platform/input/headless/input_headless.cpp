@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/input/backend.h"
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
 #include "platform/memory.h"
-#include "platform/replay/replay_backend.h"
 
 namespace inp {
 

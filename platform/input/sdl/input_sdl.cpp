@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/input/backend.h"
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
 #include "platform/input/keys.h"
 #include "platform/memory.h"
-#include "platform/replay/replay_backend.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace inp {

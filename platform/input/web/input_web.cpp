@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/input/backend.h"
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
 #include "platform/input/keys.h"
 #include "platform/memory.h"
-#include "platform/replay/replay_backend.h"
 #include "platform/window/web/web_page.h"
 
 namespace inp {

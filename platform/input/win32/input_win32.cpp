@@ -10,10 +10,10 @@
 
 #include <cstring>
 
+#include "platform/input/backend.h"
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
 #include "platform/memory.h"
-#include "platform/replay/replay_backend.h"
 #include "platform/window/win32/win32_window.h"
 
 namespace inp {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "platform/replay/replay_backend.h"
+#include "platform/window/backend.h"
 #include "platform/window/window_internal.h"
 
 namespace plat {

@@ -18,12 +18,13 @@
 #if defined(__unix__)
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/replay/replay_backend.h"
+#include "platform/window/backend.h"
 #include "platform/window/sdl/sdl_window.h"
 #include "platform/window/window_internal.h"
 
@@ -58,7 +59,12 @@ void on_signal(int signal_number, void (*handler)(int)) {
     sigaction(signal_number, &want, nullptr);
 }
 
+pid_t g_game_process = 0;
+
 int on_x_io_error(void* /*display*/) {
+    // SDL shows a message box from a child process of its own; that child
+    // only ends (the game itself meets the lost server at its next call).
+    if (getpid() != g_game_process) _exit(1);
     detail::display_lost("the connection to the X server was lost");
 }
 
@@ -66,6 +72,7 @@ void install_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    g_game_process = getpid();
     on_signal(SIGHUP, on_hangup);
     on_signal(SIGPIPE, SIG_IGN);
     on_signal(SIGUSR1, SIG_IGN);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/input/input_script.h"
-#include "platform/replay/replay_backend.h"
+#include "platform/window/backend.h"
 #include "platform/window/web/web_page.h"
 #include "platform/window/window_internal.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/replay/replay_backend.h"
+#include "platform/window/backend.h"
 #include "platform/window/win32/win32_window.h"
 #include "platform/window/window_internal.h"
 

@@ -1,0 +1,26 @@
+#!/bin/sh
+# SDL2 stays inside the SDL2 backend: no other platform code includes it, and
+# the programs over the headless backend do not load it.
+# Usage: sdl_free.sh SOURCE_DIR PROGRAM...
+set -u
+source_dir=$1
+shift
+status=0
+found=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' "$source_dir/platform" "$source_dir/tools" \
+    | grep -v '/sdl/')
+if [ -n "$found" ]; then
+    echo "SDL2 included outside platform/*/sdl/:"
+    echo "$found"
+    status=1
+fi
+for program in "$@"; do
+    if ! libraries=$(ldd "$program"); then
+        echo "ldd cannot read $program"
+        status=1
+    elif echo "$libraries" | grep -qi 'libSDL'; then
+        echo "$program loads SDL2:"
+        echo "$libraries" | grep -i 'libSDL'
+        status=1
+    fi
+done
+exit $status
