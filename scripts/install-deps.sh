@@ -32,9 +32,9 @@ for option in "$@"; do
         # The Windows build alone (scripts/windows.sh): MinGW-w64 with posix threads.
         --windows) packages=(g++-mingw-w64-x86-64-posix cmake make zip) ;;
         # The Windows build's tests under Wine (scripts/test-windows.sh): Wine, an X
-        # server with Mesa's software GL for Direct3D, xdotool, and sox for the sound.
+        # server with Mesa's software GL for Direct3D, xdotool and ImageMagick.
         --windows-tests) packages+=(wine wine64 fonts-wine xvfb xauth xdotool x11-utils
-                                    imagemagick libgl1-mesa-dri python3 sox) ;;
+                                    imagemagick libgl1-mesa-dri python3) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
     esac
 done

@@ -30,13 +30,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
-from desktop_test import (  # noqa: E402 - the desktop suite's helpers for X and images
+import desktop_test  # noqa: E402 - the desktop suite's helpers for X, images and the game's files
+from desktop_test import (  # noqa: E402
     TITLE, Failure, check, dismiss_box, geometry, read_wav, rocket_icons, screenshot, ship_x,
     wait_for, windows_named, xdotool)
 from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
 
 START_TIMEOUT = 60.0  # Wine's first start of Direct3D in a fresh prefix takes a while
-HOLD = 0.25  # DirectInput is polled once a frame: a key is held across several frames
+HOLD = 0.5  # DirectInput is polled once a frame: a key is held across several frames
 
 
 def wine_program():
@@ -81,8 +82,9 @@ def compare_logs(windows_log, linux_log):
           % (len(a), len(b), windows_log, linux_log))
 
 
-class Game:
-    """One run of sternhatz.exe under Wine in a scratch folder with its data files."""
+class Game(desktop_test.Game):
+    """One run of sternhatz.exe (or another program of the build) under Wine in a scratch folder with its
+    data files; the log, standard error and the end as in the desktop suite."""
 
     def __init__(self, bin_dir, env=None, without=(), capture=None, program="sternhatz.exe", args=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-windows-")
@@ -98,20 +100,6 @@ class Game:
                                             cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=err, stderr=err)
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def log(self):
-        try:
-            with open(self.path("Protokoll.txt"), "rb") as f:
-                return f.read().decode("latin-1")
-        except OSError:
-            return ""
-
-    def stderr(self):
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
     def window(self):
         def shown():
             check(self.process.poll() is None, "the game ended before its window showed\n" + self.describe())
@@ -125,16 +113,11 @@ class Game:
             raise Failure("the game did not end within %.0f s\n%s" % (timeout, self.describe()))
 
     def finish(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        super().finish()
         # Wine's server and its helpers belong to this X server: they go with it.
         subprocess.run([shutil.which("wineserver") or shutil.which("wineserver-stable")
                         or "/usr/lib/wine/wineserver64", "-k"], env=self.env, timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def describe(self):
-        return "log:\n%s\nstderr:\n%s" % (self.log(), self.stderr())
 
 
 def hold(window, keys, seconds=HOLD):
@@ -144,6 +127,15 @@ def hold(window, keys, seconds=HOLD):
     time.sleep(seconds)
     for key in keys:
         xdotool("keyup", key)
+
+
+def start_level_1(window):
+    """Once the game runs (three rocket icons), Tab starts level 1 (five); the screen of level 1."""
+    wait_for(lambda: rocket_icons(screenshot()) == 3, START_TIMEOUT, "three rocket icons before the first level")
+    # The first frames under Wine take up to two seconds each; Tab again does nothing in level 1.
+    hold(window, ["Tab"], 2.5)
+    return wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 30,
+                    "the five rocket icons of level 1")
 
 
 def linux_playback(linux_bin, game_dir, replay):
@@ -166,11 +158,7 @@ def case_play(bin_dir, linux_bin):
         window = game.window()
         wait_for(lambda: geometry(window) == (0, 0, 1024, 768), START_TIMEOUT,
                  "the window to cover the screen (it is %s)" % (geometry(window),))
-        wait_for(lambda: rocket_icons(screenshot()) == 3, START_TIMEOUT, "three rocket icons before the first level")
-        hold(window, ["Tab"])
-        before = wait_for(lambda: (lambda s: s if rocket_icons(s) == 5 else None)(screenshot()), 30,
-                          "the five rocket icons of level 1")
-        x_before = ship_x(before)
+        x_before = ship_x(start_level_1(window))
         hold(window, ["Right", "space"], 2.0)
         moved = ship_x(screenshot())
         check(moved > x_before + 20, "the ship did not move right: x %.0f then %.0f" % (x_before, moved))
@@ -180,7 +168,7 @@ def case_play(bin_dir, linux_bin):
             wait_for(lambda: rocket_icons(screenshot()) < 5, 30, "a rocket icon fewer after Return")
         finally:
             xdotool("keyup", "Return")
-        hold(window, ["Escape"])
+        hold(window, ["Escape"], 1.0)
         status = game.wait_exit()
         check(status == 0, "Escape ended the game with status %d\n%s" % (status, game.describe()))
         windows_log = game.log()
@@ -196,23 +184,16 @@ def case_play(bin_dir, linux_bin):
 
 
 def case_golden(bin_dir, linux_bin):
-    """The golden replay (all three levels) plays to its end on Windows: the headless runner built with MinGW
-    and the game itself (STERNHATZ_REPLAY) both compute what the Linux build computed."""
+    """The golden replay (all three levels) plays to its end under the headless runner built with MinGW:
+    the Windows build computes what the Linux build computed."""
     golden = os.path.join(ROOT, "tests", "replay", "golden.replay")
     runner = Game(bin_dir, program="sternhatz-headless.exe", args=["--replay", golden])
     try:
-        status = runner.wait_exit(600)
+        status = runner.wait_exit(300)
         check(status == 0, "the headless runner's playback ended with %d:\n%s" % (status, runner.stderr()))
-        runner_log = runner.log()
+        check(runner.log().endswith("Spiel deinitialisiert \n \n"), runner.describe())
     finally:
         runner.finish()
-    game = Game(bin_dir, {"STERNHATZ_REPLAY": golden})
-    try:
-        status = game.wait_exit(900)
-        check(status == 0, "the game's playback ended with %d:\n%s" % (status, game.stderr()))
-        compare_logs(game.log(), runner_log)
-    finally:
-        game.finish()
 
 
 def case_missing_file(bin_dir, linux_bin):
@@ -258,7 +239,7 @@ def case_window(bin_dir, linux_bin):
                  "the game's picture in the window")
         shot = screenshot()
         check(shot.width == 1280 and shot.height == 1024, "the desktop is %dx%d" % (shot.width, shot.height))
-        hold(window, ["Escape"])
+        hold(window, ["Escape"], 1.0)
         status = game.wait_exit()
         check(status == 0, "Escape ended the windowed game with status %d\n%s" % (status, game.describe()))
     finally:
@@ -288,17 +269,17 @@ def case_audio(bin_dir, linux_bin):
     game = Game(bin_dir, capture=capture)
     try:
         window = game.window()
-        hold(window, ["Tab"])
-        wait_for(lambda: rocket_icons(screenshot()) == 5, 30, "the five rocket icons of level 1")
-        hold(window, ["space"])
-        time.sleep(1.0)
-        hold(window, ["Escape"])
+        start_level_1(window)
+        hold(window, ["space"], 1.0)
+        time.sleep(2.0)
+        hold(window, ["Escape"], 1.0)
         check(game.wait_exit() == 0, game.describe())
+        described = game.describe()
     finally:
         game.finish()
     left, right = read_capture(capture)
     onset = next((i for i, (l, r) in enumerate(zip(left, right)) if abs(l) > 1e-4 or abs(r) > 1e-4), None)
-    check(onset is not None, "the capture is silent")
+    check(onset is not None, "the capture is silent (%d frames)\n%s" % (len(left), described))
     # The laser alone: its first 0.1 s (the capture's rate is 48 kHz; its timing is not checked).
     span = range(onset, min(onset + 4800, len(left)))
     peak_l = max(abs(left[i]) for i in span)

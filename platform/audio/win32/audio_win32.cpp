@@ -5,8 +5,10 @@
 // build); DirectSound's answers come back as they are, its result codes being
 // the layer's.
 #include <windows.h>
-// mmsystem.h (the wave format) and dsound.h need windows.h before them.
+// mmsystem.h (the wave format) and dsound.h need windows.h before them, and
+// dsound.h needs the wave format.
 #include <mmsystem.h>
+// (kept apart, so that sorting the includes keeps this order)
 #include <dsound.h>
 
 #include <cstring>
@@ -88,8 +90,8 @@ Result sound_create(const void* device, Sound** out, void* outer) {
 // ---- Sound -----------------------------------------------------------------
 
 Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
-    const HRESULT hr = ds(this)->device()->SetCooperativeLevel(plat::win32::window_handle(window),
-                                                                level);
+    const HRESULT hr =
+        ds(this)->device()->SetCooperativeLevel(plat::win32::window_handle(window), level);
     if (SUCCEEDED(hr)) ds(this)->level_set = true;
     return hr;
 }

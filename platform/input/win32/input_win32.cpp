@@ -114,9 +114,9 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     if (version > kVersion) return kErrBetaVersion;
     Input* input = plat::new_object<Input>();
     if (input == nullptr) return kErrOutOfMemory;
-    const HRESULT hr = DirectInput8Create(plat::win32::instance(), DIRECTINPUT_VERSION,
-                                          IID_IDirectInput8A, reinterpret_cast<void**>(&input->di),
-                                          nullptr);
+    const HRESULT hr =
+        DirectInput8Create(plat::win32::instance(), DIRECTINPUT_VERSION, IID_IDirectInput8A,
+                           reinterpret_cast<void**>(&input->di), nullptr);
     if (FAILED(hr)) {
         delete input;
         return hr;
@@ -139,9 +139,9 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
                                               "Keyboard"))
         return *done;
     Enumeration e{callback, reference};
-    return input->di->EnumDevices(DI8DEVCLASS_GAMECTRL, report_controller, &e,
-                                  (flags & kEnumAttachedOnly) != 0 ? DIEDFL_ATTACHEDONLY
-                                                                   : DIEDFL_ALLDEVICES);
+    return input->di->EnumDevices(
+        DI8DEVCLASS_GAMECTRL, report_controller, &e,
+        (flags & kEnumAttachedOnly) != 0 ? DIEDFL_ATTACHEDONLY : DIEDFL_ALLDEVICES);
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {

@@ -128,8 +128,8 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
         x = area.left + std::max(0L, (area.right - area.left - width) / 2);
         y = area.top + std::max(0L, (area.bottom - area.top - height) / 2);
     }
-    HWND hwnd = CreateWindowExA(0, class_name, title, style, x, y, width, height, nullptr,
-                                nullptr, win32::instance(), nullptr);
+    HWND hwnd = CreateWindowExA(0, class_name, title, style, x, y, width, height, nullptr, nullptr,
+                                win32::instance(), nullptr);
     if (hwnd == nullptr) {
         std::fprintf(stderr, "CreateWindowEx: error %lu\n", GetLastError());
         return nullptr;
