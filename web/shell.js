@@ -526,6 +526,7 @@
     const smooth = w * (window.devicePixelRatio || 1) < canvas.width - 0.5;
     style.imageRendering = smooth ? 'auto' : 'pixelated';
     sternhatz.scaling = smooth ? 'smooth' : 'crisp';
+    sternhatz.layoutSize = vw + 'x' + vh;  // the page size this layout is for
   }
 
   function noteLoaded() {
@@ -563,6 +564,7 @@
     loadedMs: 0,  // from the page's start until the game could start
     endLine: '',
     scaling: '',
+    layoutSize: '',
     messageBoxes: [],
     frameTimes,
     frameGaps,
