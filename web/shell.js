@@ -526,7 +526,6 @@
     const smooth = w * (window.devicePixelRatio || 1) < canvas.width - 0.5;
     style.imageRendering = smooth ? 'auto' : 'pixelated';
     sternhatz.scaling = smooth ? 'smooth' : 'crisp';
-    sternhatz.layoutSize = vw + 'x' + vh;  // the page size this layout is for
   }
 
   function noteLoaded() {
@@ -564,7 +563,6 @@
     loadedMs: 0,  // from the page's start until the game could start
     endLine: '',
     scaling: '',
-    layoutSize: '',
     messageBoxes: [],
     frameTimes,
     frameGaps,

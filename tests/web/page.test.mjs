@@ -444,8 +444,7 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
       await pausedAt(page, 5);
       for (const [width, height, scaling] of cases) {
         await page.setViewport({ width, height });
-        // The page lays itself out on its resize event, which comes after the new size.
-        await page.waitForFunction((size) => sternhatz.layoutSize === size, {}, `${width}x${height}`);
+        await page.waitForFunction((w) => innerWidth === w, {}, width);
         const got = await page.evaluate(() => {
           const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
           return { scaling: sternhatz.scaling, screen: box('screen'), log: box('log'),
