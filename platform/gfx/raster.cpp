@@ -30,6 +30,7 @@
 // - Blending and narrowing to R5G6B5 round to nearest (see pixel.h).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gfx/device.h"
@@ -657,10 +658,10 @@ bool draw_block(const Shade& s, const Walk& w) {
     if (s.spans == nullptr || !s.sprite || w.zx != 0 || w.zy != 0 || w.uy != 0 || w.vx != 0)
         return false;
     span::Op op = span::kOpaque;
-    if (s.blend) {
-        if (s.sprite_alpha == 0) return false;
-        op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
-    }
+    // At alpha 0 the blend gives back every destination pixel as it was
+    // (Pixel.BlendMatchesTheChannelFormula), so the mixing kernel draws what a
+    // hidden sprite draws: its depth alone.
+    if (s.blend) op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
     const span::BlockKernel kernel = s.spans->block[s.depth][op];
     if (kernel == nullptr) return false;
     const int64_t count = w.col1 - w.col0 + 1, rows = w.last_row - w.first_row + 1;
@@ -1183,17 +1184,20 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
     raster::Pipeline pipeline{*this};
     pipeline.update_transform();
     const Shade shade = pipeline.make_shade();
-    const Mat4& m = world_view_projection_;
+    // x, y, z and w as one vector of four floats, each lane summed
+    // p0*m0 + p1*m1 + p2*m2 + m3 in that order, as four single sums would be.
+    typedef float Row __attribute__((vector_size(16)));
+    Row m[4];
+    std::memcpy(m, world_view_projection_.m, sizeof m);
     const auto* bytes = static_cast<const unsigned char*>(vertices);
     auto fetch = [&](uint32_t i) {
         float p[3], uv[2] = {0.0f, 0.0f};
         std::memcpy(p, bytes + size_t(i) * stride, sizeof p);
         if (has_uv) std::memcpy(uv, bytes + size_t(i) * stride + uv_offset, sizeof uv);
+        const Row xyzw = p[0] * m[0] + p[1] * m[1] + p[2] * m[2] + m[3];
         Vertex v;
-        v.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-        v.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-        v.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
-        v.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+        static_assert(offsetof(Vertex, w) == offsetof(Vertex, x) + 3 * sizeof(float));
+        std::memcpy(&v.x, &xyzw, sizeof xyzw);
         v.u = uv[0];
         v.v = uv[1];
         return v;
