@@ -356,29 +356,50 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
       await sleep(310);
     }
     const result = await page.evaluate(() => ({
-      latencies: sternhatz.sound.latencies, dropouts: sternhatz.sound.dropouts,
+      latencies: sternhatz.sound.latencies, parts: sternhatz.sound.parts,
+      lateStarts: sternhatz.sound.lateStarts, dropouts: sternhatz.sound.dropouts,
       underruns: sternhatz.sound.underruns, device: sternhatz.sound.outputLatencyMs,
       margin: sternhatz.sound.marginMs(), frames: sternhatz.frame, gaps: sternhatz.frameGaps,
       stalls: sternhatz.sound.stalls, ended: sternhatz.ended, boxes: sternhatz.messageBoxes,
     }));
+    const ms = (v) => v.toFixed(1);
+    const median = (key) => ms(percentile(result.parts.map((p) => p[key]), 0.5));
     const p50 = percentile(result.latencies, 0.5);
     const p95 = percentile(result.latencies, 0.95);
     const gap95 = percentile(result.gaps, 0.95);
-    console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${p50.toFixed(1)} ms, ` +
-      `p95 ${p95.toFixed(1)} ms, max ${Math.max(...result.latencies).toFixed(1)} ms ` +
-      `(the sound device adds ${result.device.toFixed(1)} ms); dropouts ${result.dropouts} ` +
-      `(in pages stalled for ${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms; ` +
-      `the output ran dry ${result.underruns} times in all); ${result.frames} frames, ` +
-      `frame gap p50 ${percentile(result.gaps, 0.5).toFixed(1)} ms, p95 ${gap95.toFixed(1)} ms; ` +
-      `margin ${result.margin} ms`);
+    const queued50 = percentile(result.parts.map((p) => p.queued), 0.5);
+    // A page that sent no sound for longer than this (it stood still) outlasts
+    // any queue worth having: a dropout then is the machine's.
+    const kStall = 50;
+    const pageDropouts = result.stalls.filter((s) => s < kStall).length;
+    console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${ms(p50)} ms, ` +
+      `p95 ${ms(p95)} ms, max ${ms(Math.max(...result.latencies))} ms (the sound device adds ` +
+      `${ms(result.device)} ms); medians from the press: key read ${median('read')} ms, mixed ` +
+      `${median('mixed')} ms, then ${median('queued')} ms of sound in front of it; ` +
+      `${result.lateStarts} sounds began late; dropouts ${result.dropouts} (after ` +
+      `${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms without new sound; the output ran dry ` +
+      `${result.underruns} times in all); ${result.frames} frames, frame gap p50 ` +
+      `${ms(percentile(result.gaps, 0.5))} ms, p95 ${ms(gap95)} ms; margin ${result.margin} ms; ` +
+      `load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
     assert.equal(result.ended, false);
     assert.deepEqual(result.boxes, []);
     assert.deepEqual(problems, []);
     await page.close();
-    // The figures above are measurements, not a verdict: how soon a sound
-    // follows its key depends on the machine as much as on the page, so the
-    // test only holds that the shots were heard and measured.
+    // How soon a sound follows its key depends on the machine as much as on
+    // the page, so the test holds what the page decides, with room for a
+    // loaded machine: a new sound is laid over the queue a little ahead of
+    // what plays (the browser's base latency and 2 ms), not behind the queue's
+    // margin (40 ms more); the median shot is heard within 40 ms (about 28 ms
+    // on a loaded 2-core machine: the frame that reads the key, its work, the
+    // lead, the browser's piece; a sound behind the margin or a frame later
+    // would be 45 ms and more); and when the browser kept its frames, the
+    // 95th percentile within 50 ms. A dropout while the page kept sending
+    // sound is the page's: the queue outlasts a late frame.
     assert.ok(result.latencies.length >= 20, `only ${result.latencies.length} shots measured`);
+    assert.ok(queued50 <= 20, `${ms(queued50)} ms of sound queued in front of a new one`);
+    assert.ok(p50 <= 40, `press-to-sound p50 ${ms(p50)} ms`);
+    if (gap95 <= 20) assert.ok(p95 <= 50, `press-to-sound p95 ${ms(p95)} ms with the frames kept`);
+    assert.equal(pageDropouts, 0, `dropouts while the page kept sending sound (< ${kStall} ms)`);
   });
 
   test('switching to another tab ends the game as losing the focus does, with a clear line',
