@@ -517,7 +517,7 @@
       w / 2, h * 0.48);
     g.fillText('Return fires a rocket \u00b7 Escape or the right mouse button quits',
       w / 2, h * 0.53);
-    // The game's panel at the bottom, with the prompt in it.
+    // The game's panel at the bottom, the prompt above it.
     g.fillStyle = '#9c9494';
     g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
     g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
