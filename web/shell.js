@@ -92,6 +92,7 @@
     leadMs: kLeadMs, overlayAt: 0, silentRun: 0, press: -1, pressRead: false, pressReadAt: 0,
   };
 
+  let recordingTaken = null;  // resolves sternhatz.sound.takeRecording()
   // For each fire key whose sound is under way: where its time went.
   const soundParts = new Map();
   const contextFrame = () => sound.context.currentTime * sound.rate;
@@ -204,6 +205,12 @@
       }
       return;
     }
+    if (m.recording) {
+      const taken = recordingTaken;
+      recordingTaken = null;
+      if (taken) taken(m.recording);
+      return;
+    }
     if (m.late !== undefined) {
       ++sternhatz.sound.lateStarts;
       return;
@@ -232,9 +239,9 @@
     sternhatz.sound.underruns = m.underruns;
     if (m.dropouts > sternhatz.sound.dropouts) {
       sternhatz.sound.dropouts = m.dropouts;
-      // How long the output had gone without sound from the page then, as
-      // the audio thread counts it: a margin bridges a late frame, but not a
-      // page that stood still.
+      // How long the output had gone without sound from the page then (as
+      // the audio thread counts it), or the audio thread had been held up: a
+      // margin bridges a late frame, but not a page or a thread that stood still.
       if (sternhatz.sound.stalls.length < 1000) sternhatz.sound.stalls.push(m.starved);
       if (m.starved < kStallMs) sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
     }
@@ -510,7 +517,7 @@
       w / 2, h * 0.48);
     g.fillText('Return fires a rocket \u00b7 Escape or the right mouse button quits',
       w / 2, h * 0.53);
-    // The game's panel at the bottom, with the prompt in it.
+    // The game's panel at the bottom, the prompt above it.
     g.fillStyle = '#9c9494';
     g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
     g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
@@ -635,11 +642,24 @@
     // already passed; dropouts: sounds cut short because the output ran dry
     // while the game played (underruns: all the times it ran dry, also in
     // silence), stalls: for each dropout, how long the output had gone
-    // without sound from the page, in ms; line: what the page says about sound.
+    // without sound from the page or the audio thread had been held up, in
+    // ms; line: what the page says about sound.
     sound: { started: false, latencies: [], parts: [], lateStarts: 0, dropouts: 0, underruns: 0,
       stalls: [], topUps: 0, outputLatencyMs: 0, line: '',
       state: () => (sound.context ? sound.context.state : 'none'),
-      marginMs: () => sound.marginMs },
+      marginMs: () => sound.marginMs,
+      // Keeps the left side of what the output plays from now on, up to
+      // seconds; takeRecording() then answers it as 16-bit samples.
+      record(seconds) {
+        if (sound.node) sound.node.port.postMessage({ record: Math.round(seconds * sound.rate) });
+      },
+      takeRecording() {
+        if (!sound.node) return Promise.resolve([]);
+        return new Promise((resolve) => {
+          recordingTaken = (samples) => resolve(Array.from(samples, (v) => Math.round(v * 32768)));
+          sound.node.port.postMessage({ takeRecording: true });
+        });
+      } },
     // Goes on after a pause; stops again after frame pauseAt (-1: never).
     resume(pauseAt = -1) {
       options.pauseAt = pauseAt;

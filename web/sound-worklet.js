@@ -12,13 +12,16 @@
 // queued ones from position at (what playing has passed by then is left
 // out); mark: the position where a sound starts whose key went down at press
 // (-1: none); {idle: true} the game stands still (a message box, a pause, a
-// hidden page), so running dry is no dropout.
+// hidden page), so running dry is no dropout; {record: frames} keeps what
+// is played from now on, up to frames (the left side), and {takeRecording:
+// true} sends it back and stops.
 // Messages to the page: {played, at, dropouts, underruns, starved} when
 // silence had to be played (played: the position reached at the context's
 // frame at; underruns: times the queue ran dry, dropouts: those of them that
 // cut a sound short, which the player hears; starved: how long, in ms of the
-// context's time, no data had come before the last dropout);
-// {onsetFrame, press} when a marked position is played; {late: frames} when
+// context's time, no data had come before the last dropout, or longer, how
+// long the audio thread itself was held up shortly before it);
+// {recording} what was kept; {onsetFrame, press} when a marked position is played; {late: frames} when
 // an overlay came after playing had passed its start; {hungry: true} when
 // the queue runs low while the game plays (its frame is late), once a time.
 'use strict';
@@ -43,6 +46,9 @@ class SternhatzOutput extends AudioWorkletProcessor {
     this.dropouts = 0;  // those of them that cut a sound short
     this.lastData = 0;  // the context's frame when data came last
     this.starved = 0;
+    this.lastRender = 0;  // Date.now() at the last render call
+    this.renderGaps = new Float64Array(32);  // ms between the last render calls
+    this.renderCalls = 0;
     this.loud = false;  // the last sample played was not silence
     this.asked = false;  // the page was asked for more since the queue ran low
     this.playing = false;  // data came since the last idle
@@ -51,6 +57,13 @@ class SternhatzOutput extends AudioWorkletProcessor {
       const m = event.data;
       if (m.idle) {
         this.playing = false;
+      } else if (m.record) {
+        this.recording = new Float32Array(m.record);
+        this.recorded = 0;
+      } else if (m.takeRecording) {
+        const recording = this.recording ? this.recording.slice(0, this.recorded) : new Float32Array(0);
+        this.recording = null;
+        this.port.postMessage({ recording }, [recording.buffer]);
       } else if (m.overlay) {
         this.overlay(m);
       } else {
@@ -88,8 +101,16 @@ class SternhatzOutput extends AudioWorkletProcessor {
     let skip = Math.max(0, this.played - m.at);
     if (skip > 0) this.port.postMessage({ late: skip });
     if (m.mark >= 0) this.mark(Math.max(m.mark, this.played), m.press);
+    // Find where position m.at (or what plays now) stands in the queue.
+    let ahead = Math.max(0, m.at - this.played);
     let k = 0;
-    let from = this.offset;  // where the queue's data starts in chunks[0]
+    let from = this.offset;
+    while (k < this.chunks.length && ahead >= this.chunks[k].left.length - from) {
+      ahead -= this.chunks[k].left.length - from;
+      ++k;
+      from = 0;
+    }
+    from += ahead;
     while (k < this.chunks.length && skip < m.left.length) {
       const c = this.chunks[k];
       const n = Math.min(c.left.length - from, m.left.length - skip);
@@ -104,6 +125,11 @@ class SternhatzOutput extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    // A held-up audio thread renders late and then catches up at once, which
+    // empties the queue as fast as a page that stood still.
+    const now = Date.now();
+    if (this.lastRender > 0) this.renderGaps[this.renderCalls++ % this.renderGaps.length] = now - this.lastRender;
+    this.lastRender = now;
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
     let i = 0;
@@ -132,6 +158,11 @@ class SternhatzOutput extends AudioWorkletProcessor {
     } else {
       this.asked = false;
     }
+    if (this.recording) {
+      const n = Math.min(left.length, this.recording.length - this.recorded);
+      this.recording.set(left.subarray(0, n), this.recorded);
+      this.recorded += n;
+    }
     // While data flows, the page counts what was played by the context's
     // clock: it hears of a dry stretch when it starts, now and then while it
     // lasts, and once more when it is over.
@@ -142,7 +173,8 @@ class SternhatzOutput extends AudioWorkletProcessor {
         ++this.underruns;
         if (this.loud) {
           ++this.dropouts;
-          this.starved = (currentFrame + i - this.lastData) * 1000 / sampleRate;
+          this.starved = Math.max((currentFrame + i - this.lastData) * 1000 / sampleRate,
+            ...this.renderGaps);
         }
         this.playing = false;
       }
