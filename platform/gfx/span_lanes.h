@@ -1,14 +1,21 @@
-// Sixteen pixels in the 16-bit lanes of an AVX2 register: the narrowing,
-// widening and blending of pixel.h, lane by lane the same results. Included
-// only by the kernel files built with AVX2 enabled; everything here is
-// file-local (static), so no other file can end up with this code.
+// Pixels in the 16-bit lanes of a vector register (sixteen in AVX2's, eight
+// in SSE2's): the narrowing, widening and blending of pixel.h, lane by lane
+// the same results. Included only by the kernel files; everything here is
+// file-local (static), so no file built for another processor can end up with
+// another file's copy of this code.
 #pragma once
 
+#if defined(__AVX2__)
 #include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
 
 #include <cstdint>
 
 namespace gfx::span::lanes {
+
+#if defined(__AVX2__)
 
 // Narrowing (c*n + 127) / 255 as ((c*n + 128) * 257) >> 16, exact for every
 // 8-bit c.
@@ -46,5 +53,32 @@ static inline __m256i blend(__m256i r, __m256i g, __m256i b, uint32_t alpha, __m
     const __m256i db = _mm256_mulhi_epu16(_mm256_slli_epi16(dst, 11), k264);
     return pack565(narrow(mix(r, dr), 31), narrow(mix(g, dg), 63), narrow(mix(b, db), 31));
 }
+#endif
+
+#if defined(__SSE2__)
+// blend() above for eight pixels, the same steps in SSE2: the 8-bit channels
+// r, g, b, the constant alpha a and 255 - a in every lane.
+static inline __m128i blend(__m128i r, __m128i g, __m128i b, __m128i a, __m128i inv_a,
+                            __m128i dst) {
+    const __m128i k128 = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+    const __m128i k264 = _mm_set1_epi16(264);
+    auto mix = [&](__m128i sc, __m128i dc) {
+        const __m128i x =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), _mm_mullo_epi16(dc, inv_a)), k128);
+        return _mm_mulhi_epu16(x, k257);
+    };
+    auto narrow = [&](__m128i c, int n) {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(int16_t(n))), k128),
+                               k257);
+    };
+    const __m128i dr = _mm_mulhi_epu16(_mm_and_si128(dst, _mm_set1_epi16(int16_t(0xF800))), k264);
+    const __m128i dg =
+        _mm_mulhi_epu16(_mm_and_si128(dst, _mm_set1_epi16(0x07E0)), _mm_set1_epi16(8320));
+    const __m128i db = _mm_mulhi_epu16(_mm_slli_epi16(dst, 11), k264);
+    const __m128i nr = narrow(mix(r, dr), 31), ng = narrow(mix(g, dg), 63),
+                  nb = narrow(mix(b, db), 31);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(nr, 11), _mm_slli_epi16(ng, 5)), nb);
+}
+#endif
 
 }  // namespace gfx::span::lanes
