@@ -76,7 +76,7 @@ constexpr Case kCases[] = {{32, 0.25},  {32, 0.5},  {32, 0.999}, {16, 1.0},   {3
                            {218, 1.77}, {300, 3.9}, {256, 7.5},  {32, -0.9},  {218, -1.0},
                            {300, -2.3}, {8, 0.0},   {36, 0.889}, {24, 1.4545}};
 constexpr uint32_t kTexelAlpha[] = {0, 1, 128, 254, 255};
-constexpr uint32_t kMixAlpha[] = {1, 2, 127, 128, 200, 254};
+constexpr uint32_t kMixAlpha[] = {0, 1, 2, 127, 128, 254};
 
 // Random texels of every kind of alpha, and the same narrowed.
 void fill(std::mt19937& rng, uint32_t* argb, uint16_t* rgb565, size_t n) {
