@@ -72,23 +72,36 @@
   // ---- sound ---------------------------------------------------------------
   // The game mixes when a frame's work is done; the worklet (sound-worklet.js)
   // plays the chunks on the audio thread. What is queued there is kept at
-  // the time until the next frame's mix plus a small margin, so a new sound
-  // waits only about that margin. The browser takes its sound in pieces of
-  // its base latency, so the margin is that and a little more. When a frame
-  // is late and the queue runs low, the game tops it up between frames; when
-  // a sound was cut short all the same (a dropout), the margin grows a little.
-  const kMarginMs = 6;  // beyond the browser's base latency
-  const kMaxMarginMs = 50;
+  // the time until the next frame's mix plus a margin for a late frame. A
+  // sound the frame started does not wait behind that queue: the game mixes
+  // it on its own, and the worklet adds it to the queue a little ahead of
+  // where playing has got to (the browser takes its sound in pieces of its
+  // base latency, so that and a little more). When a frame is late and the
+  // queue runs low, the game tops it up between frames; when a sound was cut
+  // short all the same (a dropout), the margin grows a little.
+  const kMarginMs = 40;  // beyond the browser's base latency
+  const kMaxMarginMs = 80;
+  const kLeadMs = 2;  // beyond the base latency, ahead of where playing has got to
+  // A page that stands still this long outlasts the margin: a dropout then is
+  // no reason to grow it.
+  const kStallMs = 50;
   const kQuiet = 64;  // below this, a sample counts as silence
   const kOnsetSilence = 441;  // 10 ms of silence before a sound counts as starting
   const kMaxLatencies = 10000;
   const sound = {
     open: false, rate: 44100, context: null, node: null, problem: '',
     posted: 0, played: 0, playedAt: 0, lastWanted: 0, intervalMs: 1000 / 60, marginMs: kMarginMs,
-    silentRun: 0, press: -1, pressRead: false,
+    leadMs: kLeadMs, overlayAt: 0, silentRun: 0, press: -1, pressRead: false, pressReadAt: 0,
   };
 
+  let recordingTaken = null;  // resolves sternhatz.sound.takeRecording()
+  // For each fire key whose sound is under way: where its time went.
+  const soundParts = new Map();
   const contextFrame = () => sound.context.currentTime * sound.rate;
+  // The position playing has reached: the worklet's last count, on by the
+  // context's clock since.
+  const playedNow = () =>
+    Math.min(sound.posted, sound.played + Math.max(0, contextFrame() - sound.playedAt));
   const soundRunning = () => sound.node !== null && sound.context.state === 'running';
 
   // Makes the output if there is none; a key press or click (a gesture) also
@@ -117,6 +130,7 @@
       if (sound.context !== context) return;
       const base = (context.baseLatency || 0.01) * 1000;
       sound.marginMs = kMarginMs + base;
+      sound.leadMs = kLeadMs + base;
       const node = new AudioWorkletNode(context, 'sternhatz-output', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2],
         processorOptions: { lowFrames: Math.round((base + 3) * sound.rate / 1000) },
@@ -135,6 +149,48 @@
     showSoundLine();
   }
 
+  // The game's 16-bit stereo as the worklet's message: {left, right, onset},
+  // onset the first sample that is not silence (afterSilence: only after 10 ms
+  // of it, counted across the chunks the game mixes in a row); -1 if none.
+  function toFloat(heap16, index, frames, afterSilence) {
+    const left = new Float32Array(frames);
+    const right = new Float32Array(frames);
+    let onset = -1;
+    for (let i = 0; i < frames; ++i) {
+      const l = heap16[index + 2 * i];
+      const r = heap16[index + 2 * i + 1];
+      left[i] = l / 32768;
+      right[i] = r / 32768;
+      const loud = Math.abs(l) > kQuiet || Math.abs(r) > kQuiet;
+      if (afterSilence) {
+        if (loud && sound.silentRun >= kOnsetSilence && onset < 0) onset = i;
+        sound.silentRun = loud ? 0 : sound.silentRun + 1;
+      } else if (loud && onset < 0) {
+        onset = i;
+      }
+    }
+    return { left, right, onset, mark: -1, press: -1 };
+  }
+
+  // A fire key is read in the next frame, and the sound it starts comes with
+  // the mix after that frame: laid over the queue, or (no room there) in the
+  // chunks appended, where it counts only after 10 ms of silence, since other
+  // sounds would hide its start. The worklet says when the sound's first
+  // sample plays, and the page keeps the delay. Only the first mix after the
+  // frame counts: with no new sound in it (no shot), the key is not counted.
+  function markPress(m, at) {
+    if (sound.press < 0 || !sound.pressRead) return;
+    if (m.onset >= 0) {
+      m.press = sound.press;
+      m.mark = at + m.onset;
+      if (soundParts.size > 100) soundParts.clear();  // sounds the worklet never played
+      soundParts.set(m.press, { read: sound.pressReadAt - sound.press,
+        mixed: performance.now() - sound.press,
+        queued: (m.mark - playedNow()) * 1000 / sound.rate });
+    }
+    sound.press = -1;
+  }
+
   function stopAudio() {
     if (sound.context) sound.context.close();
     sound.context = null;
@@ -151,6 +207,16 @@
       }
       return;
     }
+    if (m.recording) {
+      const taken = recordingTaken;
+      recordingTaken = null;
+      if (taken) taken(m.recording);
+      return;
+    }
+    if (m.late !== undefined) {
+      ++sternhatz.sound.lateStarts;
+      return;
+    }
     if (m.onsetFrame !== undefined) {
       // When the sample leaves the browser for the sound device, on the
       // page's clock: when it reaches the speaker, less the device's own
@@ -162,7 +228,12 @@
         ? ts.performanceTime + (m.onsetFrame / sound.rate - ts.contextTime) * 1000 - device
         : performance.now() + (c.baseLatency || 0) * 1000;
       sternhatz.sound.outputLatencyMs = device;
-      if (sternhatz.sound.latencies.length < kMaxLatencies) sternhatz.sound.latencies.push(at - m.press);
+      const parts = soundParts.get(m.press);
+      soundParts.delete(m.press);
+      if (sternhatz.sound.latencies.length < kMaxLatencies) {
+        sternhatz.sound.latencies.push(at - m.press);
+        sternhatz.sound.parts.push(parts);
+      }
       return;
     }
     sound.played = m.played;
@@ -170,12 +241,11 @@
     sternhatz.sound.underruns = m.underruns;
     if (m.dropouts > sternhatz.sound.dropouts) {
       sternhatz.sound.dropouts = m.dropouts;
-      // How long the page went without a frame then (the message may come a
-      // frame or two after): a margin bridges a late frame, but not a page
-      // that stood still.
-      const stall = Math.max(...frameGaps.slice(-3), performance.now() - lastFrameStart);
-      if (sternhatz.sound.stalls.length < 1000) sternhatz.sound.stalls.push(stall);
-      if (stall < 3 * sound.intervalMs) sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
+      // How long the output had gone without sound from the page then (as
+      // the audio thread counts it), or the audio thread had been held up: a
+      // margin bridges a late frame, but not a page or a thread that stood still.
+      if (sternhatz.sound.stalls.length < 1000) sternhatz.sound.stalls.push(m.starved);
+      if (m.starved < kStallMs) sound.marginMs = Math.min(kMaxMarginMs, sound.marginMs + 4);
     }
   }
 
@@ -245,7 +315,10 @@
         frameGaps.push(now - lastFrameStart);
       }
       lastFrameStart = now;
-      if (sound.press >= 0) sound.pressRead = true;
+      if (sound.press >= 0 && !sound.pressRead) {
+        sound.pressRead = true;
+        sound.pressReadAt = now;
+      }
     },
     setCanvasSize(width, height) {
       canvas.width = width;
@@ -292,41 +365,35 @@
         }
         sound.lastWanted = now;
       }
-      const played = Math.min(sound.posted, sound.played + Math.max(0, contextFrame() - sound.playedAt));
-      const queued = sound.posted - played;
+      const queued = sound.posted - playedNow();
       const ms = topUp ? sound.marginMs : sound.intervalMs + sound.marginMs;
       const target = Math.round(ms * sound.rate / 1000);
       return Math.max(0, target - Math.round(queued));
     },
+    // How many frames at the end of the queue (at most max) a sound the
+    // frame started can be laid over: from the base latency and a little
+    // ahead of where playing has got to.
+    audioRoom(max) {
+      if (!soundRunning()) return 0;
+      const from = Math.ceil(playedNow() + sound.leadMs * sound.rate / 1000);
+      const room = Math.max(0, Math.min(max, sound.posted - from));
+      sound.overlayAt = sound.posted - room;
+      return room;
+    },
+    // The sounds the frame started, from overlayAt on (audioRoom).
+    audioOverlay(heap16, index, frames) {
+      if (!soundRunning()) return;
+      const m = toFloat(heap16, index, frames, false);
+      m.overlay = true;
+      m.at = sound.overlayAt;
+      markPress(m, sound.overlayAt);
+      sound.node.port.postMessage(m, [m.left.buffer, m.right.buffer]);
+    },
     audioPlay(heap16, index, frames) {
       if (!soundRunning()) return;
-      const left = new Float32Array(frames);
-      const right = new Float32Array(frames);
-      let onset = -1;
-      for (let i = 0; i < frames; ++i) {
-        const l = heap16[index + 2 * i];
-        const r = heap16[index + 2 * i + 1];
-        left[i] = l / 32768;
-        right[i] = r / 32768;
-        if (Math.abs(l) > kQuiet || Math.abs(r) > kQuiet) {
-          if (sound.silentRun >= kOnsetSilence && onset < 0) onset = i;
-          sound.silentRun = 0;
-        } else {
-          ++sound.silentRun;
-        }
-      }
-      // A fire key is read in the next frame, and the sound it starts is
-      // the start of the mix after that frame. When that mix starts a sound
-      // after silence, the worklet says when it plays, and the page keeps the
-      // delay; otherwise (no shot, or other sounds playing) the key is not
-      // counted.
-      let press = -1;
-      if (sound.press >= 0 && sound.pressRead) {
-        if (onset >= 0) press = sound.press;
-        sound.press = -1;
-      }
-      sound.node.port.postMessage({ left, right, onset: press >= 0 ? onset : -1, press },
-        [left.buffer, right.buffer]);
+      const m = toFloat(heap16, index, frames, true);
+      markPress(m, sound.posted);
+      sound.node.port.postMessage(m, [m.left.buffer, m.right.buffer]);
       sound.posted += frames;
     },
     readPad(heap32, axes, buttons) {
@@ -452,7 +519,7 @@
       w / 2, h * 0.48);
     g.fillText('Return fires a rocket \u00b7 Escape or the right mouse button quits',
       w / 2, h * 0.53);
-    // The game's panel at the bottom, with the prompt in it.
+    // The game's panel at the bottom, the prompt above it.
     g.fillStyle = '#9c9494';
     g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
     g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
@@ -571,14 +638,31 @@
     frameGaps,
     // started: the player left the start screen; latencies: press of a fire
     // key to its sound leaving the browser, in ms (the device adds
-    // outputLatencyMs); dropouts: sounds cut short because the output ran dry
+    // outputLatencyMs); parts: for each of them, in ms from the press, when
+    // the game's frame read the key (read) and when the mix after it was done
+    // (mixed), and how much sound was queued in front of the new one then
+    // (queued); lateStarts: new sounds whose first moments playing had
+    // already passed; dropouts: sounds cut short because the output ran dry
     // while the game played (underruns: all the times it ran dry, also in
-    // silence), stalls: for each dropout, how long the page had gone without
-    // a frame, in ms; line: what the page says about sound.
-    sound: { started: false, latencies: [], dropouts: 0, underruns: 0, stalls: [], topUps: 0,
-      outputLatencyMs: 0, line: '',
+    // silence), stalls: for each dropout, how long the output had gone
+    // without sound from the page or the audio thread had been held up, in
+    // ms; line: what the page says about sound.
+    sound: { started: false, latencies: [], parts: [], lateStarts: 0, dropouts: 0, underruns: 0,
+      stalls: [], topUps: 0, outputLatencyMs: 0, line: '',
       state: () => (sound.context ? sound.context.state : 'none'),
-      marginMs: () => sound.marginMs },
+      marginMs: () => sound.marginMs,
+      // Keeps the left side of what the output plays from now on, up to
+      // seconds; takeRecording() then answers it as 16-bit samples.
+      record(seconds) {
+        if (sound.node) sound.node.port.postMessage({ record: Math.round(seconds * sound.rate) });
+      },
+      takeRecording() {
+        if (!sound.node) return Promise.resolve([]);
+        return new Promise((resolve) => {
+          recordingTaken = (samples) => resolve(Array.from(samples, (v) => Math.round(v * 32768)));
+          sound.node.port.postMessage({ takeRecording: true });
+        });
+      } },
     // Goes on after a pause; stops again after frame pauseAt (-1: never).
     resume(pauseAt = -1) {
       options.pauseAt = pauseAt;

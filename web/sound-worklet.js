@@ -1,17 +1,28 @@
 // The game's sound output on the browser's audio thread: the page posts the
 // mix in chunks (Float32Array pairs), and this processor plays them in order.
-// The page keeps only a little queued, just enough to last until the game's
-// next frame mixes more, so a sound starts soon after the frame that wanted it.
+// The page keeps a queue here that lasts until the game's next frame mixes
+// more, and a margin beyond for a late frame. A sound a frame started is not
+// put behind that queue: the page sends it on its own, to be added to the
+// queued sound from a little ahead of where playing has got to.
 //
-// Messages from the page: {left, right, onset, press} a chunk (onset: the
-// index where a sound starts after silence, press: when the key that started
-// it went down, -1 when none); {idle: true} the game stands still (a message
-// box, a pause, a hidden page), so running dry is no dropout.
-// Messages to the page: {played, at, dropouts, underruns} when silence had to
-// be played (played: the frames of data played until the context's frame at;
-// underruns: times the queue ran dry, dropouts: those of them that cut a
-// sound short, which the player hears);
-// {onsetFrame, press} when the marked sample is played; {hungry: true} when
+// Positions count the frames of data the page has sent, from 0; `played` is
+// the position playing has reached (data dropped counts as played).
+// Messages from the page: {left, right, mark, press} a chunk that follows the
+// last; {overlay: true, at, left, right, mark, press} samples to add to the
+// queued ones from position at (what playing has passed by then is left
+// out); mark: the position where a sound starts whose key went down at press
+// (-1: none); {idle: true} the game stands still (a message box, a pause, a
+// hidden page), so running dry is no dropout; {record: frames} keeps what
+// is played from now on, up to frames (the left side), and {takeRecording:
+// true} sends it back and stops.
+// Messages to the page: {played, at, dropouts, underruns, starved} when
+// silence had to be played (played: the position reached at the context's
+// frame at; underruns: times the queue ran dry, dropouts: those of them that
+// cut a sound short, which the player hears; starved: how long, in ms of the
+// context's time, no data had come before the last dropout, or longer, how
+// long the audio thread itself was held up shortly before it);
+// {recording} what was kept; {onsetFrame, press} when a marked position is played; {late: frames} when
+// an overlay came after playing had passed its start; {hungry: true} when
 // the queue runs low while the game plays (its frame is late), once a time.
 'use strict';
 
@@ -29,9 +40,15 @@ class SternhatzOutput extends AudioWorkletProcessor {
     this.chunks = [];
     this.offset = 0;  // into chunks[0]
     this.queued = 0;
-    this.played = 0;  // frames of data played
+    this.played = 0;
+    this.marks = [];  // {at, press}, in order of position
     this.underruns = 0;  // times the queue ran dry while the game was playing
     this.dropouts = 0;  // those of them that cut a sound short
+    this.lastData = 0;  // the context's frame when data came last
+    this.starved = 0;
+    this.lastRender = 0;  // Date.now() at the last render call
+    this.renderGaps = new Float64Array(32);  // ms between the last render calls
+    this.renderCalls = 0;
     this.loud = false;  // the last sample played was not silence
     this.asked = false;  // the page was asked for more since the queue ran low
     this.playing = false;  // data came since the last idle
@@ -40,22 +57,79 @@ class SternhatzOutput extends AudioWorkletProcessor {
       const m = event.data;
       if (m.idle) {
         this.playing = false;
-        return;
-      }
-      this.chunks.push(m);
-      this.queued += m.left.length;
-      this.playing = true;
-      while (this.queued - this.chunks[0].left.length >= kMaxQueuedFrames) {
-        const dropped = this.chunks[0].left.length - this.offset;
-        this.queued -= dropped;
-        this.played += dropped;  // gone as if played, for the page's count
-        this.chunks.shift();
-        this.offset = 0;
+      } else if (m.record) {
+        this.recording = new Float32Array(m.record);
+        this.recorded = 0;
+      } else if (m.takeRecording) {
+        const recording = this.recording ? this.recording.slice(0, this.recorded) : new Float32Array(0);
+        this.recording = null;
+        this.port.postMessage({ recording }, [recording.buffer]);
+      } else if (m.overlay) {
+        this.overlay(m);
+      } else {
+        this.append(m);
       }
     };
   }
 
+  mark(at, press) {
+    if (press < 0) return;
+    this.marks.push({ at, press });
+    this.marks.sort((a, b) => a.at - b.at);
+  }
+
+  append(m) {
+    this.lastData = currentFrame;
+    this.mark(m.mark, m.press);
+    this.chunks.push(m);
+    this.queued += m.left.length;
+    this.playing = true;
+    while (this.queued - this.chunks[0].left.length >= kMaxQueuedFrames) {
+      const dropped = this.chunks[0].left.length - this.offset;
+      this.queued -= dropped;
+      this.played += dropped;  // gone as if played, for the page's count
+      this.chunks.shift();
+      this.offset = 0;
+    }
+    while (this.marks.length > 0 && this.marks[0].at < this.played) this.marks.shift();
+  }
+
+  // Adds m's samples to the queued ones from position m.at on; the part
+  // that playing has passed is left out, and the sound's start counts from
+  // where it is first heard.
+  overlay(m) {
+    let skip = Math.max(0, this.played - m.at);
+    if (skip > 0) this.port.postMessage({ late: skip });
+    if (m.mark >= 0) this.mark(Math.max(m.mark, this.played), m.press);
+    // Find where position m.at (or what plays now) stands in the queue.
+    let ahead = Math.max(0, m.at - this.played);
+    let k = 0;
+    let from = this.offset;
+    while (k < this.chunks.length && ahead >= this.chunks[k].left.length - from) {
+      ahead -= this.chunks[k].left.length - from;
+      ++k;
+      from = 0;
+    }
+    from += ahead;
+    while (k < this.chunks.length && skip < m.left.length) {
+      const c = this.chunks[k];
+      const n = Math.min(c.left.length - from, m.left.length - skip);
+      for (let i = 0; i < n; ++i) {
+        c.left[from + i] = Math.max(-1, Math.min(1, c.left[from + i] + m.left[skip + i]));
+        c.right[from + i] = Math.max(-1, Math.min(1, c.right[from + i] + m.right[skip + i]));
+      }
+      skip += n;
+      from = 0;
+      ++k;
+    }
+  }
+
   process(inputs, outputs) {
+    // A held-up audio thread renders late and then catches up at once, which
+    // empties the queue as fast as a page that stood still.
+    const now = Date.now();
+    if (this.lastRender > 0) this.renderGaps[this.renderCalls++ % this.renderGaps.length] = now - this.lastRender;
+    this.lastRender = now;
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
     let i = 0;
@@ -64,8 +138,9 @@ class SternhatzOutput extends AudioWorkletProcessor {
       const n = Math.min(left.length - i, c.left.length - this.offset);
       left.set(c.left.subarray(this.offset, this.offset + n), i);
       right.set(c.right.subarray(this.offset, this.offset + n), i);
-      if (c.onset >= this.offset && c.onset < this.offset + n) {
-        this.port.postMessage({ onsetFrame: currentFrame + i + c.onset - this.offset, press: c.press });
+      while (this.marks.length > 0 && this.marks[0].at < this.played + n) {
+        const { at, press } = this.marks.shift();
+        this.port.postMessage({ onsetFrame: currentFrame + i + at - this.played, press });
       }
       i += n;
       this.played += n;
@@ -83,6 +158,11 @@ class SternhatzOutput extends AudioWorkletProcessor {
     } else {
       this.asked = false;
     }
+    if (this.recording) {
+      const n = Math.min(left.length, this.recording.length - this.recorded);
+      this.recording.set(left.subarray(0, n), this.recorded);
+      this.recorded += n;
+    }
     // While data flows, the page counts what was played by the context's
     // clock: it hears of a dry stretch when it starts, now and then while it
     // lasts, and once more when it is over.
@@ -91,7 +171,11 @@ class SternhatzOutput extends AudioWorkletProcessor {
       right.fill(0, i);
       if (this.playing) {
         ++this.underruns;
-        if (this.loud) ++this.dropouts;
+        if (this.loud) {
+          ++this.dropouts;
+          this.starved = Math.max((currentFrame + i - this.lastData) * 1000 / sampleRate,
+            ...this.renderGaps);
+        }
         this.playing = false;
       }
       this.loud = false;
@@ -104,8 +188,8 @@ class SternhatzOutput extends AudioWorkletProcessor {
   }
 
   report(at) {
-    const { played, dropouts, underruns } = this;
-    this.port.postMessage({ played, at, dropouts, underruns });
+    const { played, dropouts, underruns, starved } = this;
+    this.port.postMessage({ played, at, dropouts, underruns, starved });
   }
 }
 

@@ -121,6 +121,7 @@ Result SoftBuffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*
 Result SoftBuffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
     if (reserved != 0 || priority != 0) return kErrInvalidParam;
     MixLock hold;
+    if (!voice_->playing) voice_->fresh = true;
     voice_->playing = true;
     voice_->looping = (flags & kPlayLooping) != 0;
     return kOk;

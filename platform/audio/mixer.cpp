@@ -38,12 +38,24 @@ inline int16_t clipped(int32_t sum) {
 }  // namespace
 
 void Mixer::mix(int16_t* out, uint32_t frames) {
+    mix_voices(out, frames, false);
+    for (Voice* v : voices_) v->fresh = false;
+}
+
+void Mixer::mix_fresh(int16_t* out, uint32_t frames) { mix_voices(out, frames, true); }
+
+bool Mixer::has_fresh() const {
+    return std::any_of(voices_.begin(), voices_.end(), [](const Voice* v) { return v->fresh; });
+}
+
+void Mixer::mix_voices(int16_t* out, uint32_t frames, bool fresh_only) {
     constexpr uint32_t kChunk = 256;
     int32_t sum[kChunk * 2];
     while (frames > 0) {
         const uint32_t n = std::min(frames, kChunk);
         std::fill(sum, sum + 2 * n, 0);
         for (Voice* v : voices_) {
+            if (fresh_only && !v->fresh) continue;
             uint32_t done = 0;
             while (v->playing && done < n) {
                 if (v->position >= v->frames) {
@@ -80,6 +92,7 @@ void Mixer::mix(int16_t* out, uint32_t frames) {
 void Mixer::skip(uint64_t frames) {
     if (frames == 0) return;
     for (Voice* v : voices_) {
+        v->fresh = false;
         if (!v->playing) continue;
         const uint64_t end = uint64_t(v->position) + frames;
         if (v->looping && v->frames > 0) {

@@ -31,6 +31,7 @@ struct Voice {
     uint32_t position = 0;     // next frame to mix
     bool playing = false;
     bool looping = false;
+    bool fresh = false;  // started (from stopped) since the last mix
     int32_t gain_left = kUnityGain;
     int32_t gain_right = kUnityGain;
 };
@@ -48,7 +49,16 @@ public:
     // without summing anything: for time that nobody listens to.
     void skip(uint64_t frames);
 
+    // Whether a voice started since the last mix or skip.
+    bool has_fresh() const;
+    // Writes frames frames of only the voices started since the last mix, as
+    // mix would, and moves them on: a sound a frame started can so be laid
+    // over sound that was mixed before it and is still waiting to be played,
+    // and the next mix goes on from there. Allocates nothing.
+    void mix_fresh(int16_t* out, uint32_t frames);
+
 private:
+    void mix_voices(int16_t* out, uint32_t frames, bool fresh_only);
     std::vector<Voice*> voices_;  // in order of creation
 };
 

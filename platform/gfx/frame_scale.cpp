@@ -119,6 +119,14 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
       target_height_(target_height), fit_(fit),
       picture_(place(frame_width, frame_height, target_width, target_height, fit)) {
     if (picture_.width == 0) return;
+    // The widest loops the processor has, no wider than STERNHATZ_SPANS allows.
+    const span::Level level = span::choose();
+    if (level >= span::kAvx512 && lanes::avx512() != nullptr)
+        lanes_ = lanes::avx512();
+    else if (level >= span::kAvx2 && lanes::avx2() != nullptr)
+        lanes_ = lanes::avx2();
+    else if (level >= span::kSse2)
+        lanes_ = lanes::sse2();
     if (fit_ == Fit::kSmooth) {
         across_ = area_axis(frame_width_, picture_.width);
         down_ = area_axis(frame_height_, picture_.height);
@@ -133,14 +141,16 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
                 for (uint32_t c = 0; c < 4; ++c)
                     w[(k / 2) * 16 + 2 * c + k % 2] = int16_t(across_.weights[t.weight_at + k]);
         }
-        // The widest loops the processor has, no wider than STERNHATZ_SPANS allows.
-        const span::Level level = span::choose();
-        if (level >= span::kAvx2 && lanes::avx2() != nullptr)
-            lanes_ = lanes::avx2();
-        else if (level >= span::kSse2)
-            lanes_ = lanes::sse2();
         channels_.assign((size_t(frame_width_) + 2 * pairs_) * 4, 0);
         ring_.resize(size_t(down_.most) * picture_.width * 4);
+        same_as_above_.resize(picture_.height);
+        for (uint32_t y = 1; y < picture_.height; ++y) {
+            const Taps &a = down_.taps[y - 1], &b = down_.taps[y];
+            same_as_above_[y] = a.first == b.first && a.count == b.count &&
+                                std::equal(down_.weights.begin() + a.weight_at,
+                                           down_.weights.begin() + a.weight_at + a.count,
+                                           down_.weights.begin() + b.weight_at);
+        }
         rows_.resize(down_.most + 1);
         row_weights_.resize(down_.most + 1);
     } else {
@@ -151,13 +161,26 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
         row_of_.resize(picture_.height);
         for (uint64_t y = 0; y < picture_.height; ++y)
             row_of_[y] = uint32_t(((2 * y + 1) * frame_height_) / (2 * uint64_t(picture_.height)));
-        wide_row_.resize(frame_width_);
+        wide_row_.resize(size_t(frame_width_) + 16);
+        // The vector pick loads a group's worth of source pixels from the
+        // group's first column: it may serve only where each group of
+        // columns stays within them, as it does whenever the picture is at
+        // least as wide as the frame.
+        pick_ = lanes_ != nullptr && lanes_->pick != nullptr;
+        const uint32_t group = pick_ ? lanes_->pick_group : 0;
+        for (uint32_t x = 0; pick_ && x + group <= picture_.width; x += group)
+            pick_ = column_of_[x + group - 1] - column_of_[x] < group;
     }
 }
 
 void Scaler::draw(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
                   uint32_t target_pitch) {
     draw_borders(target, target_pitch);
+    draw_picture(frame, frame_pitch, target, target_pitch);
+}
+
+void Scaler::draw_picture(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
+                          uint32_t target_pitch) {
     if (picture_.width == 0) return;
     if (fit_ == Fit::kSmooth)
         draw_smooth(frame, frame_pitch, target, target_pitch);
@@ -196,7 +219,8 @@ void Scaler::draw_nearest(const uint16_t* frame, uint32_t frame_pitch, uint32_t*
             widen_row(frame + size_t(source) * frame_pitch, wide_row_.data(), frame_width_);
             const uint32_t* columns = column_of_.data();
             const uint32_t* wide = wide_row_.data();
-            for (uint32_t x = 0; x < p.width; ++x) out[x] = wide[columns[x]];
+            uint32_t x = pick_ ? lanes_->pick(wide, columns, p.width, out) : 0;
+            for (; x < p.width; ++x) out[x] = wide[columns[x]];
         }
         previous = out;
         previous_source = source;
@@ -216,11 +240,16 @@ void Scaler::draw_smooth(const uint16_t* frame, uint32_t frame_pitch, uint32_t* 
     const size_t ring_row = size_t(p.width) * 4;
     next_row_ = 0;
     for (uint32_t y = 0; y < p.height; ++y) {
+        uint32_t* out = target + size_t(p.y + y) * target_pitch + p.x;
+        if (same_as_above_[y]) {
+            std::memcpy(out, out - target_pitch, size_t(p.width) * 4);
+            continue;
+        }
         const Taps& t = down_.taps[y];
         for (; next_row_ < t.first + t.count; ++next_row_)
             filter_across(frame + size_t(next_row_) * frame_pitch,
                           ring_.data() + (next_row_ % down_.most) * ring_row);
-        filter_down(t, target + size_t(p.y + y) * target_pitch + p.x);
+        filter_down(t, out);
     }
 }
 

@@ -42,6 +42,11 @@ public:
     // Draws the frame (pitch in pixels) into the target (0x00RRGGBB pixels,
     // pitch in pixels), black borders included.
     void draw(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target, uint32_t target_pitch);
+    // The same without the borders, for a target that still holds them from
+    // an earlier draw: at 3840 x 2160 the borders are a quarter of the screen
+    // (plain) or three fifths of it (integer).
+    void draw_picture(const uint16_t* frame, uint32_t frame_pitch, uint32_t* target,
+                      uint32_t target_pitch);
 
 private:
     // The source pixels one target pixel averages along one axis: count
@@ -71,7 +76,7 @@ private:
     Rect picture_;
     std::vector<uint32_t> column_of_;  // nearest: source column of each picture column
     std::vector<uint32_t> row_of_;     // nearest: source row of each picture row
-    std::vector<uint32_t> wide_row_;   // nearest: one source row widened
+    std::vector<uint32_t> wide_row_;   // nearest: one source row widened, 16 spare pixels after it
     // Smooth: the filter taps, and across, each column's taps in pairs laid
     // out as frame_scale_lanes.h says, zero past the column's count.
     Axis across_, down_;
@@ -86,10 +91,16 @@ private:
     // signed bits; next_row_ is the next source row to filter.
     std::vector<int16_t> ring_;
     uint32_t next_row_ = 0;
+    // Smooth: whether a picture row averages the same rows with the same
+    // weights as the row above it, and so is a copy of it (enlarging).
+    std::vector<uint8_t> same_as_above_;
     // Smooth: one picture row's ring rows and weights, in pairs.
     std::vector<const int16_t*> rows_;
     std::vector<int16_t> row_weights_;
-    const lanes::Set* lanes_ = nullptr;  // smooth: the vector loops; null: the plain ones
+    const lanes::Set* lanes_ = nullptr;  // the vector loops; null: the plain ones
+    // Nearest: the vector column pick, where every eight neighbouring columns
+    // come from eight neighbouring source pixels (checked when built).
+    bool pick_ = false;
 };
 
 // Widens count 565 pixels to 0x00RRGGBB.

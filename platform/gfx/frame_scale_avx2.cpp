@@ -1,5 +1,6 @@
-// The smooth scaler's AVX2 loops: the SSE2 loops' arithmetic on twice the
-// lanes, two picture columns across or eight pixels down at a time. This file
+// The scaler's AVX2 loops: the smooth filter as the SSE2 loops compute it on
+// twice the lanes, two picture columns across or eight pixels down at a time,
+// and the plain fit's column pick. This file
 // alone is built with AVX2 enabled, so it includes nothing with inline
 // functions of the rest of the program.
 #include "platform/gfx/frame_scale_lanes.h"
@@ -83,6 +84,23 @@ uint32_t down_columns(const int16_t* const* rows, const int16_t* weights, uint32
     return x;
 }
 
+// Eight picture columns at a time: they come from eight neighbouring source
+// pixels, loaded at once and put in place by one permutation.
+uint32_t pick_columns(const uint32_t* wide, const uint32_t* columns, uint32_t width,
+                      uint32_t* out) {
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const uint32_t base = columns[x];
+        const __m256i at =
+            _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
+                             _mm256_set1_epi32(int32_t(base)));
+        const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + base));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permutevar8x32_epi32(window, at));
+    }
+    return x;
+}
+
 struct Loops {
     template <uint32_t kPairs>
     static constexpr Across across = across_columns<kPairs>;
@@ -90,7 +108,7 @@ struct Loops {
     static constexpr Down down = down_columns<kPairs>;
 };
 
-constexpr Set kAvx2 = make_set<Loops>();
+constexpr Set kAvx2 = make_set<Loops>(pick_columns, 8);
 
 }  // namespace
 #endif

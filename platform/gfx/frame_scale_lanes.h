@@ -1,6 +1,6 @@
-// The smooth scaler's two inner loops, one set per kind of vector unit; the
-// AVX2 set is in a file of its own built for it. Each gives exactly what the
-// scaler's plain loops give.
+// The scaler's inner loops, one set per kind of vector unit: the smooth
+// filter's two and the plain fit's column pick; the AVX2 and AVX-512 sets are
+// each in a file of its own built for them. Each gives exactly what the scaler's plain loops give.
 //
 // The data, as the scaler lays it out:
 // - channels: one source row, four 16-bit channels a pixel (blue, green, red,
@@ -13,7 +13,10 @@
 //   less 32768;
 // - rows, row_weights: a picture row's filtered rows and their weights in
 //   pairs (an odd last row repeated at weight zero); add is 32768 times the
-//   sum of the weights plus the rounding.
+//   sum of the weights plus the rounding;
+// - the pick: a widened source row (eight spare pixels after it) and each
+//   picture column's source column, where within each group of the set's
+//   pick_group columns the last comes less than pick_group after the first.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +32,16 @@ using Across = uint32_t (*)(const int16_t* channels, const uint32_t* first, cons
 using Down = uint32_t (*)(const int16_t* const* rows, const int16_t* row_weights, uint32_t pairs,
                           int32_t add, uint32_t width, uint32_t* out);
 
+// Picks picture columns 0 .. width - 1 from a widened source row, as many as
+// it does in whole groups, and answers how many.
+using Pick = uint32_t (*)(const uint32_t* wide, const uint32_t* columns, uint32_t width,
+                          uint32_t* out);
+
 struct Set {
     Across across;
     Down down;
+    Pick pick;  // null where the vector unit has no cheap way to pick
+    uint32_t pick_group;
 };
 
 // Each vector unit's file makes its set from its loops for one pair, two
@@ -40,7 +50,7 @@ struct Set {
 // Internal linkage: every file gets its own copy, built for its vector unit.
 namespace {
 template <class Loops>
-constexpr Set make_set() {
+constexpr Set make_set(Pick pick, uint32_t pick_group) {
     return {
         [](const int16_t* channels, const uint32_t* first, const int16_t* weights, uint32_t pairs,
            uint32_t width, int16_t* out) {
@@ -55,12 +65,14 @@ constexpr Set make_set() {
            uint32_t width, uint32_t* out) {
             return pairs == 1 ? Loops::template down<1>(rows, row_weights, 1, add, width, out)
                               : Loops::template down<0>(rows, row_weights, pairs, add, width, out);
-        }};
+        },
+        pick, pick_group};
 }
 }  // namespace
 
 // Null in builds that cannot make the set.
 const Set* sse2();
 const Set* avx2();
+const Set* avx512();
 
 }  // namespace gfx::scale::lanes

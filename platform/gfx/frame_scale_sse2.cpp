@@ -79,7 +79,7 @@ struct Loops {
     static constexpr Down down = down_columns<kPairs>;
 };
 
-constexpr Set kSse2 = make_set<Loops>();
+constexpr Set kSse2 = make_set<Loops>(nullptr, 0);  // SSE2 has no variable permutation
 
 }  // namespace
 #endif

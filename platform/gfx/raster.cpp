@@ -30,6 +30,7 @@
 // - Blending and narrowing to R5G6B5 round to nearest (see pixel.h).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gfx/device.h"
@@ -93,12 +94,22 @@ uint32_t to_byte(float c) {
 // Converts to an integer without overflow: out-of-range values are clamped
 // and NaN becomes 0. Texture coordinates that large have lost all precision
 // anyway.
-int64_t to_int(double v) {
+inline int64_t to_int(double v) {
     constexpr double kLimit = 4.0e18;
     if (!(v == v)) return 0;
     if (v > kLimit) return int64_t(kLimit);
     if (v < -kLimit) return -int64_t(kLimit);
     return int64_t(v);
+}
+
+// std::floor without the library call (baseline x86-64 has no rounding
+// instruction): below 2^52 the conversion toward zero is exact, one less for
+// a negative fraction; larger values, infinities and NaN are their own floor.
+// The sign is the argument's, so -0.0 stays -0.0 as with std::floor.
+inline double floor_of(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) return v;  // 2^52
+    const double t = double(int64_t(v));
+    return std::copysign(t > v ? t - 1.0 : t, v);
 }
 
 // std::llround without the library call, for |v| < 2^52: the fraction
@@ -256,7 +267,7 @@ constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
 // the texel to its neighbour below.
 constexpr double kTexelTieBias = 1024.0;  // 2^-14 texel
 
-int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
+inline int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
 // The nearest integer, halves to even, as std::nearbyint gives it in the
 // default rounding mode, for |v| < 2^51, without the library call: adding
 // 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds.
@@ -265,7 +276,7 @@ inline double round_to_even(double v) {
     return (v + kShift) - kShift;
 }
 
-int64_t fixed_step(double v) { return to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep))); }
+inline int64_t fixed_step(double v) { return to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep))); }
 
 // One horizontal run of pixels and the attributes at its first pixel centre.
 struct Span {
@@ -647,10 +658,10 @@ bool draw_block(const Shade& s, const Walk& w) {
     if (s.spans == nullptr || !s.sprite || w.zx != 0 || w.zy != 0 || w.uy != 0 || w.vx != 0)
         return false;
     span::Op op = span::kOpaque;
-    if (s.blend) {
-        if (s.sprite_alpha == 0) return false;
-        op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
-    }
+    // At alpha 0 the blend gives back every destination pixel as it was
+    // (Pixel.BlendMatchesTheChannelFormula), so the mixing kernel draws what a
+    // hidden sprite draws: its depth alone.
+    if (s.blend) op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
     const span::BlockKernel kernel = s.spans->block[s.depth][op];
     if (kernel == nullptr) return false;
     const int64_t count = w.col1 - w.col0 + 1, rows = w.last_row - w.first_row + 1;
@@ -807,61 +818,92 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
     return true;
 }
 
+// The values a triangle's walk starts from, before they are made fixed
+// point: depth, u and v at the pixel (cx, cy) and their steps along a row
+// and down a column, each as the double that fixed_value or fixed_step turns
+// into the walk's integer.
+struct Attributes {
+    double z, zx, zy, u, ux, uy, v, vx, vy;
+
+    // Equal doubles give equal fixed-point values (+0 and -0 alike; NaN
+    // equals nothing, which only ever declines).
+    bool operator==(const Attributes& o) const {
+        return z == o.z && zx == o.zx && zy == o.zy && u == o.u && ux == o.ux && uy == o.uy &&
+               v == o.v && vx == o.vx && vy == o.vy;
+    }
+    void to_fixed(Walk& w) const {
+        w.z = fixed_value(z);
+        w.zx = fixed_step(zx);
+        w.zy = fixed_step(zy);
+        w.u = fixed_value(u);
+        w.ux = fixed_step(ux);
+        w.uy = fixed_step(uy);
+        w.v = fixed_value(v);
+        w.vx = fixed_step(vx);
+        w.vy = fixed_step(vy);
+    }
+};
+
+// Whether a triangle's texture coordinates need perspective correction.
+bool needs_perspective(const Vertex* const in[3], const Shade& shade) {
+    const double w_ref = in[0]->w;
+    return shade.texture != nullptr && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
+                                        std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
+}
+
+// The attributes of a triangle without perspective correction at the pixel
+// (cx, cy), from the planes through its corners.
+Attributes affine_attributes(const Vertex* const in[3], const ScreenTriangle& t,
+                             const Shade& shade, bool textured, double cx, double cy) {
+    const PlaneSetup plane(t);
+    const Plane pz = plane(t.zq);
+    const double zscale = 65535.0 * kOne;
+    Attributes a;
+    a.z = pz.at(cx, cy) * zscale + 0.5 * kOne;  // rounded to the nearest step
+    a.zx = pz.dx * zscale;
+    a.zy = pz.dy * zscale;
+    a.u = a.ux = a.uy = a.v = a.vx = a.vy = 0.0;
+    if (textured) {
+        double u[3], v[3];
+        for (int i = 0; i < 3; ++i) {
+            u[i] = double(in[i]->u) * shade.tex_w;
+            v[i] = double(in[i]->v) * shade.tex_h;
+        }
+        const Plane pu = plane(u), pv = plane(v);
+        a.u = floor_of(pu.at(cx, cy) * kOne) + kTexelTieBias;
+        a.ux = pu.dx * kOne;
+        a.uy = pu.dy * kOne;
+        a.v = floor_of(pv.at(cx, cy) * kOne) + kTexelTieBias;
+        a.vx = pv.dx * kOne;
+        a.vy = pv.dy * kOne;
+    }
+    return a;
+}
+
 // The attribute planes of a triangle and their fixed-point values at the
 // pixel its walk starts from, (w.col0, w.first_row); true when its texture
 // coordinates need perspective correction.
 bool fixed_attributes(const Vertex* const in[3], const ScreenTriangle& t, const Shade& shade,
                       Walk& w) {
-    const PlaneSetup plane(t);
-    const Plane pz = plane(t.zq);
-    const bool textured = shade.texture != nullptr;
-    const double w_ref = in[0]->w;
-    const bool perspective = textured && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
-                                          std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
-    Plane pu{}, pv{}, puw{}, pvw{}, piw{};
-    if (textured) {
-        double u[3], v[3];
-        for (int i = 0; i < 3; ++i) {
-            u[i] = in[i]->u;
-            v[i] = in[i]->v;
-        }
-        if (perspective) {
-            double uw[3], vw[3];
-            for (int i = 0; i < 3; ++i) {
-                uw[i] = u[i] * t.iw[i];
-                vw[i] = v[i] * t.iw[i];
-            }
-            puw = plane(uw);
-            pvw = plane(vw);
-            piw = plane(t.iw);
-        } else {
-            for (int i = 0; i < 3; ++i) {
-                u[i] *= shade.tex_w;
-                v[i] *= shade.tex_h;
-            }
-            pu = plane(u);
-            pv = plane(v);
-        }
-    }
-
     const double cx = double(w.col0), cy = double(w.first_row);
-    const double zscale = 65535.0 * kOne;
-    w.z = fixed_value(pz.at(cx, cy) * zscale + 0.5 * kOne);  // rounded to the nearest step
-    w.zx = fixed_step(pz.dx * zscale);
-    w.zy = fixed_step(pz.dy * zscale);
-    w.u = w.ux = w.uy = w.v = w.vx = w.vy = 0;
-    if (textured && !perspective) {
-        w.u = fixed_value(std::floor(pu.at(cx, cy) * kOne) + kTexelTieBias);
-        w.ux = fixed_step(pu.dx * kOne);
-        w.uy = fixed_step(pu.dy * kOne);
-        w.v = fixed_value(std::floor(pv.at(cx, cy) * kOne) + kTexelTieBias);
-        w.vx = fixed_step(pv.dx * kOne);
-        w.vy = fixed_step(pv.dy * kOne);
+    if (!needs_perspective(in, shade)) {
+        affine_attributes(in, t, shade, shade.texture != nullptr, cx, cy).to_fixed(w);
+        w.puw = w.pvw = w.piw = Plane{};
+        return false;
     }
-    w.puw = puw;
-    w.pvw = pvw;
-    w.piw = piw;
-    return perspective;
+    // Depth as without perspective; u/w, v/w and 1/w as planes, u and v
+    // worked out per pixel.
+    affine_attributes(in, t, shade, false, cx, cy).to_fixed(w);
+    const PlaneSetup plane(t);
+    double uw[3], vw[3];
+    for (int i = 0; i < 3; ++i) {
+        uw[i] = double(in[i]->u) * t.iw[i];
+        vw[i] = double(in[i]->v) * t.iw[i];
+    }
+    w.puw = plane(uw);
+    w.pvw = plane(vw);
+    w.piw = plane(t.iw);
+    return true;
 }
 
 // The pixels of a rectangle on the screen: columns c0..c1, rows r0..r1.
@@ -901,12 +943,6 @@ bool halves_of_rectangle(const ScreenTriangle& a, const ScreenTriangle& b, const
     return true;
 }
 
-// The same fixed-point depth and texture coordinates at the same pixel, and
-// the same steps.
-bool same_values(const Walk& a, const Walk& b) {
-    return a.z == b.z && a.zx == b.zx && a.zy == b.zy && a.u == b.u && a.ux == b.ux &&
-           a.uy == b.uy && a.v == b.v && a.vx == b.vx && a.vy == b.vy;
-}
 
 }  // namespace
 
@@ -967,7 +1003,7 @@ namespace {
 
 // A vertex's distance to the clip planes: near, far, the guard band and w > 0.
 constexpr int kPlanes = 7;
-float clip_distance(const Vertex& v, int plane) {
+[[gnu::always_inline]] inline float clip_distance(const Vertex& v, int plane) {
     switch (plane) {
         case 0: return v.z;        // near
         case 1: return v.w - v.z;  // far
@@ -981,7 +1017,7 @@ float clip_distance(const Vertex& v, int plane) {
 
 // The clip planes a vertex lies outside of, one bit each (NaN counts as
 // outside), without a branch.
-uint32_t outcode(const Vertex& v) {
+inline uint32_t outcode(const Vertex& v) {
     uint32_t code = 0;
 #pragma GCC unroll 7
     for (int p = 0; p < kPlanes; ++p) code |= uint32_t(!(clip_distance(v, p) >= 0.0f)) << p;
@@ -1013,7 +1049,9 @@ void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Sh
 // at the rectangle's first pixel (c0, r0), with the values fixed_attributes
 // gives there. When these and the steps are the same for both, every pixel
 // gets the value its triangle gives it: the start value plus whole steps, in
-// integers. The triangles share no pixel, so the order of the writes does
+// integers. They are compared as the doubles they are made from: equal
+// doubles give equal integers, and a pair whose doubles differ is drawn as
+// two triangles even where the integers would have agreed. The triangles share no pixel, so the order of the writes does
 // not change the result either.
 bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade) {
     for (int i = 0; i < 6; ++i)
@@ -1034,12 +1072,15 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     if (!b.face(dev.state_.cull_mode)) return false;
     Rectangle r;
     if (!halves_of_rectangle(a, b, dev.viewport_, r)) return false;
-    Walk wa, wb;
-    wa.col0 = wb.col0 = r.c0;
-    wa.first_row = wb.first_row = r.r0;
-    const bool perspective_a = fixed_attributes(corners_a, a, shade, wa);
-    const bool perspective_b = fixed_attributes(corners_b, b, shade, wb);
-    if (perspective_a || perspective_b || !same_values(wa, wb)) return false;
+    if (needs_perspective(corners_a, shade) || needs_perspective(corners_b, shade)) return false;
+    const bool textured = shade.texture != nullptr;
+    const double cx = double(r.c0), cy = double(r.r0);
+    const Attributes values = affine_attributes(corners_a, a, shade, textured, cx, cy);
+    if (!(affine_attributes(corners_b, b, shade, textured, cx, cy) == values)) return false;
+    Walk wa;
+    wa.col0 = r.c0;
+    wa.first_row = r.r0;
+    values.to_fixed(wa);
 
     ++dev.rectangle_quads_;
     if (r.c0 > r.c1 || r.r0 > r.r1) return true;
@@ -1143,17 +1184,20 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
     raster::Pipeline pipeline{*this};
     pipeline.update_transform();
     const Shade shade = pipeline.make_shade();
-    const Mat4& m = world_view_projection_;
+    // x, y, z and w as one vector of four floats, each lane summed
+    // p0*m0 + p1*m1 + p2*m2 + m3 in that order, as four single sums would be.
+    typedef float Row __attribute__((vector_size(16)));
+    Row m[4];
+    std::memcpy(m, world_view_projection_.m, sizeof m);
     const auto* bytes = static_cast<const unsigned char*>(vertices);
     auto fetch = [&](uint32_t i) {
         float p[3], uv[2] = {0.0f, 0.0f};
         std::memcpy(p, bytes + size_t(i) * stride, sizeof p);
         if (has_uv) std::memcpy(uv, bytes + size_t(i) * stride + uv_offset, sizeof uv);
+        const Row xyzw = p[0] * m[0] + p[1] * m[1] + p[2] * m[2] + m[3];
         Vertex v;
-        v.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-        v.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-        v.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
-        v.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
+        static_assert(offsetof(Vertex, w) == offsetof(Vertex, x) + 3 * sizeof(float));
+        std::memcpy(&v.x, &xyzw, sizeof xyzw);
         v.u = uv[0];
         v.v = uv[1];
         return v;

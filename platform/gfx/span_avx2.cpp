@@ -1,7 +1,18 @@
-// The sixteen-lane span kernel for processors with AVX2: blended runs, the
-// texels fetched with hardware gathers. Copying runs stay with the scalar
-// loop at this level: with two gathers per sixteen pixels they were slower
-// than it (objects 151 us against 113 us a pass on a Zen 4).
+// The sixteen-lane span kernels for processors with AVX2.
+//
+// Whole sprite rectangles go through block16 in one call. Its texels come
+// from windows instead of gathers: four neighbouring pixels at a step below
+// two texels read at most 8 neighbouring texels, so each quarter of a group
+// loads 8 texels of its row (one register of argb words, half a register of
+// narrowed ones) and picks its four with a permutation. The windows lie
+// inside the texture row (they are moved left from its end when they would
+// pass it), and the group's pixel lanes work out which texel each reads once
+// per rectangle: every row reads the same columns.
+//
+// Single runs (rows the rectangle path cannot take) blend with hardware
+// gathers; their copies stay with the scalar loop at this level: with two
+// gathers per sixteen pixels they were slower than it (objects 151 us
+// against 113 us a pass on a Zen 4).
 //
 // This file alone is built with AVX2 enabled, so it includes nothing with
 // inline functions of the rest of the program (the linker could keep this
@@ -84,8 +95,181 @@ int blend_row16(const Row& r) {
     return i < count ? i : count;
 }
 
+// Below this step four pixels read at most 8 neighbouring texels (3 steps
+// plus the fraction stay below 7 texels), and sixteen reach less than 2^29.
+constexpr int64_t kMaxBlockStep = int64_t(2) << kFrac;
+// Blocks up to this many groups wide (256 pixels) are drawn in one call.
+constexpr int kMaxGroups = 16;
+
+// Sixteen pixels of a block's rows: lanes 0-7 are the pixels from first[0]
+// on, lanes 8-15 those from first[1] on (first[0] + 8, except in a block
+// narrower than sixteen, where the two halves overlap).
+struct Group {
+    int first[2];
+    int window[4];  // where the texels of lanes 4q .. 4q + 3 start in the texture row
+    __m256i on;     // the lanes that draw: a lane whose pixel another lane draws is off
+    // Which texel of its window each lane reads: as argb words for the lanes
+    // of quarters 0 and 2 (pick_a) and of 1 and 3 (pick_b), in the order
+    // channel() takes them; and as the bytes of narrowed texels, for the
+    // windows of quarters 0 and 2 side by side (bytes_a) and of 1 and 3
+    // (bytes_b).
+    __m256i pick_a, pick_b, bytes_a, bytes_b;
+};
+
+// The group whose halves start at pixels first0 and first1 (first0 + 8 at
+// most) of a row, where the pixels before done are drawn already.
+void make_group(Group& g, const Block& b, int first0, int first1, int done) {
+    g.first[0] = first0;
+    g.first[1] = first1;
+    const int d = first1 - first0;
+    // Texel coordinates from the group's first pixel on: the lanes' offsets
+    // (below 16 steps) fit 32 bits.
+    const int64_t tu = b.tu + b.dtu * first0;
+    const int64_t base = tu >> kFrac;
+    int32_t shift[4];  // from base to each quarter's window
+    for (int q = 0; q < 4; ++q) {
+        const int p = (q < 2 ? 0 : d) + 4 * (q % 2);
+        const int64_t t0 = (tu + b.dtu * p) >> kFrac, t3 = (tu + b.dtu * (p + 3)) >> kFrac;
+        // The window starts at the quarter's lowest texel, or 8 texels before
+        // the row's end (every texel lies in the row and the row has 8 or more).
+        const int64_t low = t0 < t3 ? t0 : t3;
+        const int64_t start = low < int64_t(b.tex_w) - 8 ? low : int64_t(b.tex_w) - 8;
+        g.window[q] = int(start);
+        shift[q] = int32_t(base - start);
+    }
+    const __m256i frac = _mm256_set1_epi32(int32_t(tu & ((int64_t(1) << kFrac) - 1)));
+    const __m256i step = _mm256_set1_epi32(int32_t(b.dtu));
+    auto pick = [&](int p, int s0, int s1) {
+        const __m256i pos =
+            _mm256_setr_epi32(p, p + 1, p + 2, p + 3, d + p, d + p + 1, d + p + 2, d + p + 3);
+        const __m256i texel =
+            _mm256_srai_epi32(_mm256_add_epi32(frac, _mm256_mullo_epi32(pos, step)), kFrac);
+        return _mm256_add_epi32(texel, _mm256_setr_epi32(s0, s0, s0, s0, s1, s1, s1, s1));
+    };
+    g.pick_a = pick(0, shift[0], shift[2]);
+    g.pick_b = pick(4, shift[1], shift[3]);
+    // Texel k of a window is bytes 2k and 2k + 1; packing puts the quarters in
+    // pixel order, the first and third from the windows in bytes_a's
+    // register, the second and fourth from bytes_b's.
+    auto word_bytes = [](__m256i k) {
+        return _mm256_add_epi32(_mm256_mullo_epi32(k, _mm256_set1_epi32(514)),
+                                _mm256_set1_epi32(256));
+    };
+    const __m256i bytes = _mm256_packus_epi32(word_bytes(g.pick_a), word_bytes(g.pick_b));
+    const __m256i second = _mm256_setr_epi64x(0, -1, 0, -1);  // bytes 8-15 of each half
+    const __m256i none = _mm256_set1_epi8(int8_t(0x80));      // pshufb's zero
+    g.bytes_a = _mm256_or_si256(bytes, _mm256_and_si256(second, none));
+    g.bytes_b = _mm256_or_si256(bytes, _mm256_andnot_si256(second, none));
+    // A lane draws its pixel unless an earlier group or the low half does.
+    const __m256i pixel =
+        _mm256_add_epi16(_mm256_set1_epi16(int16_t(first0)),
+                         _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, int16_t(d), int16_t(d + 1),
+                                           int16_t(d + 2), int16_t(d + 3), int16_t(d + 4),
+                                           int16_t(d + 5), int16_t(d + 6), int16_t(d + 7)));
+    const __m256i low_half = _mm256_setr_epi64x(-1, -1, 0, 0);
+    g.on = _mm256_and_si256(
+        _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(done - 1))),
+        _mm256_or_si256(low_half,
+                        _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(first0 + 7)))));
+}
+
+// Sixteen 16-bit values of a row at the group's halves.
+inline __m256i load_halves(const uint16_t* p, const Group& g) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + g.first[1]),
+                               reinterpret_cast<const __m128i*>(p + g.first[0]));
+}
+// The high half first: where the halves overlap, its lanes are off and hold
+// what was there before the low half's pixels were drawn.
+inline void store_halves(uint16_t* p, const Group& g, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + g.first[1]), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + g.first[0]), _mm256_castsi256_si128(v));
+}
+
+// The group's pixels of one row, from the texture row argb / rgb565.
+template <bool kDepth, Op kOp>
+inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb565,
+                       uint16_t* color, uint16_t* depth, __m256i dvec, uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i pass = g.on;
+    __m256i dst_depth = zero;
+    if (kDepth) {
+        dst_depth = load_halves(depth, g);
+        // z <= depth, unsigned: the saturated difference is zero.
+        pass = _mm256_and_si256(pass, _mm256_cmpeq_epi16(_mm256_subs_epu16(dvec, dst_depth), zero));
+        if (_mm256_testz_si256(pass, pass)) return;
+    }
+    __m256i write = pass, ta = zero, tb = zero;
+    if (kOp != kOpaque) {
+        auto window = [argb](int start) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(argb + start));
+        };
+        ta = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(g.window[0]), g.pick_a),
+                                _mm256_permutevar8x32_epi32(window(g.window[2]), g.pick_a), 0xF0);
+        tb = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(g.window[1]), g.pick_b),
+                                _mm256_permutevar8x32_epi32(window(g.window[3]), g.pick_b), 0xF0);
+        // Texels with any alpha are opaque (colour-keyed images).
+        const __m256i clear =
+            _mm256_packs_epi32(_mm256_cmpeq_epi32(_mm256_srli_epi32(ta, 24), zero),
+                               _mm256_cmpeq_epi32(_mm256_srli_epi32(tb, 24), zero));
+        write = _mm256_andnot_si256(clear, pass);
+    }
+    const __m256i dst = load_halves(color, g);
+    __m256i value;
+    if (kOp == kMix) {
+        value =
+            lanes::blend(channel(ta, tb, 16), channel(ta, tb, 8), channel(ta, tb, 0), alpha, dst);
+    } else {
+        // Copies take the narrowed texels as they are.
+        auto windows = [rgb565](int low, int high) {
+            return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rgb565 + high),
+                                       reinterpret_cast<const __m128i*>(rgb565 + low));
+        };
+        value = _mm256_or_si256(_mm256_shuffle_epi8(windows(g.window[0], g.window[2]), g.bytes_a),
+                                _mm256_shuffle_epi8(windows(g.window[1], g.window[3]), g.bytes_b));
+    }
+    store_halves(color, g, _mm256_blendv_epi8(dst, value, write));
+    if (kDepth) store_halves(depth, g, _mm256_blendv_epi8(dst_depth, dvec, pass));
+}
+
+template <bool kDepth, Op kOp>
+bool block16(const Block& b) {
+    if (b.dtu >= kMaxBlockStep || b.dtu <= -kMaxBlockStep || b.tex_w < 8 || b.count < 8)
+        return false;
+    Group g[kMaxGroups];
+    int groups = 0;
+    if (b.count < 16) {
+        // The halves overlap: the high half draws only the pixels past the low one.
+        make_group(g[groups++], b, 0, b.count - 8, 0);
+    } else {
+        if (b.count > 16 * kMaxGroups) return false;
+        for (int first = 0; first + 16 <= b.count; first += 16)
+            make_group(g[groups++], b, first, first + 8, 0);
+        // The last pixels: a group ending at the row's last pixel, drawn after
+        // the others, with the lanes they drew off.
+        const int done = b.count / 16 * 16;
+        if (done < b.count) make_group(g[groups++], b, b.count - 16, b.count - 8, done);
+    }
+    const __m256i dvec = _mm256_set1_epi16(int16_t(b.z));
+    uint16_t* color = b.color;
+    uint16_t* depth = b.depth;
+    int64_t tv = b.tv;
+    for (int row = 0; row < b.rows; ++row) {
+        const size_t start = size_t(tv >> kFrac) * b.tex_w;
+        for (int k = 0; k < groups; ++k)
+            draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color, depth, dvec,
+                                    b.alpha);
+        color += b.color_pitch;
+        depth += b.depth_pitch;
+        tv += b.dtv;
+    }
+    return true;
+}
+
 constexpr Kernels kSet = {
-    {{nullptr, nullptr, blend_row16<false>}, {nullptr, nullptr, blend_row16<true>}}, {0, 0, 1}, {}};
+    {{nullptr, nullptr, blend_row16<false>}, {nullptr, nullptr, blend_row16<true>}},
+    {0, 0, 1},
+    {{block16<false, kOpaque>, block16<false, kKeyed>, block16<false, kMix>},
+     {block16<true, kOpaque>, block16<true, kKeyed>, block16<true, kMix>}}};
 
 }  // namespace
 

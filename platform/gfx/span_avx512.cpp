@@ -64,6 +64,21 @@ inline Group make_group(int64_t tu, int64_t dtu, __m512i off, int active) {
     return g;
 }
 
+// The texels of a group from the texture row: the argb words (green, blue)
+// in the low half and (alpha, red) in the high half, or the narrowed texels.
+inline __m512i group_words(const Group& g, const uint32_t* argb) {
+    const uint32_t* const window = argb + g.low;
+    return _mm512_permutex2var_epi16(
+        _mm512_maskz_loadu_epi32(g.lo, window), g.words,
+        g.hi ? _mm512_maskz_loadu_epi32(g.hi, window + 16) : _mm512_setzero_si512());
+}
+inline __m256i group_narrowed(const Group& g, const uint16_t* rgb565) {
+    const uint16_t* const window = rgb565 + g.low;
+    return _mm256_permutex2var_epi16(
+        _mm256_maskz_loadu_epi16(g.lo, window), g.idx16,
+        g.hi ? _mm256_maskz_loadu_epi16(g.hi, window + 16) : _mm256_setzero_si256());
+}
+
 // The group's pixels from the texture row argb / rgb565.
 template <bool kDepth, Op kOp>
 inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb565,
@@ -77,10 +92,7 @@ inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb
     }
     __m256i gb = _mm256_setzero_si256(), ar = gb;
     if (kOp != kOpaque) {
-        const uint32_t* const window = argb + g.low;
-        const __m512i t = _mm512_permutex2var_epi16(
-            _mm512_maskz_loadu_epi32(g.lo, window), g.words,
-            g.hi ? _mm512_maskz_loadu_epi32(g.hi, window + 16) : _mm512_setzero_si512());
+        const __m512i t = group_words(g, argb);
         gb = _mm512_castsi512_si256(t);
         ar = _mm512_extracti64x4_epi64(t, 1);
     }
@@ -95,13 +107,46 @@ inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb
                          _mm256_and_si256(gb, m255), alpha, _mm256_maskz_loadu_epi16(write, color));
     } else {
         // Copies take the narrowed texels as they are.
-        const uint16_t* const window = rgb565 + g.low;
-        value = _mm256_permutex2var_epi16(
-            _mm256_maskz_loadu_epi16(g.lo, window), g.idx16,
-            g.hi ? _mm256_maskz_loadu_epi16(g.hi, window + 16) : _mm256_setzero_si256());
+        value = group_narrowed(g, rgb565);
     }
     _mm256_mask_storeu_epi16(color, write, value);
     if (kDepth) _mm256_mask_storeu_epi16(depth, pass, dvec);
+}
+
+// Two neighbouring groups (32 pixels) in one register: each fetches its
+// texels as draw_group does, then the depth test, the blend and the writes
+// run once for both, lane by lane the same operations.
+template <bool kDepth, Op kOp>
+inline void draw_pair(const Group& g0, const Group& g1, const uint32_t* argb,
+                      const uint16_t* rgb565, uint16_t* color, uint16_t* depth, __m512i dvec,
+                      uint32_t alpha) {
+    const __mmask32 on = __mmask32(g0.on) | (__mmask32(g1.on) << 16);
+    __mmask32 pass = on;
+    if (kDepth) {
+        const __m512i dst_depth = _mm512_maskz_loadu_epi16(on, depth);
+        pass = _mm512_mask_cmple_epu16_mask(on, dvec, dst_depth);
+        if (pass == 0) return;
+    }
+    __m512i gb = _mm512_setzero_si512(), ar = gb;
+    if (kOp != kOpaque) {
+        const __m512i t0 = group_words(g0, argb), t1 = group_words(g1, argb);
+        gb = _mm512_shuffle_i64x2(t0, t1, 0x44);  // the low halves of both
+        ar = _mm512_shuffle_i64x2(t0, t1, 0xEE);  // the high halves
+    }
+    __mmask32 write = pass;
+    if (kOp != kOpaque) write &= _mm512_test_epi16_mask(ar, _mm512_set1_epi16(int16_t(0xFF00)));
+    __m512i value;
+    if (kOp == kMix) {
+        const __m512i m255 = _mm512_set1_epi16(0xFF);
+        value =
+            lanes::blend(_mm512_and_si512(ar, m255), _mm512_srli_epi16(gb, 8),
+                         _mm512_and_si512(gb, m255), alpha, _mm512_maskz_loadu_epi16(write, color));
+    } else {
+        value = _mm512_inserti64x4(_mm512_castsi256_si512(group_narrowed(g0, rgb565)),
+                                   group_narrowed(g1, rgb565), 1);
+    }
+    _mm512_mask_storeu_epi16(color, write, value);
+    if (kDepth) _mm512_mask_storeu_epi16(depth, pass, dvec);
 }
 
 inline __m512i lane_offsets(int64_t dtu) {
@@ -143,12 +188,17 @@ bool block16(const Block& b) {
         g[k] = make_group<kOp>(tu, b.dtu, off, left < 16 ? left : 16);
     }
     const __m256i dvec = _mm256_set1_epi16(int16_t(b.z));
+    const __m512i dvec32 = _mm512_set1_epi16(int16_t(b.z));
     uint16_t* color = b.color;
     uint16_t* depth = b.depth;
     int64_t tv = b.tv;
     for (int row = 0; row < b.rows; ++row) {
         const size_t start = size_t(tv >> kFrac) * b.tex_w;
-        for (int k = 0; k < groups; ++k)
+        int k = 0;
+        for (; k + 1 < groups; k += 2)
+            draw_pair<kDepth, kOp>(g[k], g[k + 1], b.argb + start, b.rgb565 + start,
+                                   color + 16 * k, depth + 16 * k, dvec32, b.alpha);
+        if (k < groups)
             draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color + 16 * k,
                                     depth + 16 * k, dvec, b.alpha);
         color += b.color_pitch;

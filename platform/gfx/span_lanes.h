@@ -1,5 +1,6 @@
-// Sixteen pixels in the 16-bit lanes of an AVX2 register: the narrowing,
-// widening and blending of pixel.h, lane by lane the same results. Included
+// Pixels in the 16-bit lanes of a vector register: the narrowing, widening
+// and blending of pixel.h, lane by lane the same results. Sixteen pixels in
+// an AVX2 register; the AVX-512 file also uses 32 in one register. Included
 // only by the kernel files built with AVX2 enabled; everything here is
 // file-local (static), so no other file can end up with this code.
 #pragma once
@@ -10,17 +11,47 @@
 
 namespace gfx::span::lanes {
 
+// The lane operations of one register width.
+struct Ops256 {
+    using V = __m256i;
+    static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
+    static V add(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V and_(V a, V b) { return _mm256_and_si256(a, b); }
+    static V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    template <int kBits>
+    static V shl(V a) {
+        return _mm256_slli_epi16(a, kBits);
+    }
+};
+
+#if defined(__AVX512BW__)
+struct Ops512 {
+    using V = __m512i;
+    static V set1(int v) { return _mm512_set1_epi16(int16_t(v)); }
+    static V add(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V and_(V a, V b) { return _mm512_and_si512(a, b); }
+    static V or_(V a, V b) { return _mm512_or_si512(a, b); }
+    template <int kBits>
+    static V shl(V a) {
+        return _mm512_slli_epi16(a, kBits);
+    }
+};
+#endif
+
 // Narrowing (c*n + 127) / 255 as ((c*n + 128) * 257) >> 16, exact for every
 // 8-bit c.
-static inline __m256i narrow(__m256i c, int n) {
-    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(int16_t(n))),
-                                               _mm256_set1_epi16(128)),
-                              _mm256_set1_epi16(257));
+template <class O, class V = typename O::V>
+static inline V narrow(V c, int n) {
+    return O::mulhi(O::add(O::mullo(c, O::set1(n)), O::set1(128)), O::set1(257));
 }
 
-static inline __m256i pack565(__m256i r5, __m256i g6, __m256i b5) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r5, 11), _mm256_slli_epi16(g6, 5)),
-                           b5);
+template <class O, class V = typename O::V>
+static inline V pack565(V r5, V g6, V b5) {
+    return O::or_(O::or_(O::template shl<11>(r5), O::template shl<5>(g6)), b5);
 }
 
 // 8-bit channels over the destination pixels at a constant alpha: per
@@ -29,22 +60,30 @@ static inline __m256i pack565(__m256i r5, __m256i g6, __m256i b5) {
 // then narrowed. The destination's fields are widened by one multiplication
 // each: r5 * 8 + r5 / 4 = (r5 << 11) * 264 >> 16, g6 * 4 + g6 / 16 =
 // (g6 << 5) * 8320 >> 16, and blue alike once shifted to the top.
-static inline __m256i blend(__m256i r, __m256i g, __m256i b, uint32_t alpha, __m256i dst) {
-    const __m256i a = _mm256_set1_epi16(int16_t(alpha));
-    const __m256i inv_a = _mm256_set1_epi16(int16_t(255 - alpha));
-    const __m256i k128 = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
-    const __m256i k264 = _mm256_set1_epi16(264);
-    auto mix = [&](__m256i sc, __m256i dc) {
-        const __m256i x = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(sc, a), _mm256_mullo_epi16(dc, inv_a)), k128);
-        return _mm256_mulhi_epu16(x, k257);
+template <class O, class V = typename O::V>
+static inline V blend_lanes(V r, V g, V b, uint32_t alpha, V dst) {
+    const V a = O::set1(int(alpha));
+    const V inv_a = O::set1(int(255 - alpha));
+    const V k128 = O::set1(128), k257 = O::set1(257);
+    const V k264 = O::set1(264);
+    auto mix = [&](V sc, V dc) {
+        const V x = O::add(O::add(O::mullo(sc, a), O::mullo(dc, inv_a)), k128);
+        return O::mulhi(x, k257);
     };
-    const __m256i dr =
-        _mm256_mulhi_epu16(_mm256_and_si256(dst, _mm256_set1_epi16(int16_t(0xF800))), k264);
-    const __m256i dg = _mm256_mulhi_epu16(_mm256_and_si256(dst, _mm256_set1_epi16(0x07E0)),
-                                          _mm256_set1_epi16(8320));
-    const __m256i db = _mm256_mulhi_epu16(_mm256_slli_epi16(dst, 11), k264);
-    return pack565(narrow(mix(r, dr), 31), narrow(mix(g, dg), 63), narrow(mix(b, db), 31));
+    const V dr = O::mulhi(O::and_(dst, O::set1(0xF800)), k264);
+    const V dg = O::mulhi(O::and_(dst, O::set1(0x07E0)), O::set1(8320));
+    const V db = O::mulhi(O::template shl<11>(dst), k264);
+    return pack565<O>(narrow<O>(mix(r, dr), 31), narrow<O>(mix(g, dg), 63),
+                      narrow<O>(mix(b, db), 31));
 }
+
+static inline __m256i blend(__m256i r, __m256i g, __m256i b, uint32_t alpha, __m256i dst) {
+    return blend_lanes<Ops256>(r, g, b, alpha, dst);
+}
+#if defined(__AVX512BW__)
+static inline __m512i blend(__m512i r, __m512i g, __m512i b, uint32_t alpha, __m512i dst) {
+    return blend_lanes<Ops512>(r, g, b, alpha, dst);
+}
+#endif
 
 }  // namespace gfx::span::lanes

@@ -114,8 +114,10 @@ bool result_code(std::string_view text, int32_t* out) {
 }  // namespace
 
 std::string quoted(std::string_view text) {
-    if (text.size() <= kMaxQuote) return "'" + std::string(text) + "'";
-    return "'" + std::string(text.substr(0, kMaxQuote)) + "...'";
+    std::string out = "'";
+    out += text.substr(0, kMaxQuote);
+    out += text.size() <= kMaxQuote ? "'" : "...'";
+    return out;
 }
 
 bool detail::plain_name(std::string_view name) {

@@ -191,7 +191,10 @@ const Event* next_is(Session& s, Event::Kind kind, Source source = Source::Keybo
 
 std::string next_word(const Session& s) {
     if (s.next_event >= s.end_event) return "nothing more for this frame";
-    return "'" + format_event(s.replay, s.replay.events[s.next_event]) + "' next";
+    std::string word = "'";
+    word += format_event(s.replay, s.replay.events[s.next_event]);
+    word += "' next";
+    return word;
 }
 
 std::vector<std::string_view> words_of(std::string_view text) {

@@ -99,6 +99,22 @@ Screen smooth_reference(const std::vector<uint16_t>& frame, uint32_t fw, uint32_
     return screen;
 }
 
+// Runs body once per level of vector loops (STERNHATZ_SPANS) and the plain
+// loops alone, then puts the variable back.
+template <class Body>
+void on_every_level(Body body) {
+    const char* old = std::getenv("STERNHATZ_SPANS");
+    const std::string saved = old ? old : "";
+    for (const char* level : {"avx512", "avx2", "sse2", "scalar"}) {
+        setenv("STERNHATZ_SPANS", level, 1);
+        body(level);
+    }
+    if (old)
+        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
+    else
+        unsetenv("STERNHATZ_SPANS");
+}
+
 TEST(FrameScale, SmoothScalingIsThePlainFilterExactlyOnEveryLevel) {
     // Shrinking and enlarging, by odd factors and the usual screens, on
     // frames that mix every pixel value with the extremes; each level of
@@ -110,10 +126,7 @@ TEST(FrameScale, SmoothScalingIsThePlainFilterExactlyOnEveryLevel) {
         {64, 48, 1000, 700},   {64, 48, 17, 13},        {61, 47, 3, 2},
         {1024, 768, 10, 10},   {37, 29, 129, 100},      {1023, 767, 1366, 768},
     };
-    const char* old = std::getenv("STERNHATZ_SPANS");
-    const std::string saved = old ? old : "";
-    for (const char* level : {"avx512", "avx2", "sse2", "scalar"}) {
-        setenv("STERNHATZ_SPANS", level, 1);
+    on_every_level([&](const char* level) {
         for (const Case& c : cases) {
             auto frame = pattern(c.fw, c.fh);
             for (size_t i = 0; i < frame.size(); i += 7) frame[i] = (i / 7) % 2 ? 0xFFFF : 0;
@@ -124,11 +137,52 @@ TEST(FrameScale, SmoothScalingIsThePlainFilterExactlyOnEveryLevel) {
                     << level << ": " << c.fw << "x" << c.fh << " to " << c.w << "x" << c.h
                     << ", pixel " << i;
         }
+    });
+}
+
+TEST(FrameScale, PlainAndIntegerScalingShowTheNearestPixelOnEveryLevel) {
+    // Enlarging (where the vector column pick serves), shrinking (where it
+    // must not) and sizes whose last group of columns is short.
+    struct Case {
+        uint32_t fw, fh, w, h;
+        Fit fit;
+    } cases[] = {
+        {1024, 768, 3840, 2160, Fit::kAspect}, {1024, 768, 3840, 2160, Fit::kInteger},
+        {1024, 768, 1920, 1080, Fit::kAspect}, {1024, 768, 800, 600, Fit::kAspect},
+        {64, 48, 1000, 700, Fit::kAspect},     {37, 29, 129, 100, Fit::kAspect},
+        {61, 47, 67, 50, Fit::kAspect},        {17, 13, 1000, 13, Fit::kAspect},
+    };
+    on_every_level([&](const char* level) {
+        for (const Case& c : cases) {
+            const auto frame = pattern(c.fw, c.fh);
+            const Screen s = draw(frame, c.fw, c.fh, c.w, c.h, c.fit);
+            const Rect p = gfx::scale::place(c.fw, c.fh, c.w, c.h, c.fit);
+            for (uint32_t y = 0; y < p.height; ++y)
+                for (uint32_t x = 0; x < p.width; ++x) {
+                    const uint64_t sx = (2 * uint64_t(x) + 1) * c.fw / (2 * uint64_t(p.width)),
+                                   sy = (2 * uint64_t(y) + 1) * c.fh / (2 * uint64_t(p.height));
+                    ASSERT_EQ(s.at(p.x + x, p.y + y), gfx::pixel::widen(frame[sy * c.fw + sx]))
+                        << level << ": " << c.fw << "x" << c.fh << " to " << c.w << "x" << c.h
+                        << " at " << x << "," << y;
+                }
+        }
+    });
+}
+
+TEST(FrameScale, DrawingThePictureAloneLeavesTheRestOfTheScreenAsItWas) {
+    const auto frame = pattern(64, 48);
+    for (Fit fit : {Fit::kAspect, Fit::kInteger, Fit::kSmooth}) {
+        const Screen whole = draw(frame, 64, 48, 200, 100, fit);
+        Screen picture(200, 100);
+        Scaler scaler(64, 48, 200, 100, fit);
+        scaler.draw_picture(frame.data(), 64, picture.pixels.data(), 200);
+        const Rect p = scaler.picture();
+        for (uint32_t y = 0; y < 100; ++y)
+            for (uint32_t x = 0; x < 200; ++x) {
+                const bool inside = x >= p.x && x < p.x + p.width && y >= p.y && y < p.y + p.height;
+                ASSERT_EQ(picture.at(x, y), inside ? whole.at(x, y) : 0xDEADBEEF) << x << "," << y;
+            }
     }
-    if (old)
-        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
-    else
-        unsetenv("STERNHATZ_SPANS");
 }
 
 TEST(FrameScale, WideningMatchesTheScreenshotsForEveryPixelValue) {

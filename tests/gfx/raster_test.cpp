@@ -44,6 +44,8 @@ TEST(Pixel, BlendMatchesTheChannelFormula) {
     for (uint32_t d = 0; d <= 0xFFFF; ++d) {
         ASSERT_EQ(widen_lanes(uint16_t(d)),
                   lanes(widen5(d >> 11), widen6((d >> 5) & 63), widen5(d & 31)));
+        // At alpha 0 nothing changes (a hidden sprite may go through the blend).
+        ASSERT_EQ(blend(lanes_of_argb(0xC86432), 0, uint16_t(d)), d);
         for (uint32_t src : sources)
             for (uint32_t a : alphas)
                 ASSERT_EQ(blend(lanes_of_argb(src), a, uint16_t(d)), expected(src, a, uint16_t(d)))

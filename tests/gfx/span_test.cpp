@@ -169,6 +169,127 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
     if (levels == 0) GTEST_SKIP() << "no wide kernels on this processor";
 }
 
+// Whole rectangles in one call: every row is the scalar loop's run on its
+// texture row. The rectangle sits at the last pixel of its buffers now and
+// then, and reads the texture's first or last texels.
+TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
+    std::mt19937 rng(12);
+    auto pick = [&rng](int lo, int hi) { return int(rng() % uint32_t(hi - lo + 1)) + lo; };
+    int levels = 0;
+    for (int level = span::kSse2; level < span::kLevels; ++level) {
+        const span::Kernels* set = span::kernels(span::Level(level));
+        if (set == nullptr || set->block[1][span::kMix] == nullptr) continue;
+        ++levels;
+        SCOPED_TRACE(span::name(span::Level(level)));
+        int drawn = 0;  // blocks a kernel took
+        for (const Case& c : kCases)
+            for (int round = 0; round < 120; ++round) {
+                const span::Op op = span::Op(round % span::kOps);
+                const bool depth_test = (round / span::kOps) % 2 == 0;
+                const span::BlockKernel kernel = set->block[depth_test][op];
+                if (kernel == nullptr) continue;
+                const uint32_t tex_h = 1 + rng() % 24;
+                const int64_t dtu = int64_t(c.step * kOne) + pick(-3, 3) * (c.step != 0);
+                const int64_t span_w = int64_t(c.tex_w) * kOne - 1;
+                const int64_t reach = dtu < 0 ? -dtu : dtu;
+                const int most = reach == 0 ? 300 : int(std::min<int64_t>(300, span_w / reach + 1));
+                const int count = round % 3 == 0 ? pick(1, std::min(most, 40)) : pick(1, most);
+                const int64_t length = reach * (count - 1);
+                int64_t tu = int64_t(rng() % uint64_t(span_w - length + 1));
+                if (round % 5 == 1) tu = 0;
+                if (round % 5 == 2) tu = span_w - length;
+                if (dtu < 0) tu += length;
+                // Down the texture: forwards, backwards or on one texture row.
+                const int rows = pick(1, 20);
+                const double down =
+                    std::initializer_list<double>{0.0, 0.3, 1.0, 1.7, -1.2}.begin()[rng() % 5];
+                const int64_t dtv = int64_t(down * kOne) + pick(-3, 3) * (down != 0);
+                const int64_t reach_v = (dtv < 0 ? -dtv : dtv) * (rows - 1);
+                const int64_t span_h = int64_t(tex_h) * kOne - 1;
+                if (reach_v > span_h) continue;
+                int64_t tv = int64_t(rng() % uint64_t(span_h - reach_v + 1));
+                if (dtv < 0) tv += reach_v;
+                const bool at_end = round % 2 == 1;
+                Guarded<uint32_t> tex(size_t(c.tex_w) * tex_h, at_end);
+                for (uint32_t t = 0; t < c.tex_w * tex_h; ++t)
+                    tex.data[t] = (kTexelAlpha[rng() % 5] << 24) | (rng() & 0xFFFFFF);
+                Guarded<uint16_t> narrow(size_t(c.tex_w) * tex_h, at_end);
+                for (uint32_t t = 0; t < c.tex_w * tex_h; ++t)
+                    narrow.data[t] = pixel::pack_argb(tex.data[t]);
+                // Buffers of pitch pixels a row, the rectangle ending at the last
+                // pixel of the last row or a little before it.
+                const int extra =
+                    std::initializer_list<int>{0, 0, 1, 3, 7, 15, 40}.begin()[round % 7];
+                const int left = pick(0, 5);
+                const int pitch = left + count + extra + (round % 4 == 0 ? 0 : pick(0, 9));
+                const int first_row = pick(0, 2);
+                const size_t size = size_t(pitch) * (first_row + rows) - (pitch - left - count);
+                Guarded<uint16_t> color(size, true), depth(size, true);
+                const uint16_t z = uint16_t(rng());
+                const int pattern = round % 4;  // all pass, all fail, mixed, ties
+                for (size_t k = 0; k < size; ++k) {
+                    color.data[k] = uint16_t(rng());
+                    const uint16_t above = z == 65535 ? z : uint16_t(z + 1 + rng() % 9);
+                    const uint16_t below = z == 0 ? z : uint16_t(z - 1 - rng() % 9);
+                    depth.data[k] = pattern == 0   ? above
+                                    : pattern == 1 ? below
+                                    : pattern == 2 ? (rng() % 2 ? above : below)
+                                                   : z;
+                }
+                const std::vector<uint16_t> color0(color.data, color.data + size);
+                const std::vector<uint16_t> depth0(depth.data, depth.data + size);
+                const size_t corner = size_t(first_row) * pitch + left;
+                const uint32_t alpha = op == span::kMix ? kMixAlpha[rng() % 6] : 255;
+                const span::Block b{tex.data,
+                                    narrow.data,
+                                    c.tex_w,
+                                    color.data + corner,
+                                    depth.data + corner,
+                                    size_t(pitch),
+                                    size_t(pitch),
+                                    count,
+                                    rows,
+                                    tu,
+                                    dtu,
+                                    tv,
+                                    dtv,
+                                    z,
+                                    alpha};
+                if (!kernel(b)) {
+                    ASSERT_EQ(std::vector<uint16_t>(color.data, color.data + size), color0);
+                    ASSERT_EQ(std::vector<uint16_t>(depth.data, depth.data + size), depth0);
+                    continue;
+                }
+                ++drawn;
+                const std::vector<uint16_t> got_color(color.data, color.data + size);
+                const std::vector<uint16_t> got_depth(depth.data, depth.data + size);
+                std::copy(color0.begin(), color0.end(), color.data);
+                std::copy(depth0.begin(), depth0.end(), depth.data);
+                for (int k = 0; k < rows; ++k) {
+                    const size_t row = size_t((tv + dtv * k) >> kFrac) * c.tex_w;
+                    const span::Row r{tex.data + row,
+                                      narrow.data + row,
+                                      b.color + size_t(k) * pitch,
+                                      b.depth + size_t(k) * pitch,
+                                      count,
+                                      0,
+                                      tu,
+                                      dtu,
+                                      z,
+                                      alpha};
+                    reference(r, op, depth_test, 0);
+                }
+                ASSERT_EQ(got_color, std::vector<uint16_t>(color.data, color.data + size))
+                    << "count " << count << " rows " << rows << " dtu " << dtu << " tu " << tu
+                    << " dtv " << dtv << " op " << op << " depth " << depth_test;
+                ASSERT_EQ(got_depth, std::vector<uint16_t>(depth.data, depth.data + size));
+            }
+        // Levels with whole-rectangle kernels take most of these.
+        EXPECT_GT(drawn, 400);
+    }
+    if (levels == 0) GTEST_SKIP() << "no whole-rectangle kernels on this processor";
+}
+
 TEST(Span, TheEnvironmentKeepsTheLevelDown) {
     const char* old = std::getenv("STERNHATZ_SPANS");
     const std::string saved = old ? old : "";

@@ -398,6 +398,42 @@ TEST_F(Mixer, StopRewindRestart) {
     EXPECT_EQ(mix(1)[0], ramp(0));
 }
 
+// A sound started since the last mix can be mixed on its own, to be laid over
+// sound mixed before it; the next mix goes on with it from there, as one mix
+// of everything would have. Only starting a stopped buffer counts.
+TEST_F(Mixer, SoundsStartedSinceTheLastMixAreMixedOnTheirOwn) {
+    snd::Buffer* old = make_constant(1000, -1000, 500);
+    snd::Buffer* b = make_ramp(100);
+    old->play(0, 0, 0);
+    mix(10);
+    EXPECT_FALSE(snd::mixer().has_fresh());
+    old->play(0, 0, 0);  // already playing
+    EXPECT_FALSE(snd::mixer().has_fresh());
+
+    b->play(0, 0, 0);
+    ASSERT_TRUE(snd::mixer().has_fresh());
+    std::vector<int16_t> alone(2 * 30);
+    snd::mixer().mix_fresh(alone.data(), 30);
+    for (uint32_t i = 0; i < 30; ++i) {
+        EXPECT_EQ(alone[2 * i], ramp(i));
+        EXPECT_EQ(alone[2 * i + 1], ramp(i));
+    }
+    EXPECT_TRUE(snd::mixer().has_fresh());  // until the next mix
+    const std::vector<int16_t> next = mix(2);
+    EXPECT_EQ(next[0], 1000 + ramp(30));
+    EXPECT_EQ(next[1], -1000 + ramp(30));
+    EXPECT_FALSE(snd::mixer().has_fresh());
+
+    // Restarted (stopped, rewound, played) it counts again; a stop alone does not.
+    b->stop();
+    EXPECT_FALSE(snd::mixer().has_fresh());
+    b->set_current_position(0);
+    b->play(0, 0, 0);
+    EXPECT_TRUE(snd::mixer().has_fresh());
+    mix(1);
+    EXPECT_FALSE(snd::mixer().has_fresh());
+}
+
 TEST_F(Mixer, LoopingWrapsAround) {
     snd::Buffer* b = make_ramp(100);
     b->play(0, 0, snd::kPlayLooping);

@@ -74,6 +74,24 @@ function readBmp(file) {
   return { width, height, rgb };
 }
 
+// The laser's sound as the runner mixes it: the left side, from its first
+// sample that is not silence to its last.
+function runnerLaser() {
+  const input = path.join(work, 'laser.txt');
+  const wav = path.join(work, 'laser.wav');
+  fs.writeFileSync(input, '1 TAB\n20 SPACE\n22\n');
+  execFileSync(runner, ['--dir', dataDir, '--frames', '60', '--input', input, '--audio-out', wav],
+    { stdio: ['ignore', 'ignore', 'pipe'], cwd: work });
+  const b = fs.readFileSync(wav);
+  let at = 12;
+  while (b.toString('latin1', at, at + 4) !== 'data') at += 8 + b.readUInt32LE(at + 4);
+  const left = [];
+  for (let i = at + 8; i + 4 <= at + 8 + b.readUInt32LE(at + 4); i += 4) left.push(b.readInt16LE(i));
+  const first = left.findIndex((v) => v !== 0);
+  const last = left.findLastIndex((v) => v !== 0);
+  return left.slice(first, last + 1);
+}
+
 // ---- the page -------------------------------------------------------------------------
 let server;
 let browser;
@@ -350,9 +368,15 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     await framesPast(page, 10);
     await page.keyboard.press('Tab');
     // Fly from side to side, a laser shot every 350 ms, now and then a rocket.
+    // The last 10 s of sound are kept.
     const until = Date.now() + 60000;
     const moves = ['ArrowLeft', 'ArrowRight'];
+    let recording = false;
     for (let i = 0; Date.now() < until; ++i) {
+      if (!recording && Date.now() > until - 10000) {
+        recording = true;
+        await page.evaluate(() => sternhatz.sound.record(10));
+      }
       if (i % 6 === 0) {
         await page.keyboard.up(moves[(i / 6 + 1) % 2]);
         await page.keyboard.down(moves[(i / 6) % 2]);
@@ -363,29 +387,74 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
       await sleep(310);
     }
     const result = await page.evaluate(() => ({
-      latencies: sternhatz.sound.latencies, dropouts: sternhatz.sound.dropouts,
+      latencies: sternhatz.sound.latencies, parts: sternhatz.sound.parts,
+      lateStarts: sternhatz.sound.lateStarts, dropouts: sternhatz.sound.dropouts,
       underruns: sternhatz.sound.underruns, device: sternhatz.sound.outputLatencyMs,
       margin: sternhatz.sound.marginMs(), frames: sternhatz.frame, gaps: sternhatz.frameGaps,
       stalls: sternhatz.sound.stalls, ended: sternhatz.ended, boxes: sternhatz.messageBoxes,
     }));
+    // Each shot heard alone (after 10 ms of silence) against the runner's laser:
+    // laid over the queue, it must still come out whole and in its place.
+    const played = await page.evaluate(() => sternhatz.sound.takeRecording());
+    const laser = runnerLaser();
+    let shots = 0;
+    let whole = 0;
+    for (let i = 0, silent = 0; i + laser.length <= played.length; ++i) {
+      if (played[i] === 0) {
+        ++silent;
+        continue;
+      }
+      if (silent >= 441) {
+        ++shots;
+        if (laser.every((v, k) => Math.abs(played[i + k] - v) <= 1)) ++whole;
+        i += laser.length;
+      }
+      silent = 0;
+    }
+    const ms = (v) => v.toFixed(1);
+    const median = (key) => ms(percentile(result.parts.map((p) => p[key]), 0.5));
     const p50 = percentile(result.latencies, 0.5);
     const p95 = percentile(result.latencies, 0.95);
     const gap95 = percentile(result.gaps, 0.95);
-    console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${p50.toFixed(1)} ms, ` +
-      `p95 ${p95.toFixed(1)} ms, max ${Math.max(...result.latencies).toFixed(1)} ms ` +
-      `(the sound device adds ${result.device.toFixed(1)} ms); dropouts ${result.dropouts} ` +
-      `(in pages stalled for ${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms; ` +
-      `the output ran dry ${result.underruns} times in all); ${result.frames} frames, ` +
-      `frame gap p50 ${percentile(result.gaps, 0.5).toFixed(1)} ms, p95 ${gap95.toFixed(1)} ms; ` +
-      `margin ${result.margin} ms`);
+    const queued50 = percentile(result.parts.map((p) => p.queued), 0.5);
+    // A page that sent no sound for longer than this (it stood still), or an
+    // audio thread held up as long, outlasts any queue worth having: a
+    // dropout then is the machine's.
+    const kStall = 50;
+    const pageDropouts = result.stalls.filter((s) => s < kStall).length;
+    console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${ms(p50)} ms, ` +
+      `p95 ${ms(p95)} ms, max ${ms(Math.max(...result.latencies))} ms (the sound device adds ` +
+      `${ms(result.device)} ms); medians from the press: key read ${median('read')} ms, mixed ` +
+      `${median('mixed')} ms, then ${median('queued')} ms of sound in front of it; ` +
+      `${result.lateStarts} sounds began late; dropouts ${result.dropouts} (in stalls of ` +
+      `${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms: no new sound, or the ` +
+      `audio thread held up; the output ran dry ` +
+      `${result.underruns} times in all); ${result.frames} frames, frame gap p50 ` +
+      `${ms(percentile(result.gaps, 0.5))} ms, p95 ${ms(gap95)} ms; margin ${result.margin} ms; ` +
+      `load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores; of ${shots} sounds ` +
+      `after silence in the last 10 s, ${whole} were the runner's laser to the sample`);
     assert.equal(result.ended, false);
     assert.deepEqual(result.boxes, []);
     assert.deepEqual(problems, []);
     await page.close();
-    // The figures above are measurements, not a verdict: how soon a sound
-    // follows its key depends on the machine as much as on the page, so the
-    // test only holds that the shots were heard and measured.
+    // How soon a sound follows its key depends on the machine as much as on
+    // the page, so the test holds what the page decides, with room for a
+    // loaded machine: a new sound is laid over the queue a little ahead of
+    // what plays (the browser's base latency and 2 ms), not behind the queue's
+    // margin (40 ms more); the median shot is heard within 40 ms (about 28 ms
+    // on a loaded 2-core machine: the frame that reads the key, its work, the
+    // lead, the browser's piece; a sound behind the margin or a frame later
+    // would be 45 ms and more); and when the browser kept its frames, the
+    // 95th percentile within 50 ms. A dropout while the page kept sending
+    // sound and the audio thread kept rendering is the page's: the queue
+    // outlasts a late frame.
     assert.ok(result.latencies.length >= 20, `only ${result.latencies.length} shots measured`);
+    // Other sounds (a hit, a rocket) may join a shot, but many stand alone.
+    assert.ok(whole >= 5, `${whole} of ${shots} sounds were the laser, whole`);
+    assert.ok(queued50 <= 20, `${ms(queued50)} ms of sound queued in front of a new one`);
+    assert.ok(p50 <= 40, `press-to-sound p50 ${ms(p50)} ms`);
+    if (gap95 <= 20) assert.ok(p95 <= 50, `press-to-sound p95 ${ms(p95)} ms with the frames kept`);
+    assert.equal(pageDropouts, 0, `dropouts in stalls shorter than ${kStall} ms`);
   });
 
   test('switching to another tab ends the game as losing the focus does, with a clear line',

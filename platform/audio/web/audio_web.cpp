@@ -1,8 +1,10 @@
 // Sound output in the browser: when a frame's work is done, the shared mixer
-// mixes what the page's output needs to last until the next frame (the page
-// keeps a small queue on the audio thread and says how much is missing), so a
-// sound a frame started is heard a few milliseconds later. On the virtual
-// clock it mixes that frame's clock step instead. When a frame is late and the
+// mixes what the page's output needs to last until the next frame and a
+// margin beyond (the page keeps that queue on the audio thread and says how
+// much is missing). A sound the frame started does not wait behind the
+// queue: it is mixed on its own over the part of the queue the audio thread
+// has not reached yet, so it is heard a few milliseconds later however long
+// the margin. On the virtual clock it mixes that frame's clock step instead. When a frame is late and the
 // queue runs low, the page has the mix topped up between frames. Browsers start sound only
 // after the player has pressed a key or clicked; until then the page drops
 // what is mixed by the clock, so sounds still run their course in time.
@@ -25,10 +27,17 @@ EM_JS(void, js_audio_play, (const int16_t* pcm, uint32_t frames),
 // The frames the page's output needs now (to last until the next frame's mix,
 // or for a top-up only its margin); -1 while it plays nothing.
 EM_JS(int32_t, js_audio_wanted, (int top_up), { return Module.shell.audioWanted(top_up != 0); });
+// How many frames at the end of the queue, at most max, a new sound can
+// still be laid over: from a little ahead of where the audio thread plays.
+EM_JS(int32_t, js_audio_room, (uint32_t max), { return Module.shell.audioRoom(max); });
+EM_JS(void, js_audio_overlay, (const int16_t* pcm, uint32_t frames),
+      { Module.shell.audioOverlay(HEAP16, pcm >> 1, frames); });
 
 // At most this much is mixed at once, so a long stall (a hidden tab) does
 // not flood the output.
 constexpr uint32_t kMaxMsPerPump = 100;
+// A new sound is laid over at most this much of the queue.
+constexpr uint32_t kMaxOverlayFrames = 4096;
 
 struct Output {
     bool open = false;
@@ -36,6 +45,7 @@ struct Output {
     uint64_t frames_mixed = 0;
     double last_pump = 0;
     int16_t chunk[1024 * 2];
+    int16_t overlay[kMaxOverlayFrames * 2];
 };
 
 Output& output() {
@@ -62,6 +72,13 @@ void on_frame(uint32_t /*frame*/, void* /*context*/) {
     o.last_pump = now;
     const int32_t wanted = step != 0 ? -1 : js_audio_wanted(0);
     if (wanted >= 0) {
+        if (mixer().has_fresh()) {
+            const int32_t room = js_audio_room(kMaxOverlayFrames);
+            if (room > 0 && uint32_t(room) <= kMaxOverlayFrames) {
+                mixer().mix_fresh(o.overlay, uint32_t(room));
+                js_audio_overlay(o.overlay, uint32_t(room));
+            }
+        }
         mix(std::min<uint64_t>(uint64_t(wanted), kMaxMsPerPump * kMixRate / 1000));
         return;
     }

@@ -143,6 +143,12 @@ struct Presenter {
     // our own copy into the window surface
     std::unique_ptr<scale::Scaler> scaler;
     SDL_Surface* staging = nullptr;  // for window surfaces that are not 0x00RRGGBB
+    // The pixels drawn into last, black borders and all: a surface that is
+    // still the same needs only the picture drawn again. The borders are
+    // drawn anyway every kBordersEvery frames, in case SDL made a new surface
+    // whose pixels happen to lie where the old ones did.
+    const void* drawn_pixels = nullptr;
+    uint32_t frames_since_borders = 0;
     bool surface_failed = false;
     uint64_t interval_ns = 0;
     uint64_t next_ns = 0;
@@ -152,6 +158,8 @@ struct Presenter {
 };
 
 Presenter g_presenter;
+
+constexpr uint32_t kBordersEvery = 60;
 
 bool open_renderer(Presenter& p) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY,
@@ -214,6 +222,7 @@ bool present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pix
     if (!p.scaler || p.scaler->target_width() != w || p.scaler->target_height() != h) {
         if (p.staging != nullptr) SDL_FreeSurface(p.staging);
         p.staging = nullptr;
+        p.drawn_pixels = nullptr;
         p.scaler.reset();
         if (!plat::try_allocate([&] {
                 p.scaler = std::make_unique<scale::Scaler>(p.width, p.height, w, h, p.options.fit);
@@ -232,8 +241,15 @@ bool present_to_surface(Presenter& p, const uint16_t* pixels, uint32_t pitch_pix
         into = p.staging;
     }
     if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return true;
-    p.scaler->draw(pixels, pitch_pixels, static_cast<uint32_t*>(into->pixels),
-                   uint32_t(into->pitch) / 4);
+    uint32_t* target = static_cast<uint32_t*>(into->pixels);
+    const uint32_t target_pitch = uint32_t(into->pitch) / 4;
+    if (into->pixels == p.drawn_pixels && ++p.frames_since_borders < kBordersEvery) {
+        p.scaler->draw_picture(pixels, pitch_pixels, target, target_pitch);
+    } else {
+        p.scaler->draw(pixels, pitch_pixels, target, target_pitch);
+        p.drawn_pixels = into->pixels;
+        p.frames_since_borders = 0;
+    }
     if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
     if (!direct) SDL_BlitSurface(p.staging, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(p.window);
