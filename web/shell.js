@@ -18,6 +18,8 @@
     pauseAt: params.has('pause-at') ? parseInt(params.get('pause-at'), 10) : -1,
     input: (params.get('input') || '').replace(/;/g, '\n'),
     without: params.getAll('without'),
+    // Loads the build without wasm SIMD as if the browser had none.
+    noSimd: params.has('no-simd'),
   };
   // Any of the options for tests and exact replays starts the game at once.
   options.startAtOnce = options.virtualClock > 0 || options.frames > 0 || options.pauseAt >= 0 ||
@@ -625,6 +627,7 @@
 
   // ---- what tests and the console see -----------------------------------------
   const sternhatz = {
+    build: '',  // the game's build: 'game' with wasm SIMD, 'game-nosimd' without
     frame: 0,
     paused: false,
     running: false,
@@ -807,8 +810,15 @@
     },
   };
 
+  // The game built for wasm SIMD, or in a browser without it the same game
+  // built without (the same pixels, drawn more slowly). The probe is the
+  // smallest module with a SIMD instruction: a function that answers a v128.
+  const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+    10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+  sternhatz.build = !options.noSimd && typeof WebAssembly === 'object' &&
+    WebAssembly.validate(simdProbe) ? 'game' : 'game-nosimd';
   const script = document.createElement('script');
-  script.src = 'game.js';
+  script.src = sternhatz.build + '.js';
   script.async = true;
   script.onerror = () => Module.onAbort('its files could not be loaded.');
   document.body.appendChild(script);

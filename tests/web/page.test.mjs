@@ -165,7 +165,7 @@ function assertSameFrame(actual, expected, what) {
 
 before(async () => {
   for (const f of ['index.html', 'shell.js', 'sound-worklet.js', 'sw.js', 'manifest.webmanifest',
-    'icon.svg', 'game.js', 'game.wasm', 'game.data'])
+    'icon.svg', 'game.js', 'game.wasm', 'game.data', 'game-nosimd.js', 'game-nosimd.wasm'])
     assert.ok(fs.existsSync(path.join(webDir, f)), `${f} in ${webDir}: run scripts/web.sh first`);
   assert.ok(fs.existsSync(runner), `${runner}: build the headless runner first`);
   server = await serve(webDir);
@@ -203,21 +203,28 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
     await page.close();
   });
 
-  test('on the virtual clock each frame equals the headless runner\'s, pixel for pixel', async () => {
-    // Start, fire and move, a rocket, then the fight goes on by itself.
-    const script = '1 TAB\n10 SPACE RIGHT\n60 SPACE UP\n90 RETURN\n95 SPACE LEFT DOWN\n160\n';
-    const frames = [1, 30, 120, 250, 400];
-    const expected = runnerFrames(script, frames);
-    const query = 'virtual-clock=20&input=' + encodeURIComponent(script.replace(/\n/g, ';'));
-    const { page, problems } = await openPage(`${query}&pause-at=${frames[0]}`);
-    for (let i = 0; i < frames.length; ++i) {
-      await pausedAt(page, frames[i]);
-      assertSameFrame(await canvasFrame(page), expected[i], `frame ${frames[i]}`);
-      await page.evaluate((next) => sternhatz.resume(next), frames[i + 1] ?? -1);
-    }
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
+  // The build with wasm SIMD, and the one a browser without it gets (the
+  // page's no-simd option pretends it has none).
+  for (const [option, build] of [['', 'game'], ['&no-simd', 'game-nosimd']]) {
+    test(`on the virtual clock each frame of ${build}.js equals the headless runner's, pixel for pixel`,
+      async () => {
+      // Start, fire and move, a rocket, then the fight goes on by itself.
+      const script = '1 TAB\n10 SPACE RIGHT\n60 SPACE UP\n90 RETURN\n95 SPACE LEFT DOWN\n160\n';
+      const frames = [1, 30, 120, 250, 400];
+      const expected = runnerFrames(script, frames);
+      const query = 'virtual-clock=20&input=' + encodeURIComponent(script.replace(/\n/g, ';'));
+      const { page, problems } = await openPage(`${query}&pause-at=${frames[0]}${option}`);
+      await pausedAt(page, frames[0]);
+      assert.equal(await page.evaluate(() => sternhatz.build), build);
+      for (let i = 0; i < frames.length; ++i) {
+        await pausedAt(page, frames[i]);
+        assertSameFrame(await canvasFrame(page), expected[i], `frame ${frames[i]}`);
+        await page.evaluate((next) => sternhatz.resume(next), frames[i + 1] ?? -1);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
 
   test('Tab, Space, the arrows and Return from the keyboard reach the game', async () => {
     // Keys pressed while the game stands after frame F are held from frame
