@@ -17,6 +17,9 @@ bool has(Level level) {
                    __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
         default: return true;
     }
+#elif defined(__wasm_simd128__)
+    // The browser build with wasm SIMD: the SSE2 kernels compile to it.
+    return level <= kSse2;
 #else
     return level == kScalar;
 #endif
@@ -36,7 +39,7 @@ const char* name(Level level) {
 const Kernels* kernels(Level level) {
     if (!has(level)) return nullptr;
     switch (level) {
-        case kSse2: return sse2_kernels();
+        case kSse2: return wasm_kernels() != nullptr ? wasm_kernels() : sse2_kernels();
         case kAvx2: return avx2_kernels();
         case kAvx512: return avx512_kernels();
         default: return nullptr;

@@ -86,5 +86,7 @@ const char* name(Level level);
 const Kernels* sse2_kernels();
 const Kernels* avx2_kernels();
 const Kernels* avx512_kernels();
+// The browser's own kernels in wasm SIMD, which stand at the SSE2 level there.
+const Kernels* wasm_kernels();
 
 }  // namespace gfx::span

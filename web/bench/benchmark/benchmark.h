@@ -1,15 +1,17 @@
 // Just enough of Google Benchmark's interface to run the files of bench/ in
 // the browser build, where the library is not available: State with its
 // range-for loop, range(), SetLabel(), counters, DoNotOptimize, BENCHMARK(...)
-// with Unit() and DenseRange(), and BENCHMARK_MAIN(). Each case runs until it
-// has taken half a second; the mean per iteration is printed, as the library
-// prints it, with the counters after it.
+// with Unit() and DenseRange(), and BENCHMARK_MAIN() with a plain-text
+// --benchmark_filter and --benchmark_min_time=Nx. Each case runs until it has taken half a second; the
+// mean per iteration is printed, as the library prints it, with the counters
+// after it.
 #pragma once
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,12 +100,12 @@ inline Benchmark* add(const char* name, void (*fn)(State&)) {
     return registry().back();
 }
 
-inline void run_one(const Benchmark& b, bool has_range, int64_t range) {
-    int64_t n = 1;
+inline void run_one(const Benchmark& b, bool has_range, int64_t range, int64_t fixed) {
+    int64_t n = fixed > 0 ? fixed : 1;
     for (;;) {
         State state(n, range);
         b.fn(state);
-        if (state.total_ms() >= 500 || n >= (int64_t(1) << 30)) {
+        if (fixed > 0 || state.total_ms() >= 500 || n >= (int64_t(1) << 30)) {
             const double scale = b.unit == kMillisecond ? 1 : b.unit == kMicrosecond ? 1e3 : 1e6;
             const char* unit = b.unit == kMillisecond ? "ms" : b.unit == kMicrosecond ? "us" : "ns";
             std::string name = b.name;
@@ -119,10 +121,21 @@ inline void run_one(const Benchmark& b, bool has_range, int64_t range) {
     }
 }
 
-inline int run_all() {
+// --benchmark_filter=TEXT runs only the cases whose names contain TEXT;
+// --benchmark_min_time=Nx runs each case N times, once.
+inline int run_all(int argc, char** argv) {
+    std::string filter;
+    int64_t fixed = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_filter=", 0) == 0) filter = arg.substr(19);
+        if (arg.rfind("--benchmark_min_time=", 0) == 0 && arg.back() == 'x')
+            fixed = std::atoll(arg.c_str() + 21);
+    }
     for (const Benchmark* b : registry()) {
-        if (b->ranges.empty()) run_one(*b, false, 0);
-        for (int64_t r : b->ranges) run_one(*b, true, r);
+        if (std::string(b->name).find(filter) == std::string::npos) continue;
+        if (b->ranges.empty()) run_one(*b, false, 0, fixed);
+        for (int64_t r : b->ranges) run_one(*b, true, r, fixed);
     }
     return 0;
 }
@@ -136,4 +149,4 @@ inline int run_all() {
     static ::benchmark::internal::Benchmark* BENCHMARK_CONCAT(bench_, __LINE__) = \
         ::benchmark::internal::add(#fn, fn)
 #define BENCHMARK_MAIN() \
-    int main() { return ::benchmark::internal::run_all(); }
+    int main(int argc, char** argv) { return ::benchmark::internal::run_all(argc, argv); }
