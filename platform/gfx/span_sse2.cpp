@@ -3,7 +3,10 @@
 // needs no flags of its own.
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
+
+#if defined(__SSE2__)
 #include "platform/gfx/span_lanes.h"
+#endif
 
 namespace gfx::span {
 
