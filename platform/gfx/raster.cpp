@@ -690,7 +690,8 @@ bool draw_block(const Shade& s, const Walk& w) {
                         w.v,
                         w.vy,
                         depth_value(w.z),
-                        s.sprite_alpha};
+                        s.sprite_alpha,
+                        int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - w.col0)};
     return kernel(b);
 }
 
