@@ -97,11 +97,13 @@
   let recordingTaken = null;  // resolves sternhatz.sound.takeRecording()
   // For each fire key whose sound is under way: where its time went.
   const soundParts = new Map();
-  const contextFrame = () => sound.context.currentTime * sound.rate;
   // The position playing has reached: the worklet's last count, on by the
-  // context's clock since.
-  const playedNow = () =>
-    Math.min(sound.posted, sound.played + Math.max(0, contextFrame() - sound.playedAt));
+  // wall clock since the worklet counted (a report read late, after a stall,
+  // still counts from its own time). Carried on by the context's currentTime
+  // from the reports of dry stretches alone, it was off by up to 45 ms, and
+  // the queue that much shorter than the page meant.
+  const playedNow = () => Math.min(sound.posted,
+    sound.played + Math.max(0, Date.now() - sound.playedAt) * sound.rate / 1000);
   const soundRunning = () => sound.node !== null && sound.context.state === 'running';
 
   // Makes the output if there is none; a key press or click (a gesture) also
@@ -138,7 +140,7 @@
       node.port.onmessage = (event) => fromWorklet(event.data);
       node.connect(context.destination);
       sound.posted = sound.played = 0;
-      sound.playedAt = contextFrame();
+      sound.playedAt = Date.now();
       sound.node = node;
       showSoundLine();
     }, (error) => {
@@ -237,7 +239,10 @@
       return;
     }
     sound.played = m.played;
-    sound.playedAt = m.at;
+    sound.playedAt = m.wall;
+    if (m.lowest !== Infinity && sternhatz.sound.queueLows.length < 100000) {
+      sternhatz.sound.queueLows.push(m.lowest * 1000 / sound.rate);
+    }
     sternhatz.sound.underruns = m.underruns;
     if (m.dropouts > sternhatz.sound.dropouts) {
       sternhatz.sound.dropouts = m.dropouts;
@@ -642,12 +647,14 @@
     // the game's frame read the key (read) and when the mix after it was done
     // (mixed), and how much sound was queued in front of the new one then
     // (queued); lateStarts: new sounds whose first moments playing had
-    // already passed; dropouts: sounds cut short because the output ran dry
+    // already passed; queueLows: the least sound queued on the audio thread
+    // in each stretch of about 12 ms while the game played, in ms; dropouts: sounds cut short because the output ran dry
     // while the game played (underruns: all the times it ran dry, also in
     // silence), stalls: for each dropout, how long the output had gone
     // without sound from the page or the audio thread had been held up, in
     // ms; line: what the page says about sound.
-    sound: { started: false, latencies: [], parts: [], lateStarts: 0, dropouts: 0, underruns: 0,
+    sound: { started: false, latencies: [], parts: [], lateStarts: 0, queueLows: [], dropouts: 0,
+      underruns: 0,
       stalls: [], topUps: 0, outputLatencyMs: 0, line: '',
       state: () => (sound.context ? sound.context.state : 'none'),
       marginMs: () => sound.marginMs,

@@ -15,10 +15,12 @@
 // hidden page), so running dry is no dropout; {record: frames} keeps what
 // is played from now on, up to frames (the left side), and {takeRecording:
 // true} sends it back and stops.
-// Messages to the page: {played, at, dropouts, underruns, starved} when
-// silence had to be played (played: the position reached at the context's
-// frame at; underruns: times the queue ran dry, dropouts: those of them that
-// cut a sound short, which the player hears; starved: how long, in ms of the
+// Messages to the page: {played, wall, lowest, dropouts, underruns, starved}
+// every fourth render call (about every 12 ms) and when a dry stretch starts
+// or ends (played: the position reached at Date.now() wall; lowest: the
+// fewest frames queued at a render call since the last report; underruns: times the queue ran dry while
+// the game played, dropouts: those of them that cut a sound short, which the
+// player hears; starved: how long, in ms of the
 // context's time, no data had come before the last dropout, or longer, how
 // long the audio thread itself was held up shortly before it);
 // {recording} what was kept; {onsetFrame, press} when a marked position is played; {late: frames} when
@@ -52,7 +54,9 @@ class SternhatzOutput extends AudioWorkletProcessor {
     this.loud = false;  // the last sample played was not silence
     this.asked = false;  // the page was asked for more since the queue ran low
     this.playing = false;  // data came since the last idle
-    this.dryQuanta = 0;  // render quanta in a row that ran short
+    this.dry = false;  // the last render call ran short
+    this.unreported = 0;  // render calls since the last report
+    this.lowest = Infinity;
     this.port.onmessage = (event) => {
       const m = event.data;
       if (m.idle) {
@@ -132,6 +136,7 @@ class SternhatzOutput extends AudioWorkletProcessor {
     this.lastRender = now;
     const left = outputs[0][0];
     const right = outputs[0][1] || left;
+    if (this.playing) this.lowest = Math.min(this.lowest, this.queued);
     let i = 0;
     while (i < left.length && this.chunks.length > 0) {
       const c = this.chunks[0];
@@ -163,10 +168,10 @@ class SternhatzOutput extends AudioWorkletProcessor {
       this.recording.set(left.subarray(0, n), this.recorded);
       this.recorded += n;
     }
-    // While data flows, the page counts what was played by the context's
-    // clock: it hears of a dry stretch when it starts, now and then while it
-    // lasts, and once more when it is over.
-    if (i < left.length) {
+    // The page counts what was played from these reports: a dry stretch is
+    // told at once, when it starts and when it is over.
+    const dry = i < left.length;
+    if (dry) {
       left.fill(0, i);
       right.fill(0, i);
       if (this.playing) {
@@ -179,17 +184,17 @@ class SternhatzOutput extends AudioWorkletProcessor {
         this.playing = false;
       }
       this.loud = false;
-      if (this.dryQuanta++ % 8 === 0) this.report(currentFrame + left.length);
-    } else if (this.dryQuanta > 0) {
-      this.dryQuanta = 0;
-      this.report(currentFrame + left.length);
     }
+    if (dry !== this.dry || ++this.unreported >= 4) this.report();
+    this.dry = dry;
     return true;
   }
 
-  report(at) {
-    const { played, dropouts, underruns, starved } = this;
-    this.port.postMessage({ played, at, dropouts, underruns, starved });
+  report() {
+    const { played, lowest, dropouts, underruns, starved } = this;
+    this.port.postMessage({ played, wall: Date.now(), lowest, dropouts, underruns, starved });
+    this.unreported = 0;
+    this.lowest = Infinity;
   }
 }
 

@@ -101,9 +101,10 @@ constexpr int64_t kMaxBlockStep = int64_t(2) << kFrac;
 // Blocks up to this many groups wide (256 pixels) are drawn in one call.
 constexpr int kMaxGroups = 16;
 
-// Sixteen pixels of a block's rows: lanes 0-7 are the pixels from first[0]
-// on, lanes 8-15 those from first[1] on (first[0] + 8, except in a block
-// narrower than sixteen, where the two halves overlap).
+// Sixteen pixels of a block: lanes 0-7 are the pixels from first[0] on, lanes
+// 8-15 those from first[1] on. Mostly the halves lie side by side in one row
+// (first[1] = first[0] + 8); in a block narrower than sixteen they overlap;
+// and the last pixels of two rows can share one group, a row a half.
 struct Group {
     int first[2];
     int window[4];  // where the texels of lanes 4q .. 4q + 3 start in the texture row
@@ -117,8 +118,9 @@ struct Group {
 };
 
 // The group whose halves start at pixels first0 and first1 (first0 + 8 at
-// most) of a row, where the pixels before done are drawn already.
-void make_group(Group& g, const Block& b, int first0, int first1, int done) {
+// most), where the pixels before done are drawn already; two_rows: the
+// halves lie in different rows.
+void make_group(Group& g, const Block& b, int first0, int first1, int done, bool two_rows) {
     g.first[0] = first0;
     g.first[1] = first1;
     const int d = first1 - first0;
@@ -160,107 +162,154 @@ void make_group(Group& g, const Block& b, int first0, int first1, int done) {
     const __m256i none = _mm256_set1_epi8(int8_t(0x80));      // pshufb's zero
     g.bytes_a = _mm256_or_si256(bytes, _mm256_and_si256(second, none));
     g.bytes_b = _mm256_or_si256(bytes, _mm256_andnot_si256(second, none));
-    // A lane draws its pixel unless an earlier group or the low half does.
+    // A lane draws its pixel unless an earlier group or, in one row, the low
+    // half does.
     const __m256i pixel =
         _mm256_add_epi16(_mm256_set1_epi16(int16_t(first0)),
                          _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, int16_t(d), int16_t(d + 1),
                                            int16_t(d + 2), int16_t(d + 3), int16_t(d + 4),
                                            int16_t(d + 5), int16_t(d + 6), int16_t(d + 7)));
-    const __m256i low_half = _mm256_setr_epi64x(-1, -1, 0, 0);
+    const __m256i low_half = _mm256_setr_epi64x(-1, -1, two_rows ? -1 : 0, two_rows ? -1 : 0);
     g.on = _mm256_and_si256(
         _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(done - 1))),
         _mm256_or_si256(low_half,
                         _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(first0 + 7)))));
 }
 
-// Sixteen 16-bit values of a row at the group's halves.
-inline __m256i load_halves(const uint16_t* p, const Group& g) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + g.first[1]),
-                               reinterpret_cast<const __m128i*>(p + g.first[0]));
+// One row of a block: its pixels and its texture row.
+struct Rows {
+    const uint32_t* argb;
+    const uint16_t* rgb565;
+    uint16_t* color;
+    uint16_t* depth;
+};
+
+// Sixteen 16-bit values at the group's halves.
+inline __m256i load_halves(const uint16_t* low, const uint16_t* high, const Group& g) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high + g.first[1]),
+                               reinterpret_cast<const __m128i*>(low + g.first[0]));
 }
 // The high half first: where the halves overlap, its lanes are off and hold
 // what was there before the low half's pixels were drawn.
-inline void store_halves(uint16_t* p, const Group& g, __m256i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + g.first[1]), _mm256_extracti128_si256(v, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + g.first[0]), _mm256_castsi256_si128(v));
+inline void store_halves(uint16_t* low, uint16_t* high, const Group& g, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + g.first[1]), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + g.first[0]), _mm256_castsi256_si128(v));
 }
 
-// The group's pixels of one row, from the texture row argb / rgb565.
+// The group's pixels, the low half's in row lo, the high half's in row hi;
+// on: the lanes that may draw.
 template <bool kDepth, Op kOp>
-inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb565,
-                       uint16_t* color, uint16_t* depth, __m256i dvec, uint32_t alpha) {
+[[gnu::always_inline]] inline void draw_group(const Group& g, __m256i on, const Rows& lo,
+                                              const Rows& hi, __m256i dvec, uint32_t alpha) {
     const __m256i zero = _mm256_setzero_si256();
-    __m256i pass = g.on;
+    __m256i pass = on;
     __m256i dst_depth = zero;
     if (kDepth) {
-        dst_depth = load_halves(depth, g);
+        dst_depth = load_halves(lo.depth, hi.depth, g);
         // z <= depth, unsigned: the saturated difference is zero.
         pass = _mm256_and_si256(pass, _mm256_cmpeq_epi16(_mm256_subs_epu16(dvec, dst_depth), zero));
         if (_mm256_testz_si256(pass, pass)) return;
     }
     __m256i write = pass, ta = zero, tb = zero;
     if (kOp != kOpaque) {
-        auto window = [argb](int start) {
+        auto window = [](const uint32_t* argb, int start) {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(argb + start));
         };
-        ta = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(g.window[0]), g.pick_a),
-                                _mm256_permutevar8x32_epi32(window(g.window[2]), g.pick_a), 0xF0);
-        tb = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(g.window[1]), g.pick_b),
-                                _mm256_permutevar8x32_epi32(window(g.window[3]), g.pick_b), 0xF0);
+        ta = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(lo.argb, g.window[0]), g.pick_a),
+                                _mm256_permutevar8x32_epi32(window(hi.argb, g.window[2]), g.pick_a),
+                                0xF0);
+        tb = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(window(lo.argb, g.window[1]), g.pick_b),
+                                _mm256_permutevar8x32_epi32(window(hi.argb, g.window[3]), g.pick_b),
+                                0xF0);
         // Texels with any alpha are opaque (colour-keyed images).
         const __m256i clear =
             _mm256_packs_epi32(_mm256_cmpeq_epi32(_mm256_srli_epi32(ta, 24), zero),
                                _mm256_cmpeq_epi32(_mm256_srli_epi32(tb, 24), zero));
         write = _mm256_andnot_si256(clear, pass);
     }
-    const __m256i dst = load_halves(color, g);
+    const __m256i dst = load_halves(lo.color, hi.color, g);
     __m256i value;
     if (kOp == kMix) {
         value =
             lanes::blend(channel(ta, tb, 16), channel(ta, tb, 8), channel(ta, tb, 0), alpha, dst);
     } else {
         // Copies take the narrowed texels as they are.
-        auto windows = [rgb565](int low, int high) {
-            return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rgb565 + high),
-                                       reinterpret_cast<const __m128i*>(rgb565 + low));
+        auto windows = [&](int q) {
+            return _mm256_loadu2_m128i(
+                reinterpret_cast<const __m128i*>(hi.rgb565 + g.window[q + 2]),
+                reinterpret_cast<const __m128i*>(lo.rgb565 + g.window[q]));
         };
-        value = _mm256_or_si256(_mm256_shuffle_epi8(windows(g.window[0], g.window[2]), g.bytes_a),
-                                _mm256_shuffle_epi8(windows(g.window[1], g.window[3]), g.bytes_b));
+        value = _mm256_or_si256(_mm256_shuffle_epi8(windows(0), g.bytes_a),
+                                _mm256_shuffle_epi8(windows(1), g.bytes_b));
     }
-    store_halves(color, g, _mm256_blendv_epi8(dst, value, write));
-    if (kDepth) store_halves(depth, g, _mm256_blendv_epi8(dst_depth, dvec, pass));
+    store_halves(lo.color, hi.color, g, _mm256_blendv_epi8(dst, value, write));
+    if (kDepth) store_halves(lo.depth, hi.depth, g, _mm256_blendv_epi8(dst_depth, dvec, pass));
 }
 
 template <bool kDepth, Op kOp>
 bool block16(const Block& b) {
-    if (b.dtu >= kMaxBlockStep || b.dtu <= -kMaxBlockStep || b.tex_w < 8 || b.count < 8)
+    if (b.dtu >= kMaxBlockStep || b.dtu <= -kMaxBlockStep || b.tex_w < 8 || b.count < 8 ||
+        b.count > 16 * kMaxGroups)
         return false;
     Group g[kMaxGroups];
     int groups = 0;
-    if (b.count < 16) {
-        // The halves overlap: the high half draws only the pixels past the low one.
-        make_group(g[groups++], b, 0, b.count - 8, 0);
-    } else {
-        if (b.count > 16 * kMaxGroups) return false;
-        for (int first = 0; first + 16 <= b.count; first += 16)
-            make_group(g[groups++], b, first, first + 8, 0);
-        // The last pixels: a group ending at the row's last pixel, drawn after
-        // the others, with the lanes they drew off.
-        const int done = b.count / 16 * 16;
-        if (done < b.count) make_group(g[groups++], b, b.count - 16, b.count - 8, done);
+    const int done = b.count / 16 * 16;
+    // Eight or fewer pixels past the last whole sixteen: the last eight
+    // pixels of two rows make one group (drawn after both rows' other
+    // groups, with the lanes they drew off).
+    const bool paired = done > 0 && b.count - done <= 8 && done < b.count;
+    for (int first = 0; first < done; first += 16)
+        make_group(g[groups++], b, first, first + 8, 0, false);
+    if (paired) {
+        make_group(g[groups], b, b.count - 8, b.count - 8, done, true);
+    } else if (done == 0) {
+        // Narrower than sixteen: the halves overlap, the high half draws only
+        // the pixels past the low one.
+        make_group(g[groups++], b, 0, b.count - 8, 0, false);
+    } else if (done < b.count) {
+        // A group ending at the row's last pixel, drawn after the others,
+        // with the lanes they drew off.
+        make_group(g[groups++], b, b.count - 16, b.count - 8, done, false);
     }
     const __m256i dvec = _mm256_set1_epi16(int16_t(b.z));
-    uint16_t* color = b.color;
-    uint16_t* depth = b.depth;
+    Rows at{nullptr, nullptr, b.color, b.depth};
     int64_t tv = b.tv;
-    for (int row = 0; row < b.rows; ++row) {
+    // The row at, then the next.
+    auto next = [&b, &at, &tv]() {
         const size_t start = size_t(tv >> kFrac) * b.tex_w;
-        for (int k = 0; k < groups; ++k)
-            draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color, depth, dvec,
-                                    b.alpha);
-        color += b.color_pitch;
-        depth += b.depth_pitch;
+        at.argb = b.argb + start;
+        at.rgb565 = b.rgb565 + start;
+        const Rows row = at;
+        at.color += b.color_pitch;
+        at.depth += b.depth_pitch;
         tv += b.dtv;
+        return row;
+    };
+    if (!paired) {
+        for (int row = 0; row < b.rows; ++row) {
+            const Rows r = next();
+            for (int k = 0; k < groups; ++k)
+                draw_group<kDepth, kOp>(g[k], g[k].on, r, r, dvec, b.alpha);
+        }
+        return true;
+    }
+    const Group& last = g[groups];
+    for (int row = 0; row + 1 < b.rows; row += 2) {
+        const Rows r0 = next(), r1 = next();
+        for (int k = 0; k < groups; ++k)
+            draw_group<kDepth, kOp>(g[k], g[k].on, r0, r0, dvec, b.alpha);
+        for (int k = 0; k < groups; ++k)
+            draw_group<kDepth, kOp>(g[k], g[k].on, r1, r1, dvec, b.alpha);
+        draw_group<kDepth, kOp>(last, last.on, r0, r1, dvec, b.alpha);
+    }
+    if (b.rows % 2 != 0) {
+        // The last row alone: the high half reads and writes back the same
+        // pixels of this row, its lanes off.
+        const Rows r = next();
+        for (int k = 0; k < groups; ++k)
+            draw_group<kDepth, kOp>(g[k], g[k].on, r, r, dvec, b.alpha);
+        draw_group<kDepth, kOp>(last, _mm256_and_si256(last.on, _mm256_setr_epi64x(-1, -1, 0, 0)),
+                                r, r, dvec, b.alpha);
     }
     return true;
 }

@@ -1,17 +1,37 @@
 // Pixels in the 16-bit lanes of a vector register: the narrowing, widening
-// and blending of pixel.h, lane by lane the same results. Sixteen pixels in
-// an AVX2 register; the AVX-512 file also uses 32 in one register. Included
-// only by the kernel files built with AVX2 enabled; everything here is
-// file-local (static), so no other file can end up with this code.
+// and blending of pixel.h, lane by lane the same results. Eight pixels in an
+// SSE2 register, sixteen in an AVX2 register; the AVX-512 file also uses 32 in
+// one register. Included only by the kernel files; everything here is
+// file-local (static), so no file built for another processor can end up with
+// another file's copy of this code.
 #pragma once
 
+#if defined(__AVX2__)
 #include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
 
 #include <cstdint>
 
 namespace gfx::span::lanes {
 
 // The lane operations of one register width.
+struct Ops128 {
+    using V = __m128i;
+    static V set1(int v) { return _mm_set1_epi16(int16_t(v)); }
+    static V add(V a, V b) { return _mm_add_epi16(a, b); }
+    static V mullo(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V and_(V a, V b) { return _mm_and_si128(a, b); }
+    static V or_(V a, V b) { return _mm_or_si128(a, b); }
+    template <int kBits>
+    static V shl(V a) {
+        return _mm_slli_epi16(a, kBits);
+    }
+};
+
+#if defined(__AVX2__)
 struct Ops256 {
     using V = __m256i;
     static V set1(int v) { return _mm256_set1_epi16(int16_t(v)); }
@@ -25,6 +45,8 @@ struct Ops256 {
         return _mm256_slli_epi16(a, kBits);
     }
 };
+
+#endif
 
 #if defined(__AVX512BW__)
 struct Ops512 {
@@ -60,10 +82,9 @@ static inline V pack565(V r5, V g6, V b5) {
 // then narrowed. The destination's fields are widened by one multiplication
 // each: r5 * 8 + r5 / 4 = (r5 << 11) * 264 >> 16, g6 * 4 + g6 / 16 =
 // (g6 << 5) * 8320 >> 16, and blue alike once shifted to the top.
+// a and inv_a: the alpha and 255 less it in every lane.
 template <class O, class V = typename O::V>
-static inline V blend_lanes(V r, V g, V b, uint32_t alpha, V dst) {
-    const V a = O::set1(int(alpha));
-    const V inv_a = O::set1(int(255 - alpha));
+static inline V blend_lanes(V r, V g, V b, V a, V inv_a, V dst) {
     const V k128 = O::set1(128), k257 = O::set1(257);
     const V k264 = O::set1(264);
     auto mix = [&](V sc, V dc) {
@@ -77,9 +98,20 @@ static inline V blend_lanes(V r, V g, V b, uint32_t alpha, V dst) {
                       narrow<O>(mix(b, db), 31));
 }
 
+template <class O, class V = typename O::V>
+static inline V blend_lanes(V r, V g, V b, uint32_t alpha, V dst) {
+    return blend_lanes<O>(r, g, b, O::set1(int(alpha)), O::set1(int(255 - alpha)), dst);
+}
+
+static inline __m128i blend(__m128i r, __m128i g, __m128i b, __m128i a, __m128i inv_a,
+                            __m128i dst) {
+    return blend_lanes<Ops128>(r, g, b, a, inv_a, dst);
+}
+#if defined(__AVX2__)
 static inline __m256i blend(__m256i r, __m256i g, __m256i b, uint32_t alpha, __m256i dst) {
     return blend_lanes<Ops256>(r, g, b, alpha, dst);
 }
+#endif
 #if defined(__AVX512BW__)
 static inline __m512i blend(__m512i r, __m512i g, __m512i b, uint32_t alpha, __m512i dst) {
     return blend_lanes<Ops512>(r, g, b, alpha, dst);

@@ -76,7 +76,29 @@ constexpr Case kCases[] = {{32, 0.25},  {32, 0.5},  {32, 0.999}, {16, 1.0},   {3
                            {218, 1.77}, {300, 3.9}, {256, 7.5},  {32, -0.9},  {218, -1.0},
                            {300, -2.3}, {8, 0.0},   {36, 0.889}, {24, 1.4545}};
 constexpr uint32_t kTexelAlpha[] = {0, 1, 128, 254, 255};
-constexpr uint32_t kMixAlpha[] = {1, 2, 127, 128, 200, 254};
+constexpr uint32_t kMixAlpha[] = {0, 1, 2, 127, 128, 254};
+
+// Random texels of every kind of alpha, and the same narrowed.
+void fill(std::mt19937& rng, uint32_t* argb, uint16_t* rgb565, size_t n) {
+    for (size_t t = 0; t < n; ++t) {
+        argb[t] = (kTexelAlpha[rng() % 5] << 24) | (rng() & 0xFFFFFF);
+        rgb565[t] = pixel::pack_argb(argb[t]);
+    }
+}
+
+// Random pixels, and depths against z by pattern: 0 all pass, 1 all fail,
+// 2 mixed, 3 ties.
+void fill(std::mt19937& rng, uint16_t* color, uint16_t* depth, size_t n, uint16_t z, int pattern) {
+    for (size_t k = 0; k < n; ++k) {
+        color[k] = uint16_t(rng());
+        const uint16_t above = z == 65535 ? z : uint16_t(z + 1 + rng() % 9);
+        const uint16_t below = z == 0 ? z : uint16_t(z - 1 - rng() % 9);
+        depth[k] = pattern == 0   ? above
+                   : pattern == 1 ? below
+                   : pattern == 2 ? (rng() % 2 ? above : below)
+                                  : z;
+    }
+}
 
 }  // namespace
 
@@ -111,11 +133,8 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
                 const uint32_t rows = 3;
                 const bool last_row = round % 2 == 1;
                 Guarded<uint32_t> tex(size_t(c.tex_w) * rows, last_row);
-                for (uint32_t t = 0; t < c.tex_w * rows; ++t)
-                    tex.data[t] = (kTexelAlpha[rng() % 5] << 24) | (rng() & 0xFFFFFF);
                 Guarded<uint16_t> narrow(size_t(c.tex_w) * rows, last_row);
-                for (uint32_t t = 0; t < c.tex_w * rows; ++t)
-                    narrow.data[t] = pixel::pack_argb(tex.data[t]);
+                fill(rng, tex.data, narrow.data, size_t(c.tex_w) * rows);
                 // The run in the last row of its buffers, ending at the row's end
                 // or a little before it.
                 const int extra =
@@ -124,16 +143,7 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
                 const int width = start + count + extra;
                 Guarded<uint16_t> color(width, true), depth(width, true);
                 const uint16_t z = uint16_t(rng());
-                const int pattern = round % 4;  // all pass, all fail, mixed, ties
-                for (int k = 0; k < width; ++k) {
-                    color.data[k] = uint16_t(rng());
-                    const uint16_t above = z == 65535 ? z : uint16_t(z + 1 + rng() % 9);
-                    const uint16_t below = z == 0 ? z : uint16_t(z - 1 - rng() % 9);
-                    depth.data[k] = pattern == 0   ? above
-                                    : pattern == 1 ? below
-                                    : pattern == 2 ? (rng() % 2 ? above : below)
-                                                   : z;
-                }
+                fill(rng, color.data, depth.data, size_t(width), z, round % 4);
                 const std::vector<uint16_t> color0(color.data, color.data + width);
                 const std::vector<uint16_t> depth0(depth.data, depth.data + width);
 
@@ -211,11 +221,8 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 if (dtv < 0) tv += reach_v;
                 const bool at_end = round % 2 == 1;
                 Guarded<uint32_t> tex(size_t(c.tex_w) * tex_h, at_end);
-                for (uint32_t t = 0; t < c.tex_w * tex_h; ++t)
-                    tex.data[t] = (kTexelAlpha[rng() % 5] << 24) | (rng() & 0xFFFFFF);
                 Guarded<uint16_t> narrow(size_t(c.tex_w) * tex_h, at_end);
-                for (uint32_t t = 0; t < c.tex_w * tex_h; ++t)
-                    narrow.data[t] = pixel::pack_argb(tex.data[t]);
+                fill(rng, tex.data, narrow.data, size_t(c.tex_w) * tex_h);
                 // Buffers of pitch pixels a row, the rectangle ending at the last
                 // pixel of the last row or a little before it.
                 const int extra =
@@ -226,16 +233,7 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 const size_t size = size_t(pitch) * (first_row + rows) - (pitch - left - count);
                 Guarded<uint16_t> color(size, true), depth(size, true);
                 const uint16_t z = uint16_t(rng());
-                const int pattern = round % 4;  // all pass, all fail, mixed, ties
-                for (size_t k = 0; k < size; ++k) {
-                    color.data[k] = uint16_t(rng());
-                    const uint16_t above = z == 65535 ? z : uint16_t(z + 1 + rng() % 9);
-                    const uint16_t below = z == 0 ? z : uint16_t(z - 1 - rng() % 9);
-                    depth.data[k] = pattern == 0   ? above
-                                    : pattern == 1 ? below
-                                    : pattern == 2 ? (rng() % 2 ? above : below)
-                                                   : z;
-                }
+                fill(rng, color.data, depth.data, size, z, round % 4);
                 const std::vector<uint16_t> color0(color.data, color.data + size);
                 const std::vector<uint16_t> depth0(depth.data, depth.data + size);
                 const size_t corner = size_t(first_row) * pitch + left;

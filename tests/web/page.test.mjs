@@ -388,7 +388,8 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     }
     const result = await page.evaluate(() => ({
       latencies: sternhatz.sound.latencies, parts: sternhatz.sound.parts,
-      lateStarts: sternhatz.sound.lateStarts, dropouts: sternhatz.sound.dropouts,
+      lateStarts: sternhatz.sound.lateStarts, queueLows: sternhatz.sound.queueLows,
+      dropouts: sternhatz.sound.dropouts,
       underruns: sternhatz.sound.underruns, device: sternhatz.sound.outputLatencyMs,
       margin: sternhatz.sound.marginMs(), frames: sternhatz.frame, gaps: sternhatz.frameGaps,
       stalls: sternhatz.sound.stalls, ended: sternhatz.ended, boxes: sternhatz.messageBoxes,
@@ -417,6 +418,7 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     const p95 = percentile(result.latencies, 0.95);
     const gap95 = percentile(result.gaps, 0.95);
     const queued50 = percentile(result.parts.map((p) => p.queued), 0.5);
+    const low50 = percentile(result.queueLows, 0.5);
     // A page that sent no sound for longer than this (it stood still), or an
     // audio thread held up as long, outlasts any queue worth having: a
     // dropout then is the machine's.
@@ -425,36 +427,42 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     console.log(`press-to-sound over ${result.latencies.length} shots: p50 ${ms(p50)} ms, ` +
       `p95 ${ms(p95)} ms, max ${ms(Math.max(...result.latencies))} ms (the sound device adds ` +
       `${ms(result.device)} ms); medians from the press: key read ${median('read')} ms, mixed ` +
-      `${median('mixed')} ms, then ${median('queued')} ms of sound in front of it; ` +
+      `${median('mixed')} ms, then ${median('queued')} ms of sound in front of it; the queue ` +
+      `kept for late frames: median low ${ms(low50)} ms, margin ${result.margin} ms; ` +
       `${result.lateStarts} sounds began late; dropouts ${result.dropouts} (in stalls of ` +
       `${result.stalls.map((x) => x.toFixed(0)).join(', ') || '-'} ms: no new sound, or the ` +
       `audio thread held up; the output ran dry ` +
       `${result.underruns} times in all); ${result.frames} frames, frame gap p50 ` +
-      `${ms(percentile(result.gaps, 0.5))} ms, p95 ${ms(gap95)} ms; margin ${result.margin} ms; ` +
+      `${ms(percentile(result.gaps, 0.5))} ms, p95 ${ms(gap95)} ms; ` +
       `load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores; of ${shots} sounds ` +
       `after silence in the last 10 s, ${whole} were the runner's laser to the sample`);
     assert.equal(result.ended, false);
     assert.deepEqual(result.boxes, []);
     assert.deepEqual(problems, []);
     await page.close();
-    // How soon a sound follows its key depends on the machine as much as on
-    // the page, so the test holds what the page decides, with room for a
-    // loaded machine: a new sound is laid over the queue a little ahead of
-    // what plays (the browser's base latency and 2 ms), not behind the queue's
-    // margin (40 ms more); the median shot is heard within 40 ms (about 28 ms
-    // on a loaded 2-core machine: the frame that reads the key, its work, the
-    // lead, the browser's piece; a sound behind the margin or a frame later
-    // would be 45 ms and more); and when the browser kept its frames, the
-    // 95th percentile within 50 ms. A dropout while the page kept sending
-    // sound and the audio thread kept rendering is the page's: the queue
-    // outlasts a late frame.
+    // How soon a sound follows its key, and whether the machine lets the
+    // sound run dry, depend on the machine as much as on the page. The test
+    // holds what the page decides, with room for a loaded machine (figures
+    // from load 7-10 on 2 cores):
+    // - a new sound is laid over the queue a little ahead of what plays (the
+    //   base latency and 2 ms: 12.5 ms), not behind the queue (50 ms);
+    // - the queue really holds the margin for late frames: its median low is
+    //   about 50 ms (while the page miscounted what was played, it was 6-26 ms);
+    // - the median shot is heard within 40 ms (29-31 ms; behind the queue or a
+    //   frame later it would be 45 ms and more);
+    // - when the browser kept its frames, the 95th percentile within 50 ms;
+    // - at most two dropouts a minute in stalls shorter than 50 ms: the queue
+    //   outlasts those, but a loaded machine still brings one now and then
+    //   (0-1 a minute at load 6-10); a queue that is short or miscounted
+    //   fails the checks above first.
     assert.ok(result.latencies.length >= 20, `only ${result.latencies.length} shots measured`);
     // Other sounds (a hit, a rocket) may join a shot, but many stand alone.
     assert.ok(whole >= 5, `${whole} of ${shots} sounds were the laser, whole`);
     assert.ok(queued50 <= 20, `${ms(queued50)} ms of sound queued in front of a new one`);
+    assert.ok(low50 >= 30, `the queue's median low is ${ms(low50)} ms`);
     assert.ok(p50 <= 40, `press-to-sound p50 ${ms(p50)} ms`);
     if (gap95 <= 20) assert.ok(p95 <= 50, `press-to-sound p95 ${ms(p95)} ms with the frames kept`);
-    assert.equal(pageDropouts, 0, `dropouts in stalls shorter than ${kStall} ms`);
+    assert.ok(pageDropouts <= 2, `${pageDropouts} dropouts in stalls shorter than ${kStall} ms`);
   });
 
   test('switching to another tab ends the game as losing the focus does, with a clear line',
