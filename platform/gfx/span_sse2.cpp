@@ -3,7 +3,9 @@
 // needs no flags of its own.
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
+#if defined(__SSE2__)  // not in the browser's build without wasm SIMD
 #include "platform/gfx/span_lanes.h"
+#endif
 
 namespace gfx::span {
 
