@@ -2,7 +2,8 @@
 # Builds the game for the browser: installs Emscripten when it is missing
 # (apt-get, with sudo when not root), compiles the game over the browser
 # backend and writes the page into build-web/ (index.html beside game.js,
-# game.wasm and game.data, the game's files). With --bench it also builds the
+# game.wasm and game.data, the game's files, and game-nosimd.* for browsers
+# without wasm SIMD). With --bench it also builds the
 # render benchmark of bench/ for the browser (bench.html beside the page).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -18,7 +18,8 @@ bool has(Level level) {
         default: return true;
     }
 #elif defined(__wasm_simd128__)
-    // The browser build with wasm SIMD: the SSE2 kernels compile to it.
+    // The browser build with wasm SIMD: its own kernels (span_wasm.cpp) stand
+    // at the SSE2 level.
     return level <= kSse2;
 #else
     return level == kScalar;

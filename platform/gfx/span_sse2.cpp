@@ -4,7 +4,7 @@
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__)  // not in the browser's build without wasm SIMD
 #include "platform/gfx/span_lanes.h"
 #endif
 

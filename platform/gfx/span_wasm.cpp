@@ -1,11 +1,11 @@
 // The browser build's span kernels, in wasm SIMD: eight pixels in the 16-bit
 // lanes of a v128, pixel by pixel what the rasterizer's scalar loop gives.
-// They stand at the SSE2 level there. Unlike the SSE2 file compiled for wasm
-// they avoid what wasm has no single instruction for (the high half of a
-// 16-bit product is three) and take a texel's channels apart with two
-// shuffles. Copying runs stay with the scalar loop, as at the SSE2 level:
-// eight lanes of them, the narrowed texels read lane by lane or narrowed
-// from the texels, were measured slower than the loop.
+// They stand at the SSE2 level there, the blended run in place of the SSE2
+// file's: it avoids what wasm has no single instruction for (the high half of
+// a 16-bit product is three) and takes a texel's channels apart with two
+// shuffles. Copying runs of single rows stay with the scalar loop, as at the
+// SSE2 level: eight lanes of them, the narrowed texels read lane by lane or
+// narrowed from the texels, were measured slower than the loop.
 #include "platform/gfx/span.h"
 
 #if defined(__wasm_simd128__)
@@ -108,17 +108,21 @@ int blend_row_x8(const Row& r) {
     return i < count ? i : count;
 }
 
-constexpr Kernels kWasmSet = {
-    {{nullptr, nullptr, blend_row_x8<false>}, {nullptr, nullptr, blend_row_x8<true>}},
-    {0, 0, 1},
-    {}};
-
 }  // namespace
 #endif
 
 const Kernels* wasm_kernels() {
 #if defined(__wasm_simd128__)
-    return &kWasmSet;
+    // The SSE2 level's whole-rectangle kernels as Emscripten's SSE2 header
+    // compiles them (when the build has -msse2), with this file's blended runs.
+    static const Kernels set = [] {
+        Kernels k = sse2_kernels() != nullptr ? *sse2_kernels() : Kernels{};
+        k.run[0][kMix] = blend_row_x8<false>;
+        k.run[1][kMix] = blend_row_x8<true>;
+        k.min_count[kMix] = 1;
+        return k;
+    }();
+    return &set;
 #else
     return nullptr;
 #endif
