@@ -45,9 +45,8 @@ inline __m512i across_four(const int16_t* const from[4], const int16_t* weights,
         four = _mm512_inserti32x4(four, load128(from[3] + 8 * k), 3);
         const __m512i mixed = _mm512_unpacklo_epi16(four, _mm512_bsrli_epi128(four, 8));
         // Columns x and x + 1 share one run of sixteen weights, x + 2 and x + 3 the next.
-        const __m512i w = _mm512_inserti64x4(
-            _mm512_zextsi256_si512(load256(weights + 16 * k)),
-            load256(weights + size_t(pairs) * 16 + 16 * k), 1);
+        const __m512i w = _mm512_inserti64x4(_mm512_zextsi256_si512(load256(weights + 16 * k)),
+                                             load256(weights + size_t(pairs) * 16 + 16 * k), 1);
         sum = _mm512_add_epi32(sum, _mm512_madd_epi16(mixed, w));
     }
     return _mm512_srai_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(8 - 32768 * 16)), 4);

@@ -862,8 +862,8 @@ bool needs_perspective(const Vertex* const in[3], const Shade& shade) {
 
 // The attributes of a triangle without perspective correction at the pixel
 // (cx, cy), from the planes through its corners.
-Attributes affine_attributes(const Vertex* const in[3], const ScreenTriangle& t,
-                             const Shade& shade, bool textured, double cx, double cy) {
+Attributes affine_attributes(const Vertex* const in[3], const ScreenTriangle& t, const Shade& shade,
+                             bool textured, double cx, double cy) {
     const PlaneSetup plane(t);
     const Plane pz = plane(t.zq);
     const double zscale = 65535.0 * kOne;
@@ -951,7 +951,6 @@ bool halves_of_rectangle(const ScreenTriangle& a, const ScreenTriangle& b, const
     r.r1 = std::min<int64_t>(int64_t(vp.y) + vp.height - 1, ceil_div(y1, kSub) - 1);
     return true;
 }
-
 
 }  // namespace
 
@@ -1060,8 +1059,8 @@ void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Sh
 // gets the value its triangle gives it: the start value plus whole steps, in
 // integers. They are compared as the doubles they are made from: equal
 // doubles give equal integers, and a pair whose doubles differ is drawn as
-// two triangles even where the integers would have agreed. The triangles share no pixel, so the order of the writes does
-// not change the result either.
+// two triangles even where the integers would have agreed. The triangles share no pixel, so the
+// order of the writes does not change the result either.
 bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade) {
     for (int i = 0; i < 6; ++i)
         if ((i < 3 || repeats[i - 3] < 0) && outcode(in[i]) != 0)

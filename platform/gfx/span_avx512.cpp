@@ -196,8 +196,8 @@ bool block16(const Block& b) {
         const size_t start = size_t(tv >> kFrac) * b.tex_w;
         int k = 0;
         for (; k + 1 < groups; k += 2)
-            draw_pair<kDepth, kOp>(g[k], g[k + 1], b.argb + start, b.rgb565 + start,
-                                   color + 16 * k, depth + 16 * k, dvec32, b.alpha);
+            draw_pair<kDepth, kOp>(g[k], g[k + 1], b.argb + start, b.rgb565 + start, color + 16 * k,
+                                   depth + 16 * k, dvec32, b.alpha);
         if (k < groups)
             draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color + 16 * k,
                                     depth + 16 * k, dvec, b.alpha);

@@ -4,8 +4,8 @@
 // much is missing). A sound the frame started does not wait behind the
 // queue: it is mixed on its own over the part of the queue the audio thread
 // has not reached yet, so it is heard a few milliseconds later however long
-// the margin. On the virtual clock it mixes that frame's clock step instead. When a frame is late and the
-// queue runs low, the page has the mix topped up between frames. Browsers start sound only
+// the margin. On the virtual clock it mixes that frame's clock step instead. When a frame is late
+// and the queue runs low, the page has the mix topped up between frames. Browsers start sound only
 // after the player has pressed a key or clicked; until then the page drops
 // what is mixed by the clock, so sounds still run their course in time.
 #include <emscripten.h>
