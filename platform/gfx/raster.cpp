@@ -267,7 +267,13 @@ constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
 // the texel to its neighbour below.
 constexpr double kTexelTieBias = 1024.0;  // 2^-14 texel
 
-inline int64_t fixed_value(double v) { return to_int(std::clamp(v, -kMaxValue, kMaxValue)); }
+// to_int of a value already clamped far inside 64 bits: only NaN (which
+// std::clamp passes through) needs its test.
+inline int64_t clamped_to_int(double v) { return v == v ? int64_t(v) : 0; }
+
+inline int64_t fixed_value(double v) {
+    return clamped_to_int(std::clamp(v, -kMaxValue, kMaxValue));
+}
 // The nearest integer, halves to even, as std::nearbyint gives it in the
 // default rounding mode, for |v| < 2^51, without the library call: adding
 // 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds.
@@ -276,7 +282,9 @@ inline double round_to_even(double v) {
     return (v + kShift) - kShift;
 }
 
-inline int64_t fixed_step(double v) { return to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep))); }
+inline int64_t fixed_step(double v) {
+    return clamped_to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep)));
+}
 
 // One horizontal run of pixels and the attributes at its first pixel centre.
 struct Span {
@@ -682,7 +690,8 @@ bool draw_block(const Shade& s, const Walk& w) {
                         w.v,
                         w.vy,
                         depth_value(w.z),
-                        s.sprite_alpha};
+                        s.sprite_alpha,
+                        int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - w.col0)};
     return kernel(b);
 }
 

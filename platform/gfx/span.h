@@ -55,6 +55,9 @@ struct Block {
     int64_t tu, dtu, tv, dtv;
     uint16_t z;
     uint32_t alpha;
+    // Pixels from the first of a row to the end of its buffer rows (0: not
+    // known): a kernel may read and write back pixels past the row there.
+    int room;
 };
 
 // Draws the whole block and answers true, or draws nothing and answers false

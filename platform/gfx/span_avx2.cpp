@@ -17,6 +17,8 @@
 // This file alone is built with AVX2 enabled, so it includes nothing with
 // inline functions of the rest of the program (the linker could keep this
 // file's copy of them) and keeps its own helpers file-local.
+#include <algorithm>
+
 #include "platform/gfx/span.h"
 
 #if defined(__AVX2__)
@@ -119,11 +121,13 @@ struct Group {
 
 // The group whose halves start at pixels first0 and first1 (first0 + 8 at
 // most), where the pixels before done are drawn already; two_rows: the
-// halves lie in different rows.
+// halves lie in different rows. Lanes past the row's last pixel are off and
+// read its texel.
 void make_group(Group& g, const Block& b, int first0, int first1, int done, bool two_rows) {
     g.first[0] = first0;
     g.first[1] = first1;
     const int d = first1 - first0;
+    const int last = b.count - 1 - first0;  // the row's last pixel, from first0
     // Texel coordinates from the group's first pixel on: the lanes' offsets
     // (below 16 steps) fit 32 bits.
     const int64_t tu = b.tu + b.dtu * first0;
@@ -131,7 +135,8 @@ void make_group(Group& g, const Block& b, int first0, int first1, int done, bool
     int32_t shift[4];  // from base to each quarter's window
     for (int q = 0; q < 4; ++q) {
         const int p = (q < 2 ? 0 : d) + 4 * (q % 2);
-        const int64_t t0 = (tu + b.dtu * p) >> kFrac, t3 = (tu + b.dtu * (p + 3)) >> kFrac;
+        const int64_t t0 = (tu + b.dtu * std::min(p, last)) >> kFrac,
+                      t3 = (tu + b.dtu * std::min(p + 3, last)) >> kFrac;
         // The window starts at the quarter's lowest texel, or 8 texels before
         // the row's end (every texel lies in the row and the row has 8 or more).
         const int64_t low = t0 < t3 ? t0 : t3;
@@ -142,8 +147,9 @@ void make_group(Group& g, const Block& b, int first0, int first1, int done, bool
     const __m256i frac = _mm256_set1_epi32(int32_t(tu & ((int64_t(1) << kFrac) - 1)));
     const __m256i step = _mm256_set1_epi32(int32_t(b.dtu));
     auto pick = [&](int p, int s0, int s1) {
-        const __m256i pos =
-            _mm256_setr_epi32(p, p + 1, p + 2, p + 3, d + p, d + p + 1, d + p + 2, d + p + 3);
+        const __m256i pos = _mm256_min_epi32(
+            _mm256_setr_epi32(p, p + 1, p + 2, p + 3, d + p, d + p + 1, d + p + 2, d + p + 3),
+            _mm256_set1_epi32(last));
         const __m256i texel =
             _mm256_srai_epi32(_mm256_add_epi32(frac, _mm256_mullo_epi32(pos, step)), kFrac);
         return _mm256_add_epi32(texel, _mm256_setr_epi32(s0, s0, s0, s0, s1, s1, s1, s1));
@@ -171,7 +177,8 @@ void make_group(Group& g, const Block& b, int first0, int first1, int done, bool
                                            int16_t(d + 5), int16_t(d + 6), int16_t(d + 7)));
     const __m256i low_half = _mm256_setr_epi64x(-1, -1, two_rows ? -1 : 0, two_rows ? -1 : 0);
     g.on = _mm256_and_si256(
-        _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(done - 1))),
+        _mm256_and_si256(_mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(done - 1))),
+                         _mm256_cmpgt_epi16(_mm256_set1_epi16(int16_t(b.count)), pixel)),
         _mm256_or_si256(low_half,
                         _mm256_cmpgt_epi16(pixel, _mm256_set1_epi16(int16_t(first0 + 7)))));
 }
@@ -258,18 +265,25 @@ bool block16(const Block& b) {
     // pixels of two rows make one group (drawn after both rows' other
     // groups, with the lanes they drew off).
     const bool paired = done > 0 && b.count - done <= 8 && done < b.count;
+    // The last pixels go from done on where the rows have room for the whole
+    // group (its lanes past the row write back what they read). Otherwise the
+    // group ends at the row's last pixel and overlaps pixels drawn before;
+    // that costs more, as its loads wait for the overlapping stores.
+    const bool room = b.room >= done + (paired ? 8 : 16);
     for (int first = 0; first < done; first += 16)
         make_group(g[groups++], b, first, first + 8, 0, false);
     if (paired) {
-        make_group(g[groups], b, b.count - 8, b.count - 8, done, true);
+        const int first = room ? done : b.count - 8;
+        make_group(g[groups], b, first, first, done, true);
     } else if (done == 0) {
-        // Narrower than sixteen: the halves overlap, the high half draws only
-        // the pixels past the low one.
-        make_group(g[groups++], b, 0, b.count - 8, 0, false);
+        // Narrower than sixteen: without room the halves overlap, the high
+        // half draws only the pixels past the low one.
+        make_group(g[groups++], b, 0, room ? 8 : b.count - 8, 0, false);
     } else if (done < b.count) {
-        // A group ending at the row's last pixel, drawn after the others,
-        // with the lanes they drew off.
-        make_group(g[groups++], b, b.count - 16, b.count - 8, done, false);
+        // Without room, a group ending at the row's last pixel, drawn after
+        // the others, with the lanes they drew off.
+        const int first = room ? done : b.count - 16;
+        make_group(g[groups++], b, first, first + 8, done, false);
     }
     const __m256i dvec = _mm256_set1_epi16(int16_t(b.z));
     Rows at{nullptr, nullptr, b.color, b.depth};

@@ -8,7 +8,7 @@
 
 #if defined(__AVX2__)
 #include <immintrin.h>
-#else
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 

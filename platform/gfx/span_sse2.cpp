@@ -3,6 +3,7 @@
 // needs no flags of its own.
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
+
 #if defined(__SSE2__)  // not in the browser's build without wasm SIMD
 #include "platform/gfx/span_lanes.h"
 #endif
@@ -89,9 +90,11 @@ struct Group {
 void make_group(Group& g, const Block& b, int first, int done) {
     g.first = first;
     alignas(16) int16_t on[8];
+    // Lanes past the row's last pixel are off and read its texel.
     for (int j = 0; j < 8; ++j) {
-        g.texel[j] = int32_t((b.tu + b.dtu * (first + j)) >> kFrac);
-        on[j] = int16_t(first + j >= done ? -1 : 0);
+        const int pixel = first + j < b.count ? first + j : b.count - 1;
+        g.texel[j] = int32_t((b.tu + b.dtu * pixel) >> kFrac);
+        on[j] = int16_t(first + j >= done && first + j < b.count ? -1 : 0);
     }
     g.on = _mm_load_si128(reinterpret_cast<const __m128i*>(on));
 }
@@ -154,10 +157,13 @@ bool block8(const Block& b) {
     Group g[kMaxGroups];
     int groups = 0;
     for (int first = 0; first + 8 <= b.count; first += 8) make_group(g[groups++], b, first, 0);
-    // The last pixels: a group ending at the row's last pixel, drawn after the
-    // others, with the lanes they drew off.
+    // The last pixels: from done on where the rows have room for the whole
+    // group (its lanes past the row write back what they read); otherwise a
+    // group ending at the row's last pixel, drawn after the others, with the
+    // lanes they drew off. That costs more, as its loads wait for the
+    // overlapping stores.
     const int done = b.count / 8 * 8;
-    if (done < b.count) make_group(g[groups++], b, b.count - 8, done);
+    if (done < b.count) make_group(g[groups++], b, b.room >= done + 8 ? done : b.count - 8, done);
     const __m128i dvec = _mm_set1_epi16(int16_t(b.z));
     const __m128i alpha = _mm_set1_epi16(int16_t(b.alpha));
     const __m128i inv_a = _mm_set1_epi16(int16_t(255 - b.alpha));

@@ -230,13 +230,18 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 const int left = pick(0, 5);
                 const int pitch = left + count + extra + (round % 4 == 0 ? 0 : pick(0, 9));
                 const int first_row = pick(0, 2);
-                const size_t size = size_t(pitch) * (first_row + rows) - (pitch - left - count);
+                // Pixels after the last row's end, as far as the next row would go.
+                const int slack = std::min(pick(0, 20), pitch - left - count);
+                const size_t size =
+                    size_t(pitch) * (first_row + rows) - (pitch - left - count) + slack;
                 Guarded<uint16_t> color(size, true), depth(size, true);
                 const uint16_t z = uint16_t(rng());
                 fill(rng, color.data, depth.data, size, z, round % 4);
                 const std::vector<uint16_t> color0(color.data, color.data + size);
                 const std::vector<uint16_t> depth0(depth.data, depth.data + size);
                 const size_t corner = size_t(first_row) * pitch + left;
+                // The rows' room to the end of their buffers, or not known.
+                const int room = round % 3 == 1 ? 0 : count + slack;
                 const uint32_t alpha = op == span::kMix ? kMixAlpha[rng() % 6] : 255;
                 const span::Block b{tex.data,
                                     narrow.data,
@@ -252,7 +257,8 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                                     tv,
                                     dtv,
                                     z,
-                                    alpha};
+                                    alpha,
+                                    room};
                 if (!kernel(b)) {
                     ASSERT_EQ(std::vector<uint16_t>(color.data, color.data + size), color0);
                     ASSERT_EQ(std::vector<uint16_t>(depth.data, depth.data + size), depth0);
