@@ -1,7 +1,7 @@
 // The browser build's span kernels, in wasm SIMD: eight pixels in the 16-bit
 // lanes of a v128, pixel by pixel what the rasterizer's scalar loop gives.
-// They stand at the SSE2 level there, the blended run in place of the SSE2
-// file's: it avoids what wasm has no single instruction for (the high half of
+// They stand at the SSE2 level there. The blended run, unlike the SSE2 file's,
+// avoids what wasm has no single instruction for (the high half of
 // a 16-bit product is three) and takes a texel's channels apart with two
 // shuffles. Copying runs of single rows stay with the scalar loop, as at the
 // SSE2 level: eight lanes of them, the narrowed texels read lane by lane or
@@ -113,15 +113,13 @@ int blend_row_x8(const Row& r) {
 
 const Kernels* wasm_kernels() {
 #if defined(__wasm_simd128__)
-    // The SSE2 level's whole-rectangle kernels as Emscripten's SSE2 header
-    // compiles them (when the build has -msse2), with this file's blended runs.
-    static const Kernels set = [] {
-        Kernels k = sse2_kernels() != nullptr ? *sse2_kernels() : Kernels{};
-        k.run[0][kMix] = blend_row_x8<false>;
-        k.run[1][kMix] = blend_row_x8<true>;
-        k.min_count[kMix] = 1;
-        return k;
-    }();
+    // The SSE2 level's whole-rectangle kernels, compiled through Emscripten's
+    // SSE2 header, were measured slower in the browser than the scalar loop
+    // (1472 against 1272 us a heaviest frame): rectangles go row by row here.
+    static constexpr Kernels set = {
+        {{nullptr, nullptr, blend_row_x8<false>}, {nullptr, nullptr, blend_row_x8<true>}},
+        {0, 0, 1},
+        {}};
     return &set;
 #else
     return nullptr;
