@@ -45,7 +45,9 @@ inline v128_t load8_argb(const uint32_t* argb, const Texels& tx, v128_t* hi16) {
 
 // (x + (x >> 8)) >> 8 for x < 2^16: round(x / 255) after adding 128, and
 // equal to (x * 257) >> 16.
-inline v128_t div255(v128_t x) { return wasm_u16x8_shr(wasm_i16x8_add(x, wasm_u16x8_shr(x, 8)), 8); }
+inline v128_t div255(v128_t x) {
+    return wasm_u16x8_shr(wasm_i16x8_add(x, wasm_u16x8_shr(x, 8)), 8);
+}
 
 // pixel::blend for eight pixels: texel channels (8 bits in 16-bit lanes) over
 // the destination pixels at a constant alpha.
@@ -62,13 +64,13 @@ inline v128_t blend8(v128_t r, v128_t g, v128_t b, uint32_t alpha, v128_t dst) {
     // x = s*a + d*(255-a) + 128 <= 65153, rounded to 8 bits, then narrowed
     // as (c*n + 127) / 255 = div255(c*n + 128).
     auto mix = [&](v128_t sc, v128_t dc, int n) {
-        const v128_t c = div255(wasm_i16x8_add(
-            wasm_i16x8_add(wasm_i16x8_mul(sc, a), wasm_i16x8_mul(dc, inv_a)), k128));
+        const v128_t c = div255(
+            wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(sc, a), wasm_i16x8_mul(dc, inv_a)), k128));
         return div255(wasm_i16x8_add(wasm_i16x8_mul(c, wasm_i16x8_splat(int16_t(n))), k128));
     };
-    return wasm_v128_or(wasm_v128_or(wasm_i16x8_shl(mix(r, dr, 31), 11),
-                                     wasm_i16x8_shl(mix(g, dg, 63), 5)),
-                        mix(b, db, 31));
+    return wasm_v128_or(
+        wasm_v128_or(wasm_i16x8_shl(mix(r, dr, 31), 11), wasm_i16x8_shl(mix(g, dg, 63), 5)),
+        mix(b, db, 31));
 }
 
 // Eight pixels of a blended run at a time.

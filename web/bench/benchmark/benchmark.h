@@ -2,9 +2,8 @@
 // the browser build, where the library is not available: State with its
 // range-for loop, range(), SetLabel(), counters, DoNotOptimize, BENCHMARK(...)
 // with Unit() and DenseRange(), and BENCHMARK_MAIN() with a plain-text
-// --benchmark_filter and --benchmark_min_time=Nx. Each case runs until it has taken half a second; the
-// mean per iteration is printed, as the library prints it, with the counters
-// after it.
+// --benchmark_filter and --benchmark_min_time=Nx. Each case runs until it has taken half a second;
+// the mean per iteration is printed, as the library prints it, with the counters after it.
 #pragma once
 
 #include <emscripten.h>
