@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/pixel.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -103,16 +104,11 @@ Screen smooth_reference(const std::vector<uint16_t>& frame, uint32_t fw, uint32_
 // loops alone, then puts the variable back.
 template <class Body>
 void on_every_level(Body body) {
-    const char* old = std::getenv("STERNHATZ_SPANS");
-    const std::string saved = old ? old : "";
+    const testenv::Kept kept("STERNHATZ_SPANS");
     for (const char* level : {"avx512", "avx2", "sse2", "scalar"}) {
         setenv("STERNHATZ_SPANS", level, 1);
         body(level);
     }
-    if (old)
-        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
-    else
-        unsetenv("STERNHATZ_SPANS");
 }
 
 TEST(FrameScale, SmoothScalingIsThePlainFilterExactlyOnEveryLevel) {

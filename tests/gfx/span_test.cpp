@@ -12,6 +12,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/gfx/pixel.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -295,8 +296,7 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
 }
 
 TEST(Span, TheEnvironmentKeepsTheLevelDown) {
-    const char* old = std::getenv("STERNHATZ_SPANS");
-    const std::string saved = old ? old : "";
+    const testenv::Kept kept("STERNHATZ_SPANS");
     unsetenv("STERNHATZ_SPANS");
     const span::Level widest = span::choose();
     struct {
@@ -312,10 +312,6 @@ TEST(Span, TheEnvironmentKeepsTheLevelDown) {
         EXPECT_EQ(span::choose(), c.want) << c.asked;
         EXPECT_EQ(span::choose() == span::kScalar, span::kernels(span::choose()) == nullptr);
     }
-    if (old)
-        setenv("STERNHATZ_SPANS", saved.c_str(), 1);
-    else
-        unsetenv("STERNHATZ_SPANS");
 }
 
 // Whole draws through the device: every level gives the frame and depth
