@@ -8,7 +8,9 @@
 #if defined(__AVX512F__) && defined(__AVX512BW__)
 // GCC 12's AVX-512 shifts, inserts and permutations start from a deliberately
 // undefined register, which its own warning then reports.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 

@@ -11,7 +11,9 @@
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
 // GCC 12's AVX-512 shifts and narrowings start from a deliberately undefined
 // register, which its own warning then reports.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "platform/gfx/span_lanes.h"
 #endif
 
