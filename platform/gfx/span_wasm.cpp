@@ -52,27 +52,35 @@ inline v128_t div255(v128_t x) {
 }
 
 // pixel::blend for eight pixels: texel channels (8 bits in 16-bit lanes) over
-// the destination pixels at a constant alpha.
+// the destination pixels at a constant alpha. Every step is a 16-bit
+// multiply, add, shift or mask (wasm has no high half of a product):
+// - the destination's fields widen as r5 * 8 + r5 / 4 = (r5 * 33) >> 2 and
+//   g6 * 4 + g6 / 16 = (g6 * 65) >> 4;
+// - x = s*a + d*(255-a) + 128 <= 65153 is rounded to 8 bits by div255;
+// - the 8-bit c narrows as (c*31 + 127) / 255 = (c*249 + 1014) >> 11 and
+//   (c*63 + 127) / 255 = (c*253 + 505) >> 10, equal for every c in 0..255,
+//   the shifts folded into the packing where they can be.
 inline v128_t blend8(v128_t r, v128_t g, v128_t b, uint32_t alpha, v128_t dst) {
     const v128_t a = wasm_i16x8_splat(int16_t(alpha));
     const v128_t inv_a = wasm_i16x8_splat(int16_t(255 - alpha));
     const v128_t k128 = wasm_i16x8_splat(128);
-    const v128_t r5 = wasm_u16x8_shr(dst, 11);
-    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(dst, 5), wasm_i16x8_splat(63));
-    const v128_t b5 = wasm_v128_and(dst, wasm_i16x8_splat(31));
-    const v128_t dr = wasm_v128_or(wasm_i16x8_shl(r5, 3), wasm_u16x8_shr(r5, 2));
-    const v128_t dg = wasm_v128_or(wasm_i16x8_shl(g6, 2), wasm_u16x8_shr(g6, 4));
-    const v128_t db = wasm_v128_or(wasm_i16x8_shl(b5, 3), wasm_u16x8_shr(b5, 2));
-    // x = s*a + d*(255-a) + 128 <= 65153, rounded to 8 bits, then narrowed
-    // as (c*n + 127) / 255 = div255(c*n + 128).
-    auto mix = [&](v128_t sc, v128_t dc, int n) {
+    auto widen = [](v128_t field, int n, int shift) {
+        return wasm_u16x8_shr(wasm_i16x8_mul(field, wasm_i16x8_splat(int16_t(n))), shift);
+    };
+    const v128_t dr = widen(wasm_u16x8_shr(dst, 11), 33, 2);
+    const v128_t dg = widen(wasm_v128_and(wasm_u16x8_shr(dst, 5), wasm_i16x8_splat(63)), 65, 4);
+    const v128_t db = widen(wasm_v128_and(dst, wasm_i16x8_splat(31)), 33, 2);
+    // c*m + k for the narrowing of the mixed channel.
+    auto mix = [&](v128_t sc, v128_t dc, int m, int k) {
         const v128_t c = div255(
             wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(sc, a), wasm_i16x8_mul(dc, inv_a)), k128));
-        return div255(wasm_i16x8_add(wasm_i16x8_mul(c, wasm_i16x8_splat(int16_t(n))), k128));
+        return wasm_i16x8_add(wasm_i16x8_mul(c, wasm_i16x8_splat(int16_t(m))),
+                              wasm_i16x8_splat(int16_t(k)));
     };
-    return wasm_v128_or(
-        wasm_v128_or(wasm_i16x8_shl(mix(r, dr, 31), 11), wasm_i16x8_shl(mix(g, dg, 63), 5)),
-        mix(b, db, 31));
+    const v128_t r5 = wasm_v128_and(mix(r, dr, 249, 1014), wasm_i16x8_splat(int16_t(0xF800)));
+    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(mix(g, dg, 253, 505), 5), wasm_i16x8_splat(0x07E0));
+    const v128_t b5 = wasm_u16x8_shr(mix(b, db, 249, 1014), 11);
+    return wasm_v128_or(wasm_v128_or(r5, g6), b5);
 }
 
 // Eight pixels of a blended run at a time.
@@ -127,9 +135,12 @@ constexpr int kMaxGroups = 32;
 constexpr uint8_t kZeroByte = 0x80;
 
 struct Group {
-    int first;       // the pixel of lane 0
-    int window[2];   // where the texels of lanes 0-3 and 4-7 start in the texture row
-    v128_t on;       // the lanes that draw: a lane whose pixel an earlier group drew is off
+    int first;      // the pixel of lane 0
+    int window[2];  // where the texels of lanes 0-3 and 4-7 start in the texture row
+    // Copies only: all eight lanes read from window[0] (the step is below
+    // one texel or so), with the picks of half 0.
+    bool one;
+    v128_t on;  // the lanes that draw: a lane whose pixel an earlier group drew is off
     // [half][register of the half's argb window]: for blending, the half's
     // four texels as argb words; for keyed copies, their alpha bytes in the
     // half's 16-bit lanes.
@@ -142,33 +153,38 @@ struct Group {
 template <Op kOp>
 void make_group(Group& g, const Block& b, int first, int done) {
     g.first = first;
+    int64_t tex[8];
+    for (int j = 0; j < 8; ++j) {
+        const int pixel = first + j < b.count ? first + j : b.count - 1;
+        tex[j] = (b.tu + b.dtu * pixel) >> kFrac;
+    }
+    // A window starts at its lanes' lowest texel, or 8 texels before the
+    // row's end (every texel lies in the row and the row has 8 or more).
+    auto start_of = [&b](int64_t t0, int64_t t1) {
+        const int64_t low = t0 < t1 ? t0 : t1;
+        return int(low < int64_t(b.tex_w) - 8 ? low : int64_t(b.tex_w) - 8);
+    };
+    const int64_t spread = tex[7] > tex[0] ? tex[7] - tex[0] : tex[0] - tex[7];
+    g.one = kOp != kMix && spread < 8;
     alignas(16) uint8_t pick[2][2][16];
     alignas(16) uint8_t narrowed[2][16];
     for (int h = 0; h < 2; ++h) {
         for (int r = 0; r < 2; ++r)
             for (int k = 0; k < 16; ++k) pick[h][r][k] = kZeroByte;
         for (int k = 0; k < 16; ++k) narrowed[h][k] = kZeroByte;
-        int64_t tex[4];
-        for (int j = 0; j < 4; ++j) {
-            const int pixel = first + 4 * h + j < b.count ? first + 4 * h + j : b.count - 1;
-            tex[j] = (b.tu + b.dtu * pixel) >> kFrac;
-        }
-        // The window starts at the half's lowest texel, or 8 texels before the
-        // row's end (every texel lies in the row and the row has 8 or more).
-        const int64_t low = tex[0] < tex[3] ? tex[0] : tex[3];
-        const int64_t start = low < int64_t(b.tex_w) - 8 ? low : int64_t(b.tex_w) - 8;
-        g.window[h] = int(start);
-        for (int j = 0; j < 4; ++j) {
-            const int k = int(tex[j] - start);  // 0..7
-            const int lane = 4 * h + j;
-            narrowed[h][2 * lane] = uint8_t(2 * k);
-            narrowed[h][2 * lane + 1] = uint8_t(2 * k + 1);
-            uint8_t* const in = pick[h][k / 4];
-            if (kOp == kMix)
-                for (int byte = 0; byte < 4; ++byte) in[4 * j + byte] = uint8_t(4 * (k % 4) + byte);
-            else
-                in[2 * lane] = uint8_t(4 * (k % 4) + 3);
-        }
+    }
+    g.window[0] = g.one ? start_of(tex[0], tex[7]) : start_of(tex[0], tex[3]);
+    g.window[1] = g.one ? g.window[0] : start_of(tex[4], tex[7]);
+    for (int lane = 0; lane < 8; ++lane) {
+        const int h = g.one ? 0 : lane / 4, j = lane % 4;
+        const int k = int(tex[lane] - g.window[h]);  // 0..7
+        narrowed[h][2 * lane] = uint8_t(2 * k);
+        narrowed[h][2 * lane + 1] = uint8_t(2 * k + 1);
+        uint8_t* const in = pick[h][k / 4];
+        if (kOp == kMix)
+            for (int byte = 0; byte < 4; ++byte) in[4 * j + byte] = uint8_t(4 * (k % 4) + byte);
+        else
+            in[2 * lane] = uint8_t(4 * (k % 4) + 3);
     }
     for (int h = 0; h < 2; ++h) {
         g.narrowed[h] = wasm_v128_load(narrowed[h]);
@@ -195,6 +211,9 @@ template <bool kDepth, Op kOp>
     // Half h's argb window, register r.
     auto window = [&](int h, int r) { return wasm_v128_load(argb + g.window[h] + 4 * r); };
     auto picked = [&](int h, int r) { return wasm_i8x16_swizzle(window(h, r), g.pick[h][r]); };
+    auto narrowed = [&](int h) {
+        return wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[h]), g.narrowed[h]);
+    };
     const v128_t dst = wasm_v128_load(color + g.first);
     v128_t write = pass;
     v128_t value;
@@ -208,16 +227,19 @@ template <bool kDepth, Op kOp>
         write = wasm_v128_andnot(pass, wasm_i16x8_eq(wasm_u16x8_shr(ar, 8), zero));
         value = blend8(wasm_v128_and(ar, low8), wasm_u16x8_shr(gb, 8), wasm_v128_and(gb, low8),
                        alpha, dst);
+    } else if (g.one) {
+        if (kOp == kKeyed)
+            write = wasm_v128_andnot(
+                pass, wasm_i16x8_eq(wasm_v128_or(picked(0, 0), picked(0, 1)), zero));
+        // Copies take the narrowed texels as they are.
+        value = narrowed(0);
     } else {
         if (kOp == kKeyed) {
             const v128_t a = wasm_v128_or(wasm_v128_or(picked(0, 0), picked(0, 1)),
                                           wasm_v128_or(picked(1, 0), picked(1, 1)));
             write = wasm_v128_andnot(pass, wasm_i16x8_eq(a, zero));
         }
-        // Copies take the narrowed texels as they are.
-        value = wasm_v128_or(
-            wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[0]), g.narrowed[0]),
-            wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[1]), g.narrowed[1]));
+        value = wasm_v128_or(narrowed(0), narrowed(1));
     }
     wasm_v128_store(color + g.first, wasm_v128_bitselect(value, dst, write));
     if (kDepth) wasm_v128_store(depth + g.first, wasm_v128_bitselect(dvec, dst_depth, pass));
