@@ -51,6 +51,30 @@ inline v128_t div255(v128_t x) {
     return wasm_u16x8_shr(wasm_i16x8_add(x, wasm_u16x8_shr(x, 8)), 8);
 }
 
+}  // namespace
+
+// The constants of blend8's steps. V8 builds each v128.const anew where it
+// is used, inside a loop at every step. Read from memory that the compilers
+// cannot take for constant (it has external linkage; nothing writes it),
+// they are splatted once per run or rectangle and stay in registers or stack
+// slots.
+int16_t wasm_blend_steps[] = {128, 0xFF, 31, 63, 33, 65, 249, 1014, 253, 505, -0x0800, 0x07E0};
+
+namespace {
+
+// What blend8 works with, made once per run or rectangle: the alpha, and
+// the constants of the steps below.
+struct BlendLanes {
+    v128_t a, inv_a, k128, low8, k31, k63, k33, k65, k249, k1014, k253, k505, red, green;
+    explicit BlendLanes(uint32_t alpha)
+        : a(wasm_i16x8_splat(int16_t(alpha))), inv_a(wasm_i16x8_splat(int16_t(255 - alpha))) {
+        const int16_t* const v = wasm_blend_steps;
+        v128_t* const steps[] = {&k128, &low8, &k31,   &k63,  &k33, &k65,
+                                 &k249, &k1014, &k253, &k505, &red, &green};
+        for (int i = 0; i < 12; ++i) *steps[i] = wasm_v128_load16_splat(v + i);
+    }
+};
+
 // pixel::blend for eight pixels: texel channels (8 bits in 16-bit lanes) over
 // the destination pixels at a constant alpha. Every step is a 16-bit
 // multiply, add, shift or mask (wasm has no high half of a product):
@@ -60,27 +84,27 @@ inline v128_t div255(v128_t x) {
 // - the 8-bit c narrows as (c*31 + 127) / 255 = (c*249 + 1014) >> 11 and
 //   (c*63 + 127) / 255 = (c*253 + 505) >> 10, equal for every c in 0..255,
 //   the shifts folded into the packing where they can be.
-inline v128_t blend8(v128_t r, v128_t g, v128_t b, uint32_t alpha, v128_t dst) {
-    const v128_t a = wasm_i16x8_splat(int16_t(alpha));
-    const v128_t inv_a = wasm_i16x8_splat(int16_t(255 - alpha));
-    const v128_t k128 = wasm_i16x8_splat(128);
-    auto widen = [](v128_t field, int n, int shift) {
-        return wasm_u16x8_shr(wasm_i16x8_mul(field, wasm_i16x8_splat(int16_t(n))), shift);
+inline v128_t blend8(v128_t r, v128_t g, v128_t b, const BlendLanes& k, v128_t dst) {
+    const v128_t dr = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_shr(dst, 11), k.k33), 2);
+    const v128_t dg =
+        wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(dst, 5), k.k63), k.k65), 4);
+    const v128_t db = wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(dst, k.k31), k.k33), 2);
+    // c*m + n for the narrowing of the mixed channel.
+    auto mix = [&](v128_t sc, v128_t dc, v128_t m, v128_t n) {
+        const v128_t c = div255(wasm_i16x8_add(
+            wasm_i16x8_add(wasm_i16x8_mul(sc, k.a), wasm_i16x8_mul(dc, k.inv_a)), k.k128));
+        return wasm_i16x8_add(wasm_i16x8_mul(c, m), n);
     };
-    const v128_t dr = widen(wasm_u16x8_shr(dst, 11), 33, 2);
-    const v128_t dg = widen(wasm_v128_and(wasm_u16x8_shr(dst, 5), wasm_i16x8_splat(63)), 65, 4);
-    const v128_t db = widen(wasm_v128_and(dst, wasm_i16x8_splat(31)), 33, 2);
-    // c*m + k for the narrowing of the mixed channel.
-    auto mix = [&](v128_t sc, v128_t dc, int m, int k) {
-        const v128_t c = div255(
-            wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(sc, a), wasm_i16x8_mul(dc, inv_a)), k128));
-        return wasm_i16x8_add(wasm_i16x8_mul(c, wasm_i16x8_splat(int16_t(m))),
-                              wasm_i16x8_splat(int16_t(k)));
-    };
-    const v128_t r5 = wasm_v128_and(mix(r, dr, 249, 1014), wasm_i16x8_splat(int16_t(0xF800)));
-    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(mix(g, dg, 253, 505), 5), wasm_i16x8_splat(0x07E0));
-    const v128_t b5 = wasm_u16x8_shr(mix(b, db, 249, 1014), 11);
+    const v128_t r5 = wasm_v128_and(mix(r, dr, k.k249, k.k1014), k.red);
+    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(mix(g, dg, k.k253, k.k505), 5), k.green);
+    const v128_t b5 = wasm_u16x8_shr(mix(b, db, k.k249, k.k1014), 11);
     return wasm_v128_or(wasm_v128_or(r5, g6), b5);
+}
+
+// blend8 of eight texels, 0xGGBB of each in gb's lanes and 0xAARR in ar's.
+inline v128_t blend8(v128_t ar, v128_t gb, const BlendLanes& k, v128_t dst) {
+    return blend8(wasm_v128_and(ar, k.low8), wasm_u16x8_shr(gb, 8), wasm_v128_and(gb, k.low8), k,
+                  dst);
 }
 
 // Eight pixels of a blended run at a time.
@@ -94,7 +118,7 @@ int blend_row_x8(const Row& r) {
     const v128_t zero = wasm_i16x8_splat(0);
     const v128_t dvec = wasm_i16x8_splat(int16_t(r.z));
     const v128_t lane = wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7);
-    const v128_t low8 = wasm_i16x8_splat(0xFF);
+    const BlendLanes k(r.alpha);
     int i = 0;
     for (; i < count && i + 8 <= r.room; i += 8) {
         const int left = count - i;
@@ -112,8 +136,7 @@ int blend_row_x8(const Row& r) {
         const v128_t gb = load8_argb(argb, tx, &ar);
         // Texels with any alpha are opaque (colour-keyed images).
         const v128_t write = wasm_v128_andnot(pass, wasm_i16x8_eq(wasm_u16x8_shr(ar, 8), zero));
-        const v128_t out = blend8(wasm_v128_and(ar, low8), wasm_u16x8_shr(gb, 8),
-                                  wasm_v128_and(gb, low8), r.alpha, dst);
+        const v128_t out = blend8(ar, gb, k, dst);
         wasm_v128_store(color + i, wasm_v128_bitselect(out, dst, write));
         if (kDepth) wasm_v128_store(depth + i, wasm_v128_bitselect(dvec, dst_depth, pass));
     }
@@ -199,7 +222,8 @@ void make_group(Group& g, const Block& b, int first, int done) {
 template <bool kDepth, Op kOp>
 [[gnu::always_inline]] inline void draw_group(const Group& g, const uint32_t* argb,
                                               const uint16_t* rgb565, uint16_t* color,
-                                              uint16_t* depth, v128_t dvec, uint32_t alpha) {
+                                              uint16_t* depth, v128_t dvec,
+                                              const BlendLanes& k) {
     v128_t pass = g.on;
     v128_t dst_depth = pass;
     if (kDepth) {
@@ -222,11 +246,9 @@ template <bool kDepth, Op kOp>
         const v128_t t1 = wasm_v128_or(picked(1, 0), picked(1, 1));
         const v128_t ar = wasm_i16x8_shuffle(t0, t1, 1, 3, 5, 7, 9, 11, 13, 15);
         const v128_t gb = wasm_i16x8_shuffle(t0, t1, 0, 2, 4, 6, 8, 10, 12, 14);
-        const v128_t low8 = wasm_i16x8_splat(0xFF);
         // Texels with any alpha are opaque (colour-keyed images).
         write = wasm_v128_andnot(pass, wasm_i16x8_eq(wasm_u16x8_shr(ar, 8), zero));
-        value = blend8(wasm_v128_and(ar, low8), wasm_u16x8_shr(gb, 8), wasm_v128_and(gb, low8),
-                       alpha, dst);
+        value = blend8(ar, gb, k, dst);
     } else if (g.one) {
         if (kOp == kKeyed)
             write = wasm_v128_andnot(
@@ -261,17 +283,25 @@ bool block8(const Block& b) {
     if (done < b.count)
         make_group<kOp>(g[groups++], b, b.room >= done + 8 ? done : b.count - 8, done);
     const v128_t dvec = wasm_i16x8_splat(int16_t(b.z));
+    const BlendLanes lanes(b.alpha);
+    // The block's fields in locals: the compiler cannot tell that the stores
+    // into the buffers leave them alone.
+    const uint32_t* const argb = b.argb;
+    const uint16_t* const rgb565 = b.rgb565;
+    const size_t tex_w = b.tex_w, color_pitch = b.color_pitch, depth_pitch = b.depth_pitch;
+    const int rows = b.rows;
+    const int64_t dtv = b.dtv;
     uint16_t* color = b.color;
     uint16_t* depth = b.depth;
     int64_t tv = b.tv;
-    for (int row = 0; row < b.rows; ++row) {
-        const size_t start = size_t(tv >> kFrac) * b.tex_w;
+    for (int row = 0; row < rows; ++row) {
+        const size_t start = size_t(tv >> kFrac) * tex_w;
         for (int k = 0; k < groups; ++k)
-            draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color, depth, dvec,
-                                    b.alpha);
-        color += b.color_pitch;
-        depth += b.depth_pitch;
-        tv += b.dtv;
+            draw_group<kDepth, kOp>(g[k], argb + start, rgb565 + start, color, depth, dvec,
+                                    lanes);
+        color += color_pitch;
+        depth += depth_pitch;
+        tv += dtv;
     }
     return true;
 }
