@@ -163,8 +163,6 @@ public:
           rectangles_(&device.rectangle_quads_) {}
     Pipeline(SoftDevice& device, int64_t top, int64_t bottom, uint64_t* rectangles)
         : dev(device), top_(top), bottom_(bottom), rectangles_(rectangles) {}
-    // The cull mode the draw call was made with.
-    void set_cull_mode(uint32_t mode) { cull_mode_ = mode; }
     // Draws the recorded calls that reach into the band, in their order.
     void draw_batch(const raster::Batch& batch);
     // Brings World x View x Projection up to date after a transform changed.
@@ -196,7 +194,7 @@ private:
     SoftDevice& dev;
     int64_t top_, bottom_;            // the band's rows
     uint64_t* rectangles_ = nullptr;  // counts the quads drawn as one rectangle
-    uint32_t cull_mode_ = kCullCcw;
+    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
 };
 
 using raster::Pipeline;
