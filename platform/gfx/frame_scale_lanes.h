@@ -134,9 +134,9 @@ uint32_t down_columns(const int16_t* const* rows, const int16_t* weights, uint32
             s2 = O::add(s2, O::madd(O::unpacklo(a1, b1), w));
             s3 = O::add(s3, O::madd(O::unpackhi(a1, b1), w));
         }
-        const V low = O::packs(O::template sra<20>(s0), O::template sra<20>(s1));
-        const V high = O::packs(O::template sra<20>(s2), O::template sra<20>(s3));
-        O::store(out + x, O::in_order(O::packus(low, high)));
+        const V pixels = O::packus(O::packs(O::template sra<20>(s0), O::template sra<20>(s1)),
+                                   O::packs(O::template sra<20>(s2), O::template sra<20>(s3)));
+        O::store(out + x, O::in_order(pixels));
     }
     return x;
 }
