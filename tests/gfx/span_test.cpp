@@ -101,11 +101,49 @@ void fill(std::mt19937& rng, uint16_t* color, uint16_t* depth, size_t n, uint16_
     }
 }
 
+int between(std::mt19937& rng, int lo, int hi) { return int(rng() % uint32_t(hi - lo + 1)) + lo; }
+
+// A texture of n random texels, argb and narrowed, against the first or the
+// last of its unreadable pages.
+struct Texels {
+    Texels(std::mt19937& rng, size_t n, bool at_end) : argb(n, at_end), rgb565(n, at_end) {
+        fill(rng, argb.data, rgb565.data, n);
+    }
+    Guarded<uint32_t> argb;
+    Guarded<uint16_t> rgb565;
+};
+
+// A run inside one texture row of c, at about c's step: its step, its count
+// of pixels (at most longest) and its first texel, the run touching the row's
+// first or last texel now and then.
+struct Run {
+    int64_t dtu;
+    int count;
+    int64_t tu;
+};
+Run run_in_row(std::mt19937& rng, const Case& c, int round, int longest) {
+    Run run;
+    run.dtu = int64_t(c.step * kOne) + between(rng, -3, 3) * (c.step != 0);
+    const int64_t span_w = int64_t(c.tex_w) * kOne - 1;
+    const int64_t reach = run.dtu < 0 ? -run.dtu : run.dtu;
+    const int most = reach == 0 ? longest : int(std::min<int64_t>(longest, span_w / reach + 1));
+    run.count = between(rng, 1, most);
+    const int64_t length = reach * (run.count - 1);
+    run.tu = int64_t(rng() % uint64_t(span_w - length + 1));
+    if (round % 5 == 1) run.tu = 0;
+    if (round % 5 == 2) run.tu = span_w - length;
+    if (run.dtu < 0) run.tu += length;
+    return run;
+}
+
+// Pixels after a run to the end of its buffer's row, by round.
+constexpr int kExtra[] = {0, 0, 1, 3, 7, 15, 40};
+
 }  // namespace
 
 TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
     std::mt19937 rng(11);
-    auto pick = [&rng](int lo, int hi) { return int(rng() % uint32_t(hi - lo + 1)) + lo; };
+    auto pick = [&rng](int lo, int hi) { return between(rng, lo, hi); };
     int levels = 0;
     for (int level = span::kSse2; level < span::kLevels; ++level) {
         const span::Kernels* set = span::kernels(span::Level(level));
@@ -119,29 +157,15 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
                 const bool depth_test = (round / span::kOps) % 2 == 0;
                 const span::Kernel kernel = set->run[depth_test][op];
                 if (kernel == nullptr) continue;
-                // A run inside one texture row, touching its first or last texel
-                // now and then; the row first or last in its allocation.
-                const int64_t dtu = int64_t(c.step * kOne) + pick(-3, 3) * (c.step != 0);
-                const int64_t span_w = int64_t(c.tex_w) * kOne - 1;
-                const int64_t reach = dtu < 0 ? -dtu : dtu;
-                const int most = reach == 0 ? 70 : int(std::min<int64_t>(70, span_w / reach + 1));
-                const int count = pick(1, most);
-                const int64_t length = reach * (count - 1);
-                int64_t tu = int64_t(rng() % uint64_t(span_w - length + 1));
-                if (round % 5 == 1) tu = 0;
-                if (round % 5 == 2) tu = span_w - length;
-                if (dtu < 0) tu += length;
+                // The texture row first or last in its allocation.
+                const auto [dtu, count, tu] = run_in_row(rng, c, round, 70);
                 const uint32_t rows = 3;
                 const bool last_row = round % 2 == 1;
-                Guarded<uint32_t> tex(size_t(c.tex_w) * rows, last_row);
-                Guarded<uint16_t> narrow(size_t(c.tex_w) * rows, last_row);
-                fill(rng, tex.data, narrow.data, size_t(c.tex_w) * rows);
+                const Texels tex(rng, size_t(c.tex_w) * rows, last_row);
                 // The run in the last row of its buffers, ending at the row's end
                 // or a little before it.
-                const int extra =
-                    std::initializer_list<int>{0, 0, 1, 3, 7, 15, 40}.begin()[round % 7];
                 const int start = pick(0, 3);
-                const int width = start + count + extra;
+                const int width = start + count + kExtra[round % 7];
                 Guarded<uint16_t> color(width, true), depth(width, true);
                 const uint16_t z = uint16_t(rng());
                 fill(rng, color.data, depth.data, size_t(width), z, round % 4);
@@ -149,8 +173,8 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
                 const std::vector<uint16_t> depth0(depth.data, depth.data + width);
 
                 const size_t row0 = last_row ? (rows - 1) * c.tex_w : 0;
-                span::Row r{tex.data + row0,
-                            narrow.data + row0,
+                span::Row r{tex.argb.data + row0,
+                            tex.rgb565.data + row0,
                             color.data + start,
                             depth.data + start,
                             count,
@@ -185,7 +209,7 @@ TEST(Span, EveryLevelDrawsWhatTheScalarLoopDraws) {
 // then, and reads the texture's first or last texels.
 TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
     std::mt19937 rng(12);
-    auto pick = [&rng](int lo, int hi) { return int(rng() % uint32_t(hi - lo + 1)) + lo; };
+    auto pick = [&rng](int lo, int hi) { return between(rng, lo, hi); };
     int levels = 0;
     for (int level = span::kSse2; level < span::kLevels; ++level) {
         const span::Kernels* set = span::kernels(span::Level(level));
@@ -200,16 +224,7 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 const span::BlockKernel kernel = set->block[depth_test][op];
                 if (kernel == nullptr) continue;
                 const uint32_t tex_h = 1 + rng() % 24;
-                const int64_t dtu = int64_t(c.step * kOne) + pick(-3, 3) * (c.step != 0);
-                const int64_t span_w = int64_t(c.tex_w) * kOne - 1;
-                const int64_t reach = dtu < 0 ? -dtu : dtu;
-                const int most = reach == 0 ? 300 : int(std::min<int64_t>(300, span_w / reach + 1));
-                const int count = round % 3 == 0 ? pick(1, std::min(most, 40)) : pick(1, most);
-                const int64_t length = reach * (count - 1);
-                int64_t tu = int64_t(rng() % uint64_t(span_w - length + 1));
-                if (round % 5 == 1) tu = 0;
-                if (round % 5 == 2) tu = span_w - length;
-                if (dtu < 0) tu += length;
+                const auto [dtu, count, tu] = run_in_row(rng, c, round, round % 3 == 0 ? 40 : 300);
                 // Down the texture: forwards, backwards or on one texture row.
                 const int rows = pick(1, 20);
                 const double down =
@@ -221,15 +236,12 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 int64_t tv = int64_t(rng() % uint64_t(span_h - reach_v + 1));
                 if (dtv < 0) tv += reach_v;
                 const bool at_end = round % 2 == 1;
-                Guarded<uint32_t> tex(size_t(c.tex_w) * tex_h, at_end);
-                Guarded<uint16_t> narrow(size_t(c.tex_w) * tex_h, at_end);
-                fill(rng, tex.data, narrow.data, size_t(c.tex_w) * tex_h);
+                const Texels tex(rng, size_t(c.tex_w) * tex_h, at_end);
                 // Buffers of pitch pixels a row, the rectangle ending at the last
                 // pixel of the last row or a little before it.
-                const int extra =
-                    std::initializer_list<int>{0, 0, 1, 3, 7, 15, 40}.begin()[round % 7];
                 const int left = pick(0, 5);
-                const int pitch = left + count + extra + (round % 4 == 0 ? 0 : pick(0, 9));
+                const int pitch =
+                    left + count + kExtra[round % 7] + (round % 4 == 0 ? 0 : pick(0, 9));
                 const int first_row = pick(0, 2);
                 // Pixels after the last row's end, as far as the next row would go.
                 const int slack = std::min(pick(0, 20), pitch - left - count);
@@ -244,8 +256,8 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 // The rows' room to the end of their buffers, or not known.
                 const int room = round % 3 == 1 ? 0 : count + slack;
                 const uint32_t alpha = op == span::kMix ? kMixAlpha[rng() % 6] : 255;
-                const span::Block b{tex.data,
-                                    narrow.data,
+                const span::Block b{tex.argb.data,
+                                    tex.rgb565.data,
                                     c.tex_w,
                                     color.data + corner,
                                     depth.data + corner,
@@ -272,8 +284,8 @@ TEST(Span, EveryLevelDrawsWholeRectanglesAsTheScalarLoopDoes) {
                 std::copy(depth0.begin(), depth0.end(), depth.data);
                 for (int k = 0; k < rows; ++k) {
                     const size_t row = size_t((tv + dtv * k) >> kFrac) * c.tex_w;
-                    const span::Row r{tex.data + row,
-                                      narrow.data + row,
+                    const span::Row r{tex.argb.data + row,
+                                      tex.rgb565.data + row,
                                       b.color + size_t(k) * pitch,
                                       b.depth + size_t(k) * pitch,
                                       count,
