@@ -65,7 +65,11 @@ void BM_BusyGameFrame(benchmark::State& state) {
     plat::headless::reset();
     std::filesystem::current_path(old_cwd);
 }
-BENCHMARK(BM_BusyGameFrame)->Iterations(kTimedFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BusyGameFrame)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

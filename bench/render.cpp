@@ -2,6 +2,9 @@
 // clear, the frame-rate line, 100 stars, 50 objects with a boss, 200 shots,
 // 600 particles and the head-up display with eight rocket icons.
 // Compare BM_HeaviestFrame with BM_Clear to see what the drawing costs.
+// Time is the time a frame takes (what the player waits for); CPU is what the
+// whole process spends on it, the device's second drawing thread included.
+// STERNHATZ_THREADS=1 draws with one thread, STERNHATZ_SPANS picks the kernels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -131,7 +134,7 @@ void BM_Clear(benchmark::State& state) {
         benchmark::DoNotOptimize(gfx::soft(d3d_device)->back_buffer()->pixels()[0]);
     }
 }
-BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_HeaviestFrame(benchmark::State& state) {
     Scene scene;
@@ -151,7 +154,7 @@ void BM_HeaviestFrame(benchmark::State& state) {
         double(gfx::soft(d3d_device)->rectangle_quads() - rectangles_before) /
         double(state.iterations());
 }
-BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HeaviestFrame)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The passes one by one, without the clear: the depth test passes the same
 // pixels again each time, since equal depths pass.
@@ -166,11 +169,16 @@ void BM_Pass(benchmark::State& state) {
             case 2: Schuesse_zeichnen(d3d_device); break;
             default: Partikel_zeichnen(d3d_device); break;
         }
+        gfx::soft(d3d_device)->flush();  // drawn, with more than one thread too
     }
     static const char* names[] = {"stars", "objects", "shots", "particles"};
     state.SetLabel(names[state.range(0)]);
 }
-BENCHMARK(BM_Pass)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pass)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

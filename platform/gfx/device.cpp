@@ -1,5 +1,5 @@
 // The software device: surfaces, textures' reference counts, device state,
-// clear and present. The drawing itself lives in raster.cpp.
+// and present. Clearing and drawing live in raster.cpp.
 #include "platform/gfx/device.h"
 
 #include <algorithm>
@@ -24,14 +24,6 @@ namespace {
 bool size_acceptable(uint32_t width, uint32_t height) {
     return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
            uint64_t(width) * height <= kMaxSurfacePixels;
-}
-
-void fill16(uint16_t* p, size_t count, uint16_t value) {
-    if ((value & 0xFF) == (value >> 8)) {
-        std::memset(p, value & 0xFF, count * sizeof(uint16_t));
-        return;
-    }
-    std::fill_n(p, count, value);
 }
 
 Mat4 identity() {
@@ -64,6 +56,7 @@ Result SoftSurface::get_desc(SurfaceDesc* out) {
 Result SoftSurface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
     if (faults().surface_lock) return kErrFail;
     if (out == nullptr || rect != nullptr || locked_) return kErrInvalidCall;
+    if (device_ != nullptr) device_->flush();
     locked_ = true;
     out->pitch = int32_t(width_ * sizeof(uint16_t));
     out->bits = pixels_.get();
@@ -128,8 +121,11 @@ Result device_create(const PresentParams& params, Device** out) {
     if (back == nullptr) return kErrOutOfMemory;
     std::unique_ptr<uint16_t[]> depth =
         plat::new_array<uint16_t>(size_t(params.back_buffer_width) * params.back_buffer_height);
-    SoftDevice* device = depth ? plat::new_object<SoftDevice>(back, std::move(depth)) : nullptr;
+    raster::Batch* batch = depth ? raster::new_batch() : nullptr;
+    SoftDevice* device =
+        batch ? plat::new_object<SoftDevice>(back, std::move(depth), batch) : nullptr;
     if (device == nullptr) {
+        raster::delete_batch(batch);
         back->release();
         return kErrOutOfMemory;
     }
@@ -137,17 +133,23 @@ Result device_create(const PresentParams& params, Device** out) {
     return kOk;
 }
 
-SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth)
-    : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
-      height_(back_buffer->height()), spans_(span::kernels(span::choose())) {
+SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth,
+                       raster::Batch* batch)
+    : batch_(batch), back_buffer_(back_buffer), depth_(std::move(depth)),
+      width_(back_buffer->width()), height_(back_buffer->height()),
+      spans_(span::kernels(span::choose())) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
     state_.world = state_.view = state_.projection = identity();
     state_.material = Material{};
     std::fill_n(depth_.get(), size_t(width_) * height_, uint16_t(0xFFFF));
+    back_buffer_->drawn_by(this);
 }
 
 SoftDevice::~SoftDevice() {
+    flush();  // the back buffer may live on (the game holds it to write text)
+    raster::delete_batch(batch_);
     if (texture_ != nullptr) texture_->release();
+    back_buffer_->drawn_by(nullptr);
     back_buffer_->release();
 }
 
@@ -157,48 +159,9 @@ uint32_t SoftDevice::release() {
     return left;
 }
 
-Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
-                         float z, uint32_t /*stencil*/) {
-    if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
-    if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
-
-    const uint16_t pixel_value = pixel::pack_argb(color);
-    if (!(z >= 0.0f)) z = 0.0f;  // NaN and below zero
-    if (z > 1.0f) z = 1.0f;
-    const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
-
-    auto fill = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-        uint16_t* pixels = back_buffer_->pixels();
-        const bool whole_rows = x0 == 0 && x1 == width_;
-        for (uint32_t y = y0; y < y1; ++y) {
-            const size_t row = size_t(y) * width_;
-            // Whole rows are contiguous: one fill does the rest of the rectangle.
-            const size_t count = whole_rows ? size_t(y1 - y) * width_ : size_t(x1 - x0);
-            if (flags & kClearTarget) fill16(pixels + row + x0, count, pixel_value);
-            if (flags & kClearZBuffer) fill16(depth_.get() + row + x0, count, depth_value);
-            if (whole_rows) break;
-        }
-    };
-
-    if (rect_count == 0) {
-        fill(0, 0, width_, height_);
-        return kOk;
-    }
-    // Rectangles as left, top, right, bottom (right and bottom exclusive),
-    // clipped to the viewport.
-    const int32_t* r = static_cast<const int32_t*>(rects);
-    for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
-        const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
-        const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
-        const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
-        const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
-        if (x0 < x1 && y0 < y1) fill(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1));
-    }
-    return kOk;
-}
-
 Result SoftDevice::present(const void*, const void*, plat::Window*, const void*) {
     if (in_scene_) return kErrInvalidCall;
+    flush();
     if (!backend::present_frame(back_buffer_->pixels(), width_, height_,
                                 back_buffer_->pitch_pixels()))
         return kErrOutOfMemory;

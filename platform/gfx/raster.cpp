@@ -33,10 +33,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/gfx/crew.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
 #include "platform/gfx/span.h"
+#include "platform/memory.h"
 
 namespace gfx {
 
@@ -150,10 +152,19 @@ struct raster::Shade {
 };
 
 // The transform, lighting and rasterization of one draw call, working on the
-// device's state and buffers.
+// device's state and buffers. A pipeline draws into one band of rows, top to
+// bottom (the whole viewport unless told otherwise); the pixels of a band are
+// the ones the whole picture has there, whichever rows the other bands hold.
 class raster::Pipeline {
 public:
-    explicit Pipeline(SoftDevice& device) : dev(device) {}
+    explicit Pipeline(SoftDevice& device)
+        : dev(device), top_(device.viewport_.y),
+          bottom_(int64_t(device.viewport_.y) + device.viewport_.height - 1),
+          rectangles_(&device.rectangle_quads_) {}
+    Pipeline(SoftDevice& device, int64_t top, int64_t bottom, uint64_t* rectangles)
+        : dev(device), top_(top), bottom_(bottom), rectangles_(rectangles) {}
+    // Draws the recorded calls that reach into the band, in their order.
+    void draw_batch(const raster::Batch& batch);
     // Brings World x View x Projection up to date after a transform changed.
     void update_transform();
     // The per-draw colour, texture and blend set-up from the device state.
@@ -180,8 +191,10 @@ private:
         return Target{dev.back_buffer_->pixels(), dev.depth_.get(),
                       dev.back_buffer_->pitch_pixels(), dev.width_};
     }
-
     SoftDevice& dev;
+    int64_t top_, bottom_;            // the band's rows
+    uint64_t* rectangles_ = nullptr;  // counts the quads drawn as one rectangle
+    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
 };
 
 using raster::Pipeline;
@@ -827,6 +840,30 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
     return true;
 }
 
+// Moves a walk that starts above row top down to it, by the whole steps the
+// walk itself takes from row to row, so every value on the way is the one
+// the walk would have had there, and ends it at row bottom; false when no
+// row is left.
+bool enter_band(Walk& w, int64_t top, int64_t bottom) {
+    if (w.first_row < top) {
+        const int64_t k = top - w.first_row;
+        w.z += w.zy * k;
+        w.u += w.uy * k;
+        w.v += w.vy * k;
+        for (int i = 0; i < w.nbounds; ++i) {
+            Walk::Bound& bd = w.bounds[i];
+            bd.q += bd.dq * k;
+            bd.rem += bd.drem * k;
+            const int64_t carry = floor_div(bd.rem, bd.div);
+            bd.q += carry;
+            bd.rem -= carry * bd.div;
+        }
+        w.first_row = top;
+    }
+    w.last_row = std::min(w.last_row, bottom);
+    return w.first_row <= w.last_row;
+}
+
 // The values a triangle's walk starts from, before they are made fixed
 // point: depth, u and v at the pixel (cx, cy) and their steps along a row
 // and down a column, each as the double that fixed_value or fixed_step turns
@@ -967,7 +1004,7 @@ bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, cons
                       TriangleSetup& out) const {
     const Vertex* const in[3] = {&v0, &v1, &v2};
     ScreenTriangle& t = out.t;
-    if (!t.snap(in, dev.viewport_) || !t.face(dev.state_.cull_mode)) return false;
+    if (!t.snap(in, dev.viewport_) || !t.face(cull_mode_)) return false;
     const int* const idx = t.order;
     Edge e[3];
     for (int k = 0; k < 3; ++k) {
@@ -987,17 +1024,17 @@ bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, cons
     const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
     const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
     const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1) return false;
+    if (col0 > col1 || row0 > row1 || row1 < top_ || row0 > bottom_) return false;
 
     // The row walk, with attributes in fixed point from the first pixel
-    // centre of the bounding box.
+    // centre of the bounding box, then moved into the band.
     Walk& w = out.w;
     if (!bound_walk(e, row0, row1, w)) return false;
     w.col0 = col0;
     w.col1 = col1;
     w.to = target();
     out.perspective = fixed_attributes(in, t, shade, w);
-    return true;
+    return enter_band(w, top_, bottom_);
 }
 
 void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
@@ -1068,7 +1105,7 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     const Vertex* const corners_a[3] = {&in[0], &in[1], &in[2]};
     const Vertex* const corners_b[3] = {&in[3], &in[4], &in[5]};
     ScreenTriangle a, b;
-    if (!a.snap(corners_a, dev.viewport_) || !a.face(dev.state_.cull_mode)) return false;
+    if (!a.snap(corners_a, dev.viewport_) || !a.face(cull_mode_)) return false;
     // The corners both triangles have are snapped once.
     for (int i = 0; i < 3; ++i) {
         if (repeats[i] >= 0)
@@ -1077,9 +1114,16 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
             return false;
     }
     b.wind();
-    if (!b.face(dev.state_.cull_mode)) return false;
+    if (!b.face(cull_mode_)) return false;
     Rectangle r;
     if (!halves_of_rectangle(a, b, dev.viewport_, r)) return false;
+    // The band whose rows hold the rectangle's first row (held to the
+    // viewport, for one beside it) counts it; a band without a pixel of it
+    // has nothing else to do: the two triangles draw no pixel outside it.
+    const int64_t first = std::clamp<int64_t>(r.r0, dev.viewport_.y,
+                                              int64_t(dev.viewport_.y) + dev.viewport_.height - 1);
+    const bool counts = first >= top_ && first <= bottom_;
+    if (!counts && (r.c0 > r.c1 || r.r1 < top_ || r.r0 > bottom_)) return true;
     if (needs_perspective(corners_a, shade) || needs_perspective(corners_b, shade)) return false;
     const bool textured = shade.texture != nullptr;
     const double cx = double(r.c0), cy = double(r.r0);
@@ -1090,12 +1134,12 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     wa.first_row = r.r0;
     values.to_fixed(wa);
 
-    ++dev.rectangle_quads_;
-    if (r.c0 > r.c1 || r.r0 > r.r1) return true;
+    if (counts) ++*rectangles_;
     // One span a row over the whole width.
     wa.nbounds = 0;
     wa.col1 = r.c1;
     wa.last_row = r.r1;
+    if (r.c0 > r.c1 || !enter_band(wa, top_, bottom_)) return true;
     wa.to = target();
     if (draw_block(shade, wa)) return true;
     choose_walk(shade, false, wa.zx == 0, wa.vx == 0, false)(wa, shade);
@@ -1158,6 +1202,7 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     const double px = dev.viewport_.x + (v.x * iw + 1.0) * 0.5 * dev.viewport_.width;
     const double py = dev.viewport_.y + (1.0 - v.y * iw) * 0.5 * dev.viewport_.height;
     const int64_t ix = int64_t(std::floor(px + 0.5)), iy = int64_t(std::floor(py + 0.5));
+    if (iy < top_ || iy > bottom_) return;  // another band's
     if (ix < int64_t(dev.viewport_.x) || iy < int64_t(dev.viewport_.y) ||
         ix >= int64_t(dev.viewport_.x) + dev.viewport_.width ||
         iy >= int64_t(dev.viewport_.y) + dev.viewport_.height)
@@ -1175,6 +1220,180 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
         sp.tv = fixed_value(std::floor(double(v.v) * shade.tex_h * kOne));
     }
     generic_span<false>(shade, sp);
+}
+
+// ---- The batch: recorded calls, drawn band by band ----
+
+namespace {
+
+void fill16(uint16_t* p, size_t count, uint16_t value) {
+    if ((value & 0xFF) == (value >> 8)) {
+        std::memset(p, value & 0xFF, count * sizeof(uint16_t));
+        return;
+    }
+    std::fill_n(p, count, value);
+}
+
+// Bands of rows a batch is cut into for each drawing thread: more than one,
+// so that a thread that starts late or meets the heavier rows is helped out
+// by the others.
+constexpr int kBandsPerThread = 2;
+constexpr int kMaxBands = Crew::kMaxThreads * kBandsPerThread;
+// A batch with fewer quads than this and no clear is drawn by the calling
+// thread alone: waking another costs more than it would take over.
+constexpr uint32_t kQuadsWorthSharing = 48;
+
+}  // namespace
+
+// What a device has recorded and not drawn yet: its clears and draw calls in
+// order, each with what it draws with (the shade, the cull mode) and its
+// corners already transformed.
+struct raster::Batch {
+    enum Kind : uint8_t { kClear, kTriangles, kPoints };
+    struct Call {
+        Kind kind;
+        uint32_t cull_mode;
+        uint32_t first, count;  // corners in corner[]; triangles three each
+        int64_t top, bottom;    // the rows it may reach, held to the viewport
+        Shade shade;            // holds a reference to its texture
+        uint32_t clear_flags;
+        uint16_t clear_pixel, clear_depth;
+    };
+    static constexpr uint32_t kCalls = 4096;
+    static constexpr uint32_t kCorners = 6 * kCalls;
+
+    Call call[kCalls];
+    Vertex corner[kCorners];
+    // For each pair of triangles (corners 6k .. 6k+5 of a call), which corner
+    // of the first each corner of the second repeats, or -1.
+    int8_t repeat[kCorners / 2];
+    uint32_t calls = 0, corners = 0, quads = 0;
+    bool clears = false;
+    uint64_t rectangles[kMaxBands] = {};
+    Crew crew{Crew::wanted()};
+
+    bool has_room(uint32_t corners_wanted) const {
+        return calls < kCalls && corners + corners_wanted <= kCorners;
+    }
+};
+
+using raster::Batch;
+
+Batch* raster::new_batch() { return plat::new_object<Batch>(); }
+void raster::delete_batch(Batch* batch) { delete batch; }
+
+int SoftDevice::drawing_threads() const { return batch_->crew.threads(); }
+
+void Pipeline::draw_batch(const Batch& batch) {
+    for (uint32_t c = 0; c < batch.calls; ++c) {
+        const Batch::Call& call = batch.call[c];
+        if (call.bottom < top_ || call.top > bottom_) continue;
+        const Vertex* v = batch.corner + call.first;
+        switch (call.kind) {
+            case Batch::kClear: {
+                // Whole rows lie one after the other: one fill for the band.
+                const int64_t y0 = std::max<int64_t>(top_, 0);
+                const int64_t y1 = std::min<int64_t>(bottom_, int64_t(dev.height_) - 1);
+                if (y0 > y1) break;
+                const size_t from = size_t(y0) * dev.width_,
+                             count = size_t(y1 - y0 + 1) * dev.width_;
+                if (call.clear_flags & kClearTarget)
+                    fill16(dev.back_buffer_->pixels() + from, count, call.clear_pixel);
+                if (call.clear_flags & kClearZBuffer)
+                    fill16(dev.depth_.get() + from, count, call.clear_depth);
+                break;
+            }
+            case Batch::kPoints:
+                for (uint32_t i = 0; i < call.count; ++i) draw_point(v[i], call.shade);
+                break;
+            case Batch::kTriangles: {
+                cull_mode_ = call.cull_mode;
+                const int8_t* rep = batch.repeat + call.first / 2;
+                uint32_t i = 0;
+                for (; i + 6 <= call.count; i += 6) {
+                    const int repeats[3] = {rep[i / 2], rep[i / 2 + 1], rep[i / 2 + 2]};
+                    draw_triangle_pair(v + i, repeats, call.shade);
+                }
+                if (i < call.count) draw_triangle(v + i, call.shade);
+                break;
+            }
+        }
+    }
+}
+
+void SoftDevice::flush() {
+    Batch& b = *batch_;
+    if (b.calls == 0) return;
+    const int threads = b.crew.threads();
+    const int bands =
+        threads > 1 && (b.clears || b.quads >= kQuadsWorthSharing) ? threads * kBandsPerThread : 1;
+    struct Context {
+        SoftDevice* dev;
+        int bands;
+    } context{this, bands};
+    b.crew.run(
+        [](void* p, int band) {
+            const Context& c = *static_cast<const Context*>(p);
+            const Viewport& vp = c.dev->viewport_;
+            const int64_t top = vp.y + int64_t(vp.height) * band / c.bands;
+            const int64_t bottom = vp.y + int64_t(vp.height) * (band + 1) / c.bands - 1;
+            Batch& batch = *c.dev->batch_;
+            Pipeline(*c.dev, top, bottom, &batch.rectangles[band]).draw_batch(batch);
+        },
+        &context, bands);
+    for (int i = 0; i < bands; ++i) {
+        rectangle_quads_ += b.rectangles[i];
+        b.rectangles[i] = 0;
+    }
+    for (uint32_t c = 0; c < b.calls; ++c)
+        if (b.call[c].shade.texture != nullptr)
+            const_cast<SoftTexture*>(b.call[c].shade.texture)->release();
+    b.calls = b.corners = b.quads = 0;
+    b.clears = false;
+}
+
+Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                         float z, uint32_t /*stencil*/) {
+    if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
+    if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
+
+    const uint16_t pixel_value = pixel::pack_argb(color);
+    if (!(z >= 0.0f)) z = 0.0f;  // NaN and below zero
+    if (z > 1.0f) z = 1.0f;
+    const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
+
+    if (rect_count == 0) {
+        // The whole buffers: recorded, and shared out by rows like a draw.
+        if (!batch_->has_room(0)) flush();
+        Batch& b = *batch_;
+        Batch::Call& call = b.call[b.calls++];
+        call = Batch::Call{};
+        call.kind = Batch::kClear;
+        call.top = 0;
+        call.bottom = int64_t(height_) - 1;
+        call.clear_flags = flags;
+        call.clear_pixel = pixel_value;
+        call.clear_depth = depth_value;
+        b.clears = true;
+        if (b.crew.threads() == 1) flush();
+        return kOk;
+    }
+    // Rectangles as left, top, right, bottom (right and bottom exclusive),
+    // clipped to the buffers; drawn now, after what came before.
+    flush();
+    const int32_t* r = static_cast<const int32_t*>(rects);
+    for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
+        const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
+        const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
+        const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
+        const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
+        for (int64_t y = y0; x0 < x1 && y < y1; ++y) {
+            const size_t at = size_t(y) * width_ + size_t(x0), count = size_t(x1 - x0);
+            if (flags & kClearTarget) fill16(back_buffer_->pixels() + at, count, pixel_value);
+            if (flags & kClearZBuffer) fill16(depth_.get() + at, count, depth_value);
+        }
+    }
+    return kOk;
 }
 
 Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
@@ -1211,23 +1430,74 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         return v;
     };
 
+    // The call is recorded in pieces as long as the batch has room, each
+    // piece a call of its own with the rows its corners reach.
+    Batch& b = *batch_;
+    const double vy = viewport_.y, vh = viewport_.height;
+    const int64_t vp_top = viewport_.y, vp_bottom = int64_t(viewport_.y) + viewport_.height - 1;
+    Batch::Call* call = nullptr;
+    double y_min = 0.0, y_max = 0.0;
+    bool whole = false;  // a corner is clipped or off the guard band: any row
+    auto close = [&] {
+        if (call == nullptr) return;
+        int64_t top = vp_top, bottom = vp_bottom;
+        if (!whole && y_min == y_min && y_max == y_max) {
+            // Snapping, and rounding a point to its pixel, stay within a row
+            // of the corners' own rows.
+            top = std::clamp<int64_t>(int64_t(std::floor(y_min)) - 1, vp_top, vp_bottom);
+            bottom = std::clamp<int64_t>(int64_t(std::ceil(y_max)) + 1, vp_top, vp_bottom);
+        }
+        call->top = top;
+        call->bottom = bottom;
+        call = nullptr;
+    };
+    auto open = [&](uint32_t corners_wanted) {
+        if (call != nullptr && b.has_room(corners_wanted)) return;
+        close();
+        if (!b.has_room(corners_wanted)) flush();
+        call = &b.call[b.calls++];
+        call->kind = type == kPtPointList ? Batch::kPoints : Batch::kTriangles;
+        call->cull_mode = state_.cull_mode;
+        call->first = b.corners;
+        call->count = 0;
+        call->shade = shade;
+        if (shade.texture != nullptr) const_cast<SoftTexture*>(shade.texture)->add_ref();
+        y_min = 1e300, y_max = -1e300;
+        whole = false;
+    };
+    auto keep = [&](const Vertex& v) {
+        b.corner[b.corners++] = v;
+        ++call->count;
+        if (outcode(v) != 0) {
+            whole = true;
+            return;
+        }
+        const double y = vy + (1.0 - double(v.y) / double(v.w)) * 0.5 * vh;
+        y_min = std::min(y_min, y);
+        y_max = std::max(y_max, y);
+    };
+
     if (type == kPtPointList) {
-        for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
+        for (uint32_t i = 0; i < primitive_count; ++i) {
+            open(1);
+            keep(fetch(i));
+        }
     } else {
         // Two triangles at a time: the game draws every quad as two, which
         // repeat two corners. A repeated corner is transformed once.
         auto same_input = [&](uint32_t i, uint32_t j) {
             const unsigned char* a = bytes + size_t(i) * stride;
-            const unsigned char* b = bytes + size_t(j) * stride;
-            return std::memcmp(a, b, 12) == 0 &&
-                   (!has_uv || std::memcmp(a + uv_offset, b + uv_offset, 8) == 0);
+            const unsigned char* c = bytes + size_t(j) * stride;
+            return std::memcmp(a, c, 12) == 0 &&
+                   (!has_uv || std::memcmp(a + uv_offset, c + uv_offset, 8) == 0);
         };
         uint32_t t = 0;
         for (; t + 2 <= primitive_count; t += 2) {
+            open(6);
             const uint32_t first = 3 * t;
             Vertex two[6];
-            int repeats[3];
             for (uint32_t i = 0; i < 3; ++i) two[i] = fetch(first + i);
+            int8_t* repeats = b.repeat + b.corners / 2;
             for (int i = 0; i < 3; ++i) {
                 const uint32_t k = first + 3 + uint32_t(i);
                 repeats[i] = same_input(k, first)       ? 0
@@ -1236,13 +1506,16 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
                                                         : -1;
                 two[3 + i] = repeats[i] >= 0 ? two[repeats[i]] : fetch(k);
             }
-            pipeline.draw_triangle_pair(two, repeats, shade);
+            for (const Vertex& v : two) keep(v);
+            ++b.quads;
         }
         if (t < primitive_count) {
-            const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
-            pipeline.draw_triangle(tri, shade);
+            open(6);
+            for (uint32_t i = 0; i < 3; ++i) keep(fetch(3 * t + i));
         }
     }
+    close();
+    if (b.crew.threads() == 1) flush();
     return kOk;
 }
 

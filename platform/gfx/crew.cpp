@@ -1,0 +1,102 @@
+#include "platform/gfx/crew.h"
+
+#include <cstdlib>
+#include <exception>
+
+namespace gfx {
+
+namespace {
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+int Crew::wanted() {
+#if defined(__EMSCRIPTEN__)
+    return 1;  // the page runs without shared memory: one thread draws
+#else
+    if (const char* e = std::getenv("STERNHATZ_THREADS"); e != nullptr && *e != '\0') {
+        char* end = nullptr;
+        const long n = std::strtol(e, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= kMaxThreads) return int(n);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores >= 2 ? 2 : 1;
+#endif
+}
+
+Crew::Crew(int threads) {
+#if !defined(__EMSCRIPTEN__)
+    for (int i = 0; i + 1 < threads && i < kMaxThreads - 1; ++i) {
+        try {
+            pool_[i] = std::thread([this] { work(); });
+        } catch (const std::exception&) {
+            break;  // drawn by the threads there are
+        }
+        ++workers_;
+    }
+#else
+    (void)threads;
+#endif
+}
+
+Crew::~Crew() {
+    stop_.store(true, std::memory_order_release);
+    batches_.fetch_add(1, std::memory_order_release);
+    batches_.notify_all();
+    for (int i = 0; i < workers_; ++i) pool_[i].join();
+}
+
+void Crew::run(Job job, void* context, int bands) {
+    if (workers_ == 0 || bands <= 1) {
+        for (int b = 0; b < bands; ++b) job(context, b);
+        return;
+    }
+    job_ = job;
+    context_ = context;
+    finished_.store(0, std::memory_order_relaxed);
+    work_.store(uint64_t(uint32_t(bands)) << 32, std::memory_order_release);
+    batches_.fetch_add(1, std::memory_order_release);
+    batches_.notify_all();
+    take_bands();
+    // A worker may still be drawing its last band: a short spin covers the
+    // usual case, sleeping the rest.
+    const uint32_t all = uint32_t(bands);
+    for (int spin = 0;; ++spin) {
+        const uint32_t done = finished_.load(std::memory_order_acquire);
+        if (done == all) break;
+        if (spin < 4096)
+            pause();
+        else
+            finished_.wait(done, std::memory_order_acquire);
+    }
+}
+
+void Crew::take_bands() {
+    uint64_t cur = work_.load(std::memory_order_acquire);
+    while (uint32_t(cur) < uint32_t(cur >> 32)) {
+        if (!work_.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+            continue;
+        job_(context_, int(uint32_t(cur)));
+        finished_.fetch_add(1, std::memory_order_acq_rel);
+        finished_.notify_one();
+        cur = work_.load(std::memory_order_acquire);
+    }
+}
+
+void Crew::work() {
+    uint32_t seen = 0;
+    for (;;) {
+        batches_.wait(seen, std::memory_order_acquire);
+        seen = batches_.load(std::memory_order_acquire);
+        if (stop_.load(std::memory_order_acquire)) return;
+        take_bands();
+    }
+}
+
+}  // namespace gfx

@@ -1,0 +1,54 @@
+// The drawing threads: the thread that calls run() and up to three more,
+// which share out the bands of rows of one batch of draw calls. Each band is
+// drawn by exactly one thread; run() returns when every band is done. A
+// worker that is late (its core busy elsewhere) only means that the calling
+// thread draws more bands itself, never that it waits for the worker to wake.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace gfx {
+
+class Crew {
+public:
+    using Job = void (*)(void* context, int band);
+    static constexpr int kMaxThreads = 4;
+
+    // Starts threads - 1 workers (fewer when the system refuses a thread).
+    explicit Crew(int threads);
+    ~Crew();
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // Threads that draw, the caller's included.
+    int threads() const { return workers_ + 1; }
+    // Calls job(context, band) once for every band in 0 .. bands - 1, on this
+    // thread and the workers, and returns when all have returned.
+    void run(Job job, void* context, int bands);
+
+    // How many threads a device draws with: STERNHATZ_THREADS (1 to 4) when
+    // set, else one per processor the system reports, at most two.
+    static int wanted();
+
+private:
+    void work();
+    void take_bands();
+
+    std::thread pool_[kMaxThreads - 1];
+    int workers_ = 0;
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+    // The bands of the current batch (high half) and the next one to take
+    // (low half), claimed by compare-and-swap: a claim and the batch it
+    // belongs to are one value, so a worker that wakes late cannot take a band
+    // of a batch that is over.
+    std::atomic<uint64_t> work_{0};
+    std::atomic<uint32_t> finished_{0};
+    std::atomic<uint32_t> batches_{0};  // counted up for every batch; the workers sleep on it
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace gfx
