@@ -112,7 +112,6 @@ int blend_row_x8(const Row& r) {
     return i < count ? i : count;
 }
 
-
 // Whole rectangles in one call. Which texels each lane reads is the same in
 // every row, so it is worked out once per rectangle, and so are the byte
 // swizzles that fetch them: four neighbouring pixels at a step below two
@@ -127,9 +126,9 @@ constexpr int kMaxGroups = 32;
 constexpr uint8_t kZeroByte = 0x80;
 
 struct Group {
-    int first;       // the pixel of lane 0
-    int window[2];   // where the texels of lanes 0-3 and 4-7 start in the texture row
-    v128_t on;       // the lanes that draw: a lane whose pixel an earlier group drew is off
+    int first;      // the pixel of lane 0
+    int window[2];  // where the texels of lanes 0-3 and 4-7 start in the texture row
+    v128_t on;      // the lanes that draw: a lane whose pixel an earlier group drew is off
     // [half][register of the half's argb window]: for blending, the half's
     // four texels as argb words; for keyed copies, their alpha bytes in the
     // half's 16-bit lanes.
@@ -215,9 +214,9 @@ template <bool kDepth, Op kOp>
             write = wasm_v128_andnot(pass, wasm_i16x8_eq(a, zero));
         }
         // Copies take the narrowed texels as they are.
-        value = wasm_v128_or(
-            wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[0]), g.narrowed[0]),
-            wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[1]), g.narrowed[1]));
+        value =
+            wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[0]), g.narrowed[0]),
+                         wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[1]), g.narrowed[1]));
     }
     wasm_v128_store(color + g.first, wasm_v128_bitselect(value, dst, write));
     if (kDepth) wasm_v128_store(depth + g.first, wasm_v128_bitselect(dvec, dst_depth, pass));
