@@ -194,7 +194,7 @@ private:
     SoftDevice& dev;
     int64_t top_, bottom_;            // the band's rows
     uint64_t* rectangles_ = nullptr;  // counts the quads drawn as one rectangle
-    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
+    uint32_t cull_mode_ = kCullCcw;   // the one the call being drawn was made with
 };
 
 using raster::Pipeline;
