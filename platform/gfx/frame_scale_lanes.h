@@ -52,9 +52,9 @@ struct Set {
 // span_lanes.h, and makes its set with make_set<O>:
 // - V, the register, and kColumns, the picture columns one register filters
 //   across: one per 128-bit lane;
-// - load, store (unaligned), zero, set1 (32-bit lanes), add, sub (32-bit),
-//   madd (pmaddwd), unpacklo, unpackhi (16-bit), shift_bytes8 (each 128-bit
-//   lane right by eight bytes), sra<kBits> (32-bit), packs (32 to 16 bits,
+// - load, store (unaligned), zero, set1 (32-bit lanes), add (32-bit), madd
+//   (pmaddwd), unpacklo, unpackhi (16-bit), shift_bytes8 (each 128-bit lane
+//   right by eight bytes), sra<kBits> (32-bit), packs (32 to 16 bits,
 //   signed), packus (16 to 8 bits, unsigned);
 // - in_order: after packing two registers lane by lane, their 64-bit pieces
 //   in order (nothing to do for one lane);
@@ -62,8 +62,9 @@ struct Set {
 //   eight 16-bit values from from[i] + 8 * k in lane i;
 // - weights(w, pairs, k): their weights of pair k, where w is the first
 //   column's (column x's are at ((x / 2) * pairs) * 16 + (x % 2) * 8);
-// - kPicks, and where it is true permute (32-bit lanes of a register picked by
-//   index): the plain fit's pick, one register of columns at a time.
+// - kPicks, and where it is true sub (32-bit) and permute (32-bit lanes of a
+//   register picked by index): the plain fit's pick, one register of columns
+//   at a time.
 // Internal linkage: every file gets its own copy, built for its vector unit.
 namespace {
 

@@ -81,74 +81,91 @@ inline __m256i group_narrowed(const Group& g, const uint16_t* rgb565) {
         g.hi ? _mm256_maskz_loadu_epi16(g.hi, window + 16) : _mm256_setzero_si256());
 }
 
+// The masked lane operations drawing needs besides the blend's, for a group
+// (sixteen pixels in half a register) and for a pair of groups (32 in a
+// whole one).
+struct Half : lanes::Ops256 {
+    using M = __mmask16;
+    static V load(M m, const uint16_t* from) { return _mm256_maskz_loadu_epi16(m, from); }
+    static void store(uint16_t* to, M m, V v) { _mm256_mask_storeu_epi16(to, m, v); }
+    static M at_most(M m, V a, V b) { return _mm256_mask_cmple_epu16_mask(m, a, b); }
+    static M any(V a, V b) { return _mm256_test_epi16_mask(a, b); }
+    static V high_bytes(V a) { return _mm256_srli_epi16(a, 8); }
+};
+struct Whole : lanes::Ops512 {
+    using M = __mmask32;
+    static V load(M m, const uint16_t* from) { return _mm512_maskz_loadu_epi16(m, from); }
+    static void store(uint16_t* to, M m, V v) { _mm512_mask_storeu_epi16(to, m, v); }
+    static M at_most(M m, V a, V b) { return _mm512_mask_cmple_epu16_mask(m, a, b); }
+    static M any(V a, V b) { return _mm512_test_epi16_mask(a, b); }
+    static V high_bytes(V a) { return _mm512_srli_epi16(a, 8); }
+};
+
+// The pixels of the lanes on, a group's or a pair's: texels(gb, ar) fetches
+// their argb words, (green, blue) and (alpha, red), narrowed() their
+// narrowed texels. dvec holds z in every lane.
+template <bool kDepth, Op kOp, class O, class Texels, class Narrowed>
+inline void draw_lanes(typename O::M on, Texels texels, Narrowed narrowed, uint16_t* color,
+                       uint16_t* depth, typename O::V dvec, uint32_t alpha) {
+    using V = typename O::V;
+    using M = typename O::M;
+    M pass = on;
+    if (kDepth) {
+        // z <= depth, unsigned.
+        pass = O::at_most(on, dvec, O::load(on, depth));
+        if (pass == 0) return;
+    }
+    V gb = O::set1(0), ar = gb;
+    if (kOp != kOpaque) texels(gb, ar);
+    M write = pass;
+    // Texels with any alpha are opaque (colour-keyed images).
+    if (kOp != kOpaque) write &= O::any(ar, O::set1(0xFF00));
+    V value;
+    if (kOp == kMix) {
+        const V m255 = O::set1(0xFF);
+        value = lanes::blend(O::and_(ar, m255), O::high_bytes(gb), O::and_(gb, m255), alpha,
+                             O::load(write, color));
+    } else {
+        // Copies take the narrowed texels as they are.
+        value = narrowed();
+    }
+    O::store(color, write, value);
+    if (kDepth) O::store(depth, pass, dvec);
+}
+
 // The group's pixels from the texture row argb / rgb565.
 template <bool kDepth, Op kOp>
 inline void draw_group(const Group& g, const uint32_t* argb, const uint16_t* rgb565,
                        uint16_t* color, uint16_t* depth, __m256i dvec, uint32_t alpha) {
-    __mmask16 pass = g.on;
-    if (kDepth) {
-        const __m256i dst_depth = _mm256_maskz_loadu_epi16(g.on, depth);
-        // z <= depth, unsigned.
-        pass = _mm256_mask_cmple_epu16_mask(g.on, dvec, dst_depth);
-        if (pass == 0) return;
-    }
-    __m256i gb = _mm256_setzero_si256(), ar = gb;
-    if (kOp != kOpaque) {
-        const __m512i t = group_words(g, argb);
-        gb = _mm512_castsi512_si256(t);
-        ar = _mm512_extracti64x4_epi64(t, 1);
-    }
-    __mmask16 write = pass;
-    // Texels with any alpha are opaque (colour-keyed images).
-    if (kOp != kOpaque) write &= _mm256_test_epi16_mask(ar, _mm256_set1_epi16(int16_t(0xFF00)));
-    __m256i value;
-    if (kOp == kMix) {
-        const __m256i m255 = _mm256_set1_epi16(0xFF);
-        value =
-            lanes::blend(_mm256_and_si256(ar, m255), _mm256_srli_epi16(gb, 8),
-                         _mm256_and_si256(gb, m255), alpha, _mm256_maskz_loadu_epi16(write, color));
-    } else {
-        // Copies take the narrowed texels as they are.
-        value = group_narrowed(g, rgb565);
-    }
-    _mm256_mask_storeu_epi16(color, write, value);
-    if (kDepth) _mm256_mask_storeu_epi16(depth, pass, dvec);
+    draw_lanes<kDepth, kOp, Half>(
+        g.on,
+        [&](__m256i& gb, __m256i& ar) {
+            const __m512i t = group_words(g, argb);
+            gb = _mm512_castsi512_si256(t);
+            ar = _mm512_extracti64x4_epi64(t, 1);
+        },
+        [&] { return group_narrowed(g, rgb565); }, color, depth, dvec, alpha);
 }
 
 // Two neighbouring groups (32 pixels) in one register: each fetches its
 // texels as draw_group does, then the depth test, the blend and the writes
-// run once for both, lane by lane the same operations.
+// run once for both.
 template <bool kDepth, Op kOp>
 inline void draw_pair(const Group& g0, const Group& g1, const uint32_t* argb,
                       const uint16_t* rgb565, uint16_t* color, uint16_t* depth, __m512i dvec,
                       uint32_t alpha) {
-    const __mmask32 on = __mmask32(g0.on) | (__mmask32(g1.on) << 16);
-    __mmask32 pass = on;
-    if (kDepth) {
-        const __m512i dst_depth = _mm512_maskz_loadu_epi16(on, depth);
-        pass = _mm512_mask_cmple_epu16_mask(on, dvec, dst_depth);
-        if (pass == 0) return;
-    }
-    __m512i gb = _mm512_setzero_si512(), ar = gb;
-    if (kOp != kOpaque) {
-        const __m512i t0 = group_words(g0, argb), t1 = group_words(g1, argb);
-        gb = _mm512_shuffle_i64x2(t0, t1, 0x44);  // the low halves of both
-        ar = _mm512_shuffle_i64x2(t0, t1, 0xEE);  // the high halves
-    }
-    __mmask32 write = pass;
-    if (kOp != kOpaque) write &= _mm512_test_epi16_mask(ar, _mm512_set1_epi16(int16_t(0xFF00)));
-    __m512i value;
-    if (kOp == kMix) {
-        const __m512i m255 = _mm512_set1_epi16(0xFF);
-        value =
-            lanes::blend(_mm512_and_si512(ar, m255), _mm512_srli_epi16(gb, 8),
-                         _mm512_and_si512(gb, m255), alpha, _mm512_maskz_loadu_epi16(write, color));
-    } else {
-        value = _mm512_inserti64x4(_mm512_castsi256_si512(group_narrowed(g0, rgb565)),
-                                   group_narrowed(g1, rgb565), 1);
-    }
-    _mm512_mask_storeu_epi16(color, write, value);
-    if (kDepth) _mm512_mask_storeu_epi16(depth, pass, dvec);
+    draw_lanes<kDepth, kOp, Whole>(
+        __mmask32(g0.on) | (__mmask32(g1.on) << 16),
+        [&](__m512i& gb, __m512i& ar) {
+            const __m512i t0 = group_words(g0, argb), t1 = group_words(g1, argb);
+            gb = _mm512_shuffle_i64x2(t0, t1, 0x44);  // the low halves of both
+            ar = _mm512_shuffle_i64x2(t0, t1, 0xEE);  // the high halves
+        },
+        [&] {
+            return _mm512_inserti64x4(_mm512_castsi256_si512(group_narrowed(g0, rgb565)),
+                                      group_narrowed(g1, rgb565), 1);
+        },
+        color, depth, dvec, alpha);
 }
 
 inline __m512i lane_offsets(int64_t dtu) {

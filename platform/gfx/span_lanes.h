@@ -2,8 +2,9 @@
 // and blending of pixel.h, lane by lane the same results. Eight pixels in an
 // SSE2 register, sixteen in an AVX2 register; the AVX-512 file also uses 32 in
 // one register. Included only by the kernel files; everything here is
-// file-local (static), so no file built for another processor can end up with
-// another file's copy of this code.
+// file-local (an unnamed namespace), so no file built for another processor
+// can end up with another file's copy of this code: an AVX-512 build of
+// Ops256 must never stand in for the AVX2 file's own.
 #pragma once
 
 #if defined(__AVX2__)
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 namespace gfx::span::lanes {
+namespace {
 
 // The lane operations of one register width.
 struct Ops128 {
@@ -118,4 +120,5 @@ static inline __m512i blend(__m512i r, __m512i g, __m512i b, uint32_t alpha, __m
 }
 #endif
 
+}  // namespace
 }  // namespace gfx::span::lanes

@@ -69,7 +69,7 @@ struct BlendLanes {
     explicit BlendLanes(uint32_t alpha)
         : a(wasm_i16x8_splat(int16_t(alpha))), inv_a(wasm_i16x8_splat(int16_t(255 - alpha))) {
         const int16_t* const v = wasm_blend_steps;
-        v128_t* const steps[] = {&k128, &low8, &k31,   &k63,  &k33, &k65,
+        v128_t* const steps[] = {&k128, &low8,  &k31,  &k63,  &k33, &k65,
                                  &k249, &k1014, &k253, &k505, &red, &green};
         for (int i = 0; i < 12; ++i) *steps[i] = wasm_v128_load16_splat(v + i);
     }
@@ -142,7 +142,6 @@ int blend_row_x8(const Row& r) {
     }
     return i < count ? i : count;
 }
-
 
 // Whole rectangles in one call. Which texels each lane reads is the same in
 // every row, so it is worked out once per rectangle, and so are the byte
@@ -222,8 +221,7 @@ void make_group(Group& g, const Block& b, int first, int done) {
 template <bool kDepth, Op kOp>
 [[gnu::always_inline]] inline void draw_group(const Group& g, const uint32_t* argb,
                                               const uint16_t* rgb565, uint16_t* color,
-                                              uint16_t* depth, v128_t dvec,
-                                              const BlendLanes& k) {
+                                              uint16_t* depth, v128_t dvec, const BlendLanes& k) {
     v128_t pass = g.on;
     v128_t dst_depth = pass;
     if (kDepth) {
@@ -251,8 +249,8 @@ template <bool kDepth, Op kOp>
         value = blend8(ar, gb, k, dst);
     } else if (g.one) {
         if (kOp == kKeyed)
-            write = wasm_v128_andnot(
-                pass, wasm_i16x8_eq(wasm_v128_or(picked(0, 0), picked(0, 1)), zero));
+            write = wasm_v128_andnot(pass,
+                                     wasm_i16x8_eq(wasm_v128_or(picked(0, 0), picked(0, 1)), zero));
         // Copies take the narrowed texels as they are.
         value = narrowed(0);
     } else {
@@ -297,8 +295,7 @@ bool block8(const Block& b) {
     for (int row = 0; row < rows; ++row) {
         const size_t start = size_t(tv >> kFrac) * tex_w;
         for (int k = 0; k < groups; ++k)
-            draw_group<kDepth, kOp>(g[k], argb + start, rgb565 + start, color, depth, dvec,
-                                    lanes);
+            draw_group<kDepth, kOp>(g[k], argb + start, rgb565 + start, color, depth, dvec, lanes);
         color += color_pitch;
         depth += depth_pitch;
         tv += dtv;
