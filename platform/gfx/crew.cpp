@@ -1,5 +1,6 @@
 #include "platform/gfx/crew.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 
@@ -46,8 +47,8 @@ Crew::Crew(int threads) {
 
 Crew::~Crew() {
     stop_.store(true, std::memory_order_release);
-    batches_.fetch_add(1, std::memory_order_release);
-    batches_.notify_all();
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_all();
     for (int i = 0; i < workers_; ++i) pool_[i].join();
 }
 
@@ -60,8 +61,8 @@ void Crew::run(Job job, void* context, int bands) {
     context_ = context;
     finished_.store(0, std::memory_order_relaxed);
     work_.store(uint64_t(uint32_t(bands)) << 32, std::memory_order_release);
-    batches_.fetch_add(1, std::memory_order_release);
-    batches_.notify_all();
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_all();
     take_bands();
     // A worker may still be drawing its last band: a short spin covers the
     // usual case, sleeping the rest.
@@ -74,6 +75,12 @@ void Crew::run(Job job, void* context, int bands) {
         else
             finished_.wait(done, std::memory_order_acquire);
     }
+}
+
+void Crew::prepare() {
+    if (workers_ == 0) return;
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_all();
 }
 
 void Crew::take_bands() {
@@ -90,11 +97,21 @@ void Crew::take_bands() {
 }
 
 void Crew::work() {
+    // How long a worker waits awake for a batch before it sleeps again: a
+    // frame's calls take a fraction of a millisecond to record.
+    constexpr auto kStayAwake = std::chrono::microseconds(500);
     uint32_t seen = 0;
     for (;;) {
-        batches_.wait(seen, std::memory_order_acquire);
-        seen = batches_.load(std::memory_order_acquire);
-        if (stop_.load(std::memory_order_acquire)) return;
+        signal_.wait(seen, std::memory_order_acquire);
+        seen = signal_.load(std::memory_order_acquire);
+        const auto until = std::chrono::steady_clock::now() + kStayAwake;
+        for (int spin = 1;; ++spin) {
+            if (stop_.load(std::memory_order_acquire)) return;
+            const uint64_t cur = work_.load(std::memory_order_acquire);
+            if (uint32_t(cur) < uint32_t(cur >> 32)) break;
+            pause();
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
         take_bands();
     }
 }

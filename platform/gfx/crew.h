@@ -3,6 +3,10 @@
 // drawn by exactly one thread; run() returns when every band is done. A
 // worker that is late (its core busy elsewhere) only means that the calling
 // thread draws more bands itself, never that it waits for the worker to wake.
+// Waking a sleeping thread can take longer than a batch takes to draw (tens
+// of microseconds, more in a virtual machine), so the device calls prepare()
+// when it starts recording a batch: the workers wake while it records and
+// wait for the batch awake, for a short while.
 #pragma once
 
 #include <atomic>
@@ -28,6 +32,8 @@ public:
     // Calls job(context, band) once for every band in 0 .. bands - 1, on this
     // thread and the workers, and returns when all have returned.
     void run(Job job, void* context, int bands);
+    // A batch is on its way: wakes the workers, which stay awake for it.
+    void prepare();
 
     // How many threads a device draws with: STERNHATZ_THREADS (1 to 4) when
     // set, else one per processor the system reports, at most two.
@@ -47,7 +53,8 @@ private:
     // of a batch that is over.
     std::atomic<uint64_t> work_{0};
     std::atomic<uint32_t> finished_{0};
-    std::atomic<uint32_t> batches_{0};  // counted up for every batch; the workers sleep on it
+    // Counted up by prepare() and run(); the workers sleep on it.
+    std::atomic<uint32_t> signal_{0};
     std::atomic<bool> stop_{false};
 };
 

@@ -157,12 +157,15 @@ struct raster::Shade {
 // the ones the whole picture has there, whichever rows the other bands hold.
 class raster::Pipeline {
 public:
+    // Draws over the whole viewport with the device's cull mode.
     explicit Pipeline(SoftDevice& device)
         : dev(device), top_(device.viewport_.y),
           bottom_(int64_t(device.viewport_.y) + device.viewport_.height - 1),
-          rectangles_(&device.rectangle_quads_) {}
-    Pipeline(SoftDevice& device, int64_t top, int64_t bottom, uint64_t* rectangles)
-        : dev(device), top_(top), bottom_(bottom), rectangles_(rectangles) {}
+          cull_mode_(device.state_.cull_mode) {}
+    Pipeline(SoftDevice& device, int64_t top, int64_t bottom)
+        : dev(device), top_(top), bottom_(bottom) {}
+    // Quads this pipeline counted as drawn as one rectangle.
+    uint64_t rectangles() const { return rectangles_; }
     // Draws the recorded calls that reach into the band, in their order.
     void draw_batch(const raster::Batch& batch);
     // Brings World x View x Projection up to date after a transform changed.
@@ -192,9 +195,9 @@ private:
                       dev.back_buffer_->pitch_pixels(), dev.width_};
     }
     SoftDevice& dev;
-    int64_t top_, bottom_;            // the band's rows
-    uint64_t* rectangles_ = nullptr;  // counts the quads drawn as one rectangle
-    uint32_t cull_mode_ = kCullCcw;   // the one the call being drawn was made with
+    int64_t top_, bottom_;  // the band's rows
+    uint64_t rectangles_ = 0;
+    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
 };
 
 using raster::Pipeline;
@@ -1134,7 +1137,7 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     wa.first_row = r.r0;
     values.to_fixed(wa);
 
-    if (counts) ++*rectangles_;
+    if (counts) ++rectangles_;
     // One span a row over the whole width.
     wa.nbounds = 0;
     wa.col1 = r.c1;
@@ -1269,7 +1272,11 @@ struct raster::Batch {
     int8_t repeat[kCorners / 2];
     uint32_t calls = 0, corners = 0, quads = 0;
     bool clears = false;
-    uint64_t rectangles[kMaxBands] = {};
+    // Each band's count of rectangles, a cache line apart: the threads write
+    // them at the same time.
+    struct alignas(64) Count {
+        uint64_t n;
+    } rectangles[kMaxBands] = {};
     Crew crew{Crew::wanted()};
 
     bool has_room(uint32_t corners_wanted) const {
@@ -1278,6 +1285,14 @@ struct raster::Batch {
 };
 
 using raster::Batch;
+
+void SoftDevice::fill_rows(uint32_t y0, uint32_t y1, uint32_t flags, uint16_t pixel,
+                           uint16_t depth) {
+    // Whole rows lie one after the other: one fill for all of them.
+    const size_t from = size_t(y0) * width_, count = size_t(y1 - y0) * width_;
+    if (flags & kClearTarget) fill16(back_buffer_->pixels() + from, count, pixel);
+    if (flags & kClearZBuffer) fill16(depth_.get() + from, count, depth);
+}
 
 Batch* raster::new_batch() { return plat::new_object<Batch>(); }
 void raster::delete_batch(Batch* batch) { delete batch; }
@@ -1291,16 +1306,11 @@ void Pipeline::draw_batch(const Batch& batch) {
         const Vertex* v = batch.corner + call.first;
         switch (call.kind) {
             case Batch::kClear: {
-                // Whole rows lie one after the other: one fill for the band.
                 const int64_t y0 = std::max<int64_t>(top_, 0);
                 const int64_t y1 = std::min<int64_t>(bottom_, int64_t(dev.height_) - 1);
-                if (y0 > y1) break;
-                const size_t from = size_t(y0) * dev.width_,
-                             count = size_t(y1 - y0 + 1) * dev.width_;
-                if (call.clear_flags & kClearTarget)
-                    fill16(dev.back_buffer_->pixels() + from, count, call.clear_pixel);
-                if (call.clear_flags & kClearZBuffer)
-                    fill16(dev.depth_.get() + from, count, call.clear_depth);
+                if (y0 <= y1)
+                    dev.fill_rows(uint32_t(y0), uint32_t(y1 + 1), call.clear_flags,
+                                  call.clear_pixel, call.clear_depth);
                 break;
             }
             case Batch::kPoints:
@@ -1338,12 +1348,14 @@ void SoftDevice::flush() {
             const int64_t top = vp.y + int64_t(vp.height) * band / c.bands;
             const int64_t bottom = vp.y + int64_t(vp.height) * (band + 1) / c.bands - 1;
             Batch& batch = *c.dev->batch_;
-            Pipeline(*c.dev, top, bottom, &batch.rectangles[band]).draw_batch(batch);
+            Pipeline pipeline(*c.dev, top, bottom);
+            pipeline.draw_batch(batch);
+            batch.rectangles[band].n = pipeline.rectangles();
         },
         &context, bands);
     for (int i = 0; i < bands; ++i) {
-        rectangle_quads_ += b.rectangles[i];
-        b.rectangles[i] = 0;
+        rectangle_quads_ += b.rectangles[i].n;
+        b.rectangles[i].n = 0;
     }
     for (uint32_t c = 0; c < b.calls; ++c)
         if (b.call[c].shade.texture != nullptr)
@@ -1366,6 +1378,11 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
         // The whole buffers: recorded, and shared out by rows like a draw.
         if (!batch_->has_room(0)) flush();
         Batch& b = *batch_;
+        if (b.crew.threads() == 1) {
+            fill_rows(0, height_, flags, pixel_value, depth_value);
+            return kOk;
+        }
+        if (b.calls == 0) b.crew.prepare();
         Batch::Call& call = b.call[b.calls++];
         call = Batch::Call{};
         call.kind = Batch::kClear;
@@ -1375,7 +1392,6 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
         call.clear_pixel = pixel_value;
         call.clear_depth = depth_value;
         b.clears = true;
-        if (b.crew.threads() == 1) flush();
         return kOk;
     }
     // Rectangles as left, top, right, bottom (right and bottom exclusive),
@@ -1455,6 +1471,7 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         if (call != nullptr && b.has_room(corners_wanted)) return;
         close();
         if (!b.has_room(corners_wanted)) flush();
+        if (b.calls == 0) b.crew.prepare();
         call = &b.call[b.calls++];
         call->kind = type == kPtPointList ? Batch::kPoints : Batch::kTriangles;
         call->cull_mode = state_.cull_mode;
@@ -1477,8 +1494,15 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         y_max = std::max(y_max, y);
     };
 
+    // One thread draws at once, without recording.
+    const bool now = b.crew.threads() == 1;
+
     if (type == kPtPointList) {
         for (uint32_t i = 0; i < primitive_count; ++i) {
+            if (now) {
+                pipeline.draw_point(fetch(i), shade);
+                continue;
+            }
             open(1);
             keep(fetch(i));
         }
@@ -1493,11 +1517,10 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         };
         uint32_t t = 0;
         for (; t + 2 <= primitive_count; t += 2) {
-            open(6);
             const uint32_t first = 3 * t;
             Vertex two[6];
+            int repeats[3];
             for (uint32_t i = 0; i < 3; ++i) two[i] = fetch(first + i);
-            int8_t* repeats = b.repeat + b.corners / 2;
             for (int i = 0; i < 3; ++i) {
                 const uint32_t k = first + 3 + uint32_t(i);
                 repeats[i] = same_input(k, first)       ? 0
@@ -1506,16 +1529,27 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
                                                         : -1;
                 two[3 + i] = repeats[i] >= 0 ? two[repeats[i]] : fetch(k);
             }
+            if (now) {
+                pipeline.draw_triangle_pair(two, repeats, shade);
+                continue;
+            }
+            open(6);
+            std::copy(repeats, repeats + 3, b.repeat + b.corners / 2);
             for (const Vertex& v : two) keep(v);
             ++b.quads;
         }
         if (t < primitive_count) {
-            open(6);
-            for (uint32_t i = 0; i < 3; ++i) keep(fetch(3 * t + i));
+            const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
+            if (now) {
+                pipeline.draw_triangle(tri, shade);
+            } else {
+                open(6);
+                for (const Vertex& v : tri) keep(v);
+            }
         }
     }
     close();
-    if (b.crew.threads() == 1) flush();
+    rectangle_quads_ += pipeline.rectangles();
     return kOk;
 }
 
