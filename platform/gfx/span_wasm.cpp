@@ -51,28 +51,60 @@ inline v128_t div255(v128_t x) {
     return wasm_u16x8_shr(wasm_i16x8_add(x, wasm_u16x8_shr(x, 8)), 8);
 }
 
+}  // namespace
+
+// The constants of blend8's steps. V8 builds each v128.const anew where it
+// is used, inside a loop at every step. Read from memory that the compilers
+// cannot take for constant (it has external linkage; nothing writes it),
+// they are splatted once per run or rectangle and stay in registers or stack
+// slots.
+int16_t wasm_blend_steps[] = {128, 0xFF, 31, 63, 33, 65, 249, 1014, 253, 505, -0x0800, 0x07E0};
+
+namespace {
+
+// What blend8 works with, made once per run or rectangle: the alpha, and
+// the constants of the steps below.
+struct BlendLanes {
+    v128_t a, inv_a, k128, low8, k31, k63, k33, k65, k249, k1014, k253, k505, red, green;
+    explicit BlendLanes(uint32_t alpha)
+        : a(wasm_i16x8_splat(int16_t(alpha))), inv_a(wasm_i16x8_splat(int16_t(255 - alpha))) {
+        const int16_t* const v = wasm_blend_steps;
+        v128_t* const steps[] = {&k128, &low8,  &k31,  &k63,  &k33, &k65,
+                                 &k249, &k1014, &k253, &k505, &red, &green};
+        for (int i = 0; i < 12; ++i) *steps[i] = wasm_v128_load16_splat(v + i);
+    }
+};
+
 // pixel::blend for eight pixels: texel channels (8 bits in 16-bit lanes) over
-// the destination pixels at a constant alpha.
-inline v128_t blend8(v128_t r, v128_t g, v128_t b, uint32_t alpha, v128_t dst) {
-    const v128_t a = wasm_i16x8_splat(int16_t(alpha));
-    const v128_t inv_a = wasm_i16x8_splat(int16_t(255 - alpha));
-    const v128_t k128 = wasm_i16x8_splat(128);
-    const v128_t r5 = wasm_u16x8_shr(dst, 11);
-    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(dst, 5), wasm_i16x8_splat(63));
-    const v128_t b5 = wasm_v128_and(dst, wasm_i16x8_splat(31));
-    const v128_t dr = wasm_v128_or(wasm_i16x8_shl(r5, 3), wasm_u16x8_shr(r5, 2));
-    const v128_t dg = wasm_v128_or(wasm_i16x8_shl(g6, 2), wasm_u16x8_shr(g6, 4));
-    const v128_t db = wasm_v128_or(wasm_i16x8_shl(b5, 3), wasm_u16x8_shr(b5, 2));
-    // x = s*a + d*(255-a) + 128 <= 65153, rounded to 8 bits, then narrowed
-    // as (c*n + 127) / 255 = div255(c*n + 128).
-    auto mix = [&](v128_t sc, v128_t dc, int n) {
-        const v128_t c = div255(
-            wasm_i16x8_add(wasm_i16x8_add(wasm_i16x8_mul(sc, a), wasm_i16x8_mul(dc, inv_a)), k128));
-        return div255(wasm_i16x8_add(wasm_i16x8_mul(c, wasm_i16x8_splat(int16_t(n))), k128));
+// the destination pixels at a constant alpha. Every step is a 16-bit
+// multiply, add, shift or mask (wasm has no high half of a product):
+// - the destination's fields widen as r5 * 8 + r5 / 4 = (r5 * 33) >> 2 and
+//   g6 * 4 + g6 / 16 = (g6 * 65) >> 4;
+// - x = s*a + d*(255-a) + 128 <= 65153 is rounded to 8 bits by div255;
+// - the 8-bit c narrows as (c*31 + 127) / 255 = (c*249 + 1014) >> 11 and
+//   (c*63 + 127) / 255 = (c*253 + 505) >> 10, equal for every c in 0..255,
+//   the shifts folded into the packing where they can be.
+inline v128_t blend8(v128_t r, v128_t g, v128_t b, const BlendLanes& k, v128_t dst) {
+    const v128_t dr = wasm_u16x8_shr(wasm_i16x8_mul(wasm_u16x8_shr(dst, 11), k.k33), 2);
+    const v128_t dg =
+        wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(wasm_u16x8_shr(dst, 5), k.k63), k.k65), 4);
+    const v128_t db = wasm_u16x8_shr(wasm_i16x8_mul(wasm_v128_and(dst, k.k31), k.k33), 2);
+    // c*m + n for the narrowing of the mixed channel.
+    auto mix = [&](v128_t sc, v128_t dc, v128_t m, v128_t n) {
+        const v128_t c = div255(wasm_i16x8_add(
+            wasm_i16x8_add(wasm_i16x8_mul(sc, k.a), wasm_i16x8_mul(dc, k.inv_a)), k.k128));
+        return wasm_i16x8_add(wasm_i16x8_mul(c, m), n);
     };
-    return wasm_v128_or(
-        wasm_v128_or(wasm_i16x8_shl(mix(r, dr, 31), 11), wasm_i16x8_shl(mix(g, dg, 63), 5)),
-        mix(b, db, 31));
+    const v128_t r5 = wasm_v128_and(mix(r, dr, k.k249, k.k1014), k.red);
+    const v128_t g6 = wasm_v128_and(wasm_u16x8_shr(mix(g, dg, k.k253, k.k505), 5), k.green);
+    const v128_t b5 = wasm_u16x8_shr(mix(b, db, k.k249, k.k1014), 11);
+    return wasm_v128_or(wasm_v128_or(r5, g6), b5);
+}
+
+// blend8 of eight texels, 0xGGBB of each in gb's lanes and 0xAARR in ar's.
+inline v128_t blend8(v128_t ar, v128_t gb, const BlendLanes& k, v128_t dst) {
+    return blend8(wasm_v128_and(ar, k.low8), wasm_u16x8_shr(gb, 8), wasm_v128_and(gb, k.low8), k,
+                  dst);
 }
 
 // Eight pixels of a blended run at a time.
@@ -86,7 +118,7 @@ int blend_row_x8(const Row& r) {
     const v128_t zero = wasm_i16x8_splat(0);
     const v128_t dvec = wasm_i16x8_splat(int16_t(r.z));
     const v128_t lane = wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7);
-    const v128_t low8 = wasm_i16x8_splat(0xFF);
+    const BlendLanes k(r.alpha);
     int i = 0;
     for (; i < count && i + 8 <= r.room; i += 8) {
         const int left = count - i;
@@ -104,8 +136,7 @@ int blend_row_x8(const Row& r) {
         const v128_t gb = load8_argb(argb, tx, &ar);
         // Texels with any alpha are opaque (colour-keyed images).
         const v128_t write = wasm_v128_andnot(pass, wasm_i16x8_eq(wasm_u16x8_shr(ar, 8), zero));
-        const v128_t out = blend8(wasm_v128_and(ar, low8), wasm_u16x8_shr(gb, 8),
-                                  wasm_v128_and(gb, low8), r.alpha, dst);
+        const v128_t out = blend8(ar, gb, k, dst);
         wasm_v128_store(color + i, wasm_v128_bitselect(out, dst, write));
         if (kDepth) wasm_v128_store(depth + i, wasm_v128_bitselect(dvec, dst_depth, pass));
     }
@@ -128,7 +159,10 @@ constexpr uint8_t kZeroByte = 0x80;
 struct Group {
     int first;      // the pixel of lane 0
     int window[2];  // where the texels of lanes 0-3 and 4-7 start in the texture row
-    v128_t on;      // the lanes that draw: a lane whose pixel an earlier group drew is off
+    // Copies only: all eight lanes read from window[0] (the step is below
+    // one texel or so), with the picks of half 0.
+    bool one;
+    v128_t on;  // the lanes that draw: a lane whose pixel an earlier group drew is off
     // [half][register of the half's argb window]: for blending, the half's
     // four texels as argb words; for keyed copies, their alpha bytes in the
     // half's 16-bit lanes.
@@ -141,33 +175,38 @@ struct Group {
 template <Op kOp>
 void make_group(Group& g, const Block& b, int first, int done) {
     g.first = first;
+    int64_t tex[8];
+    for (int j = 0; j < 8; ++j) {
+        const int pixel = first + j < b.count ? first + j : b.count - 1;
+        tex[j] = (b.tu + b.dtu * pixel) >> kFrac;
+    }
+    // A window starts at its lanes' lowest texel, or 8 texels before the
+    // row's end (every texel lies in the row and the row has 8 or more).
+    auto start_of = [&b](int64_t t0, int64_t t1) {
+        const int64_t low = t0 < t1 ? t0 : t1;
+        return int(low < int64_t(b.tex_w) - 8 ? low : int64_t(b.tex_w) - 8);
+    };
+    const int64_t spread = tex[7] > tex[0] ? tex[7] - tex[0] : tex[0] - tex[7];
+    g.one = kOp != kMix && spread < 8;
     alignas(16) uint8_t pick[2][2][16];
     alignas(16) uint8_t narrowed[2][16];
     for (int h = 0; h < 2; ++h) {
         for (int r = 0; r < 2; ++r)
             for (int k = 0; k < 16; ++k) pick[h][r][k] = kZeroByte;
         for (int k = 0; k < 16; ++k) narrowed[h][k] = kZeroByte;
-        int64_t tex[4];
-        for (int j = 0; j < 4; ++j) {
-            const int pixel = first + 4 * h + j < b.count ? first + 4 * h + j : b.count - 1;
-            tex[j] = (b.tu + b.dtu * pixel) >> kFrac;
-        }
-        // The window starts at the half's lowest texel, or 8 texels before the
-        // row's end (every texel lies in the row and the row has 8 or more).
-        const int64_t low = tex[0] < tex[3] ? tex[0] : tex[3];
-        const int64_t start = low < int64_t(b.tex_w) - 8 ? low : int64_t(b.tex_w) - 8;
-        g.window[h] = int(start);
-        for (int j = 0; j < 4; ++j) {
-            const int k = int(tex[j] - start);  // 0..7
-            const int lane = 4 * h + j;
-            narrowed[h][2 * lane] = uint8_t(2 * k);
-            narrowed[h][2 * lane + 1] = uint8_t(2 * k + 1);
-            uint8_t* const in = pick[h][k / 4];
-            if (kOp == kMix)
-                for (int byte = 0; byte < 4; ++byte) in[4 * j + byte] = uint8_t(4 * (k % 4) + byte);
-            else
-                in[2 * lane] = uint8_t(4 * (k % 4) + 3);
-        }
+    }
+    g.window[0] = g.one ? start_of(tex[0], tex[7]) : start_of(tex[0], tex[3]);
+    g.window[1] = g.one ? g.window[0] : start_of(tex[4], tex[7]);
+    for (int lane = 0; lane < 8; ++lane) {
+        const int h = g.one ? 0 : lane / 4, j = lane % 4;
+        const int k = int(tex[lane] - g.window[h]);  // 0..7
+        narrowed[h][2 * lane] = uint8_t(2 * k);
+        narrowed[h][2 * lane + 1] = uint8_t(2 * k + 1);
+        uint8_t* const in = pick[h][k / 4];
+        if (kOp == kMix)
+            for (int byte = 0; byte < 4; ++byte) in[4 * j + byte] = uint8_t(4 * (k % 4) + byte);
+        else
+            in[2 * lane] = uint8_t(4 * (k % 4) + 3);
     }
     for (int h = 0; h < 2; ++h) {
         g.narrowed[h] = wasm_v128_load(narrowed[h]);
@@ -182,7 +221,7 @@ void make_group(Group& g, const Block& b, int first, int done) {
 template <bool kDepth, Op kOp>
 [[gnu::always_inline]] inline void draw_group(const Group& g, const uint32_t* argb,
                                               const uint16_t* rgb565, uint16_t* color,
-                                              uint16_t* depth, v128_t dvec, uint32_t alpha) {
+                                              uint16_t* depth, v128_t dvec, const BlendLanes& k) {
     v128_t pass = g.on;
     v128_t dst_depth = pass;
     if (kDepth) {
@@ -194,6 +233,9 @@ template <bool kDepth, Op kOp>
     // Half h's argb window, register r.
     auto window = [&](int h, int r) { return wasm_v128_load(argb + g.window[h] + 4 * r); };
     auto picked = [&](int h, int r) { return wasm_i8x16_swizzle(window(h, r), g.pick[h][r]); };
+    auto narrowed = [&](int h) {
+        return wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[h]), g.narrowed[h]);
+    };
     const v128_t dst = wasm_v128_load(color + g.first);
     v128_t write = pass;
     v128_t value;
@@ -202,21 +244,22 @@ template <bool kDepth, Op kOp>
         const v128_t t1 = wasm_v128_or(picked(1, 0), picked(1, 1));
         const v128_t ar = wasm_i16x8_shuffle(t0, t1, 1, 3, 5, 7, 9, 11, 13, 15);
         const v128_t gb = wasm_i16x8_shuffle(t0, t1, 0, 2, 4, 6, 8, 10, 12, 14);
-        const v128_t low8 = wasm_i16x8_splat(0xFF);
         // Texels with any alpha are opaque (colour-keyed images).
         write = wasm_v128_andnot(pass, wasm_i16x8_eq(wasm_u16x8_shr(ar, 8), zero));
-        value = blend8(wasm_v128_and(ar, low8), wasm_u16x8_shr(gb, 8), wasm_v128_and(gb, low8),
-                       alpha, dst);
+        value = blend8(ar, gb, k, dst);
+    } else if (g.one) {
+        if (kOp == kKeyed)
+            write = wasm_v128_andnot(pass,
+                                     wasm_i16x8_eq(wasm_v128_or(picked(0, 0), picked(0, 1)), zero));
+        // Copies take the narrowed texels as they are.
+        value = narrowed(0);
     } else {
         if (kOp == kKeyed) {
             const v128_t a = wasm_v128_or(wasm_v128_or(picked(0, 0), picked(0, 1)),
                                           wasm_v128_or(picked(1, 0), picked(1, 1)));
             write = wasm_v128_andnot(pass, wasm_i16x8_eq(a, zero));
         }
-        // Copies take the narrowed texels as they are.
-        value =
-            wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[0]), g.narrowed[0]),
-                         wasm_i8x16_swizzle(wasm_v128_load(rgb565 + g.window[1]), g.narrowed[1]));
+        value = wasm_v128_or(narrowed(0), narrowed(1));
     }
     wasm_v128_store(color + g.first, wasm_v128_bitselect(value, dst, write));
     if (kDepth) wasm_v128_store(depth + g.first, wasm_v128_bitselect(dvec, dst_depth, pass));
@@ -238,17 +281,24 @@ bool block8(const Block& b) {
     if (done < b.count)
         make_group<kOp>(g[groups++], b, b.room >= done + 8 ? done : b.count - 8, done);
     const v128_t dvec = wasm_i16x8_splat(int16_t(b.z));
+    const BlendLanes lanes(b.alpha);
+    // The block's fields in locals: the compiler cannot tell that the stores
+    // into the buffers leave them alone.
+    const uint32_t* const argb = b.argb;
+    const uint16_t* const rgb565 = b.rgb565;
+    const size_t tex_w = b.tex_w, color_pitch = b.color_pitch, depth_pitch = b.depth_pitch;
+    const int rows = b.rows;
+    const int64_t dtv = b.dtv;
     uint16_t* color = b.color;
     uint16_t* depth = b.depth;
     int64_t tv = b.tv;
-    for (int row = 0; row < b.rows; ++row) {
-        const size_t start = size_t(tv >> kFrac) * b.tex_w;
+    for (int row = 0; row < rows; ++row) {
+        const size_t start = size_t(tv >> kFrac) * tex_w;
         for (int k = 0; k < groups; ++k)
-            draw_group<kDepth, kOp>(g[k], b.argb + start, b.rgb565 + start, color, depth, dvec,
-                                    b.alpha);
-        color += b.color_pitch;
-        depth += b.depth_pitch;
-        tv += b.dtv;
+            draw_group<kDepth, kOp>(g[k], argb + start, rgb565 + start, color, depth, dvec, lanes);
+        color += color_pitch;
+        depth += depth_pitch;
+        tv += dtv;
     }
     return true;
 }

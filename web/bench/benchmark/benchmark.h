@@ -1,7 +1,8 @@
 // Just enough of Google Benchmark's interface to run the files of bench/ in
 // the browser build, where the library is not available: State with its
 // range-for loop, range(), SetLabel(), counters, DoNotOptimize, BENCHMARK(...)
-// with Unit() and DenseRange(), and BENCHMARK_MAIN() with a plain-text
+// with Unit(), DenseRange(), UseRealTime() and MeasureProcessCPUTime() (both
+// the page's one way of timing), and BENCHMARK_MAIN() with a plain-text
 // --benchmark_filter and --benchmark_min_time=Nx. Each case runs until it has taken half a second;
 // the mean per iteration is printed, as the library prints it, with the counters after it.
 #pragma once
@@ -87,6 +88,11 @@ struct Benchmark {
         for (int64_t i = first; i <= last; ++i) ranges.push_back(i);
         return this;
     }
+    // The page measures the time that passes, on its one thread, whatever
+    // the case asks: it cannot read its processor time (tests/web/bench.mjs
+    // reads the main thread's from outside).
+    Benchmark* UseRealTime() { return this; }
+    Benchmark* MeasureProcessCPUTime() { return this; }
 };
 
 inline std::vector<Benchmark*>& registry() {
