@@ -3,8 +3,8 @@
 // 600 particles and the head-up display with eight rocket icons.
 // Compare BM_HeaviestFrame with BM_Clear to see what the drawing costs.
 // Time is the time a frame takes (what the player waits for); CPU is what the
-// whole process spends on it, the device's second drawing thread included.
-// STERNHATZ_THREADS=1 draws with one thread, STERNHATZ_SPANS picks the kernels.
+// whole process spends on it, every drawing thread included.
+// STERNHATZ_THREADS sets the drawing threads, STERNHATZ_SPANS the kernels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

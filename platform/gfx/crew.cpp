@@ -25,8 +25,10 @@ int Crew::wanted() {
         const long n = std::strtol(e, &end, 10);
         if (*end == '\0' && n >= 1 && n <= kMaxThreads) return int(n);
     }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 2 ? 2 : 1;
+    // One by default: on the two-core virtual machines we measure on, a
+    // second thread made the heaviest frame no faster (its cores pass each
+    // other the batch and the pixels more slowly than one core draws them).
+    return 1;
 #endif
 }
 
@@ -63,7 +65,7 @@ void Crew::run(Job job, void* context, int bands) {
     work_.store(uint64_t(uint32_t(bands)) << 32, std::memory_order_release);
     signal_.fetch_add(1, std::memory_order_release);
     signal_.notify_all();
-    take_bands();
+    take_bands(false);
     // A worker may still be drawing its last band: a short spin covers the
     // usual case, sleeping the rest.
     const uint32_t all = uint32_t(bands);
@@ -83,13 +85,20 @@ void Crew::prepare() {
     signal_.notify_all();
 }
 
-void Crew::take_bands() {
+void Crew::take_bands(bool from_bottom) {
+    // The caller takes bands from the top, the workers from the bottom: a
+    // thread keeps drawing the same rows from batch to batch, whose pixels
+    // its core's cache still holds, and the two meet where the work is
+    // shared out evenly.
     uint64_t cur = work_.load(std::memory_order_acquire);
-    while (uint32_t(cur) < uint32_t(cur >> 32)) {
-        if (!work_.compare_exchange_weak(cur, cur + 1, std::memory_order_acq_rel,
+    for (;;) {
+        const uint32_t top = uint32_t(cur), bottom = uint32_t(cur >> 32);
+        if (top >= bottom) return;
+        const uint64_t next = from_bottom ? cur - (uint64_t(1) << 32) : cur + 1;
+        if (!work_.compare_exchange_weak(cur, next, std::memory_order_acq_rel,
                                          std::memory_order_acquire))
             continue;
-        job_(context_, int(uint32_t(cur)));
+        job_(context_, int(from_bottom ? bottom - 1 : top));
         finished_.fetch_add(1, std::memory_order_acq_rel);
         finished_.notify_one();
         cur = work_.load(std::memory_order_acquire);
@@ -112,7 +121,7 @@ void Crew::work() {
             pause();
             if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
         }
-        take_bands();
+        take_bands(true);
     }
 }
 

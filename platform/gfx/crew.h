@@ -36,21 +36,21 @@ public:
     void prepare();
 
     // How many threads a device draws with: STERNHATZ_THREADS (1 to 4) when
-    // set, else one per processor the system reports, at most two.
+    // set, else one.
     static int wanted();
 
 private:
     void work();
-    void take_bands();
+    void take_bands(bool from_bottom);
 
     std::thread pool_[kMaxThreads - 1];
     int workers_ = 0;
     Job job_ = nullptr;
     void* context_ = nullptr;
-    // The bands of the current batch (high half) and the next one to take
-    // (low half), claimed by compare-and-swap: a claim and the batch it
-    // belongs to are one value, so a worker that wakes late cannot take a band
-    // of a batch that is over.
+    // The bands of the current batch not taken yet: from the low half up to
+    // the high half, exclusive; claimed by compare-and-swap at either end. A
+    // claim and the batch it belongs to are one value, so a worker that wakes
+    // late cannot take a band of a batch that is over.
     std::atomic<uint64_t> work_{0};
     std::atomic<uint32_t> finished_{0};
     // Counted up by prepare() and run(); the workers sleep on it.
