@@ -174,8 +174,10 @@ private:
     ~SoftDevice();
     // The rasterizer (raster.cpp) draws with the state and into the buffers.
     friend class raster::Pipeline;
-    // Clears rows y0 .. y1 - 1 of the buffers flags names.
-    void fill_rows(uint32_t y0, uint32_t y1, uint32_t flags, uint16_t pixel, uint16_t depth);
+    // Clears columns x0 .. x1 - 1 of rows y0 .. y1 - 1 of the buffers flags
+    // names.
+    void fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t flags,
+                   uint16_t pixel, uint16_t depth);
 
     uint32_t refs_ = 1;
     raster::Batch* batch_;

@@ -1286,12 +1286,17 @@ struct raster::Batch {
 
 using raster::Batch;
 
-void SoftDevice::fill_rows(uint32_t y0, uint32_t y1, uint32_t flags, uint16_t pixel,
-                           uint16_t depth) {
-    // Whole rows lie one after the other: one fill for all of them.
-    const size_t from = size_t(y0) * width_, count = size_t(y1 - y0) * width_;
-    if (flags & kClearTarget) fill16(back_buffer_->pixels() + from, count, pixel);
-    if (flags & kClearZBuffer) fill16(depth_.get() + from, count, depth);
+void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t flags,
+                           uint16_t pixel, uint16_t depth) {
+    const bool whole_rows = x0 == 0 && x1 == width_;
+    for (uint32_t y = y0; y < y1; ++y) {
+        const size_t at = size_t(y) * width_ + x0;
+        // Whole rows lie one after the other: one fill does the rest.
+        const size_t count = whole_rows ? size_t(y1 - y) * width_ : size_t(x1 - x0);
+        if (flags & kClearTarget) fill16(back_buffer_->pixels() + at, count, pixel);
+        if (flags & kClearZBuffer) fill16(depth_.get() + at, count, depth);
+        if (whole_rows) break;
+    }
 }
 
 Batch* raster::new_batch() { return plat::new_object<Batch>(); }
@@ -1309,7 +1314,7 @@ void Pipeline::draw_batch(const Batch& batch) {
                 const int64_t y0 = std::max<int64_t>(top_, 0);
                 const int64_t y1 = std::min<int64_t>(bottom_, int64_t(dev.height_) - 1);
                 if (y0 <= y1)
-                    dev.fill_rows(uint32_t(y0), uint32_t(y1 + 1), call.clear_flags,
+                    dev.fill_rect(0, uint32_t(y0), dev.width_, uint32_t(y1 + 1), call.clear_flags,
                                   call.clear_pixel, call.clear_depth);
                 break;
             }
@@ -1374,14 +1379,11 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
     if (z > 1.0f) z = 1.0f;
     const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
 
-    if (rect_count == 0) {
-        // The whole buffers: recorded, and shared out by rows like a draw.
-        if (!batch_->has_room(0)) flush();
-        Batch& b = *batch_;
-        if (b.crew.threads() == 1) {
-            fill_rows(0, height_, flags, pixel_value, depth_value);
-            return kOk;
-        }
+    Batch& b = *batch_;
+    if (rect_count == 0 && b.crew.threads() > 1) {
+        // The whole buffers, with more than one thread: recorded, and shared
+        // out by rows like a draw.
+        if (!b.has_room(0)) flush();
         if (b.calls == 0) b.crew.prepare();
         Batch::Call& call = b.call[b.calls++];
         call = Batch::Call{};
@@ -1394,20 +1396,23 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
         b.clears = true;
         return kOk;
     }
-    // Rectangles as left, top, right, bottom (right and bottom exclusive),
-    // clipped to the buffers; drawn now, after what came before.
+    // Drawn now, after what came before.
     flush();
+    if (rect_count == 0) {
+        fill_rect(0, 0, width_, height_, flags, pixel_value, depth_value);
+        return kOk;
+    }
+    // Rectangles as left, top, right, bottom (right and bottom exclusive),
+    // clipped to the buffers.
     const int32_t* r = static_cast<const int32_t*>(rects);
     for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
         const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
         const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
         const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
         const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
-        for (int64_t y = y0; x0 < x1 && y < y1; ++y) {
-            const size_t at = size_t(y) * width_ + size_t(x0), count = size_t(x1 - x0);
-            if (flags & kClearTarget) fill16(back_buffer_->pixels() + at, count, pixel_value);
-            if (flags & kClearZBuffer) fill16(depth_.get() + at, count, depth_value);
-        }
+        if (x0 < x1 && y0 < y1)
+            fill_rect(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1), flags, pixel_value,
+                      depth_value);
     }
     return kOk;
 }
