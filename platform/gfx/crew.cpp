@@ -26,8 +26,9 @@ int Crew::wanted() {
         if (*end == '\0' && n >= 1 && n <= kMaxThreads) return int(n);
     }
     // One by default: on the two-core virtual machines we measure on, a
-    // second thread made the heaviest frame no faster (its cores pass each
-    // other the batch and the pixels more slowly than one core draws them).
+    // second thread made the heaviest frame slower (the thread that records
+    // the batch drew its own rows half again as slowly while the other drew;
+    // docs/hacking.md has the figures).
     return 1;
 #endif
 }
