@@ -1,14 +1,18 @@
 // Each level can be won: a simple autopilot plays the whole game through the
 // game's own WinMain over the headless backend. It steers under the nearest
 // enemy above the ship, fires the laser all the time and rockets at the boss,
-// and goes back to the middle when nothing is in sight.
+// and goes back to the middle when nothing is in sight. The same autopilot
+// shows that every kernel level draws the game's frames exactly alike.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "app/replay_state.h"
 #include "app/winmain.h"
+#include "platform/gfx/span.h"
 #include "platform/headless.h"
 #include "tests/support/headless_run.h"
 #include "world/level.h"
@@ -105,6 +109,74 @@ TEST(Autopilot, WinsAllThreeLevels) {
                            << pilot.finished_at;
     RecordProperty("finished_at_frame", static_cast<int>(pilot.finished_at));
     ASSERT_EQ(chdir("/"), 0);
+}
+
+// The frames a game showed, one FNV-1a hash of the back buffer each, taken
+// at the start of the frame after it was presented.
+struct Frames {
+    Pilot pilot;
+    std::vector<uint64_t> hashes;
+    uint64_t seen = 0;
+
+    void take() {
+        if (plat::headless::present_count() == seen) return;
+        seen = plat::headless::present_count();
+        uint64_t h = 1469598103934665603ull;
+        for (uint16_t p : plat::headless::frame_pixels()) h = (h ^ p) * 1099511628211ull;
+        hashes.push_back(h);
+    }
+};
+
+void fly_and_take(uint32_t frame, void* context) {
+    Frames& frames = *static_cast<Frames*>(context);
+    frames.take();
+    fly(frame, &frames.pilot);
+}
+
+// The autopilot's first half minute at 1024 x 768 (shots, explosions, the head-up
+// display), drawn with the span kernels of one level and threads drawing.
+Frames play_half_a_minute(const char* level, const char* threads) {
+    setenv("STERNHATZ_SPANS", level, 1);
+    setenv("STERNHATZ_THREADS", threads, 1);
+    testrun::ScratchDir dir;
+    Frames frames;
+    if (chdir(dir.path().c_str()) != 0) return frames;
+    plat::headless::reset();
+    plat::headless::config().graphics.adapters[0].modes = {{1024, 768, 60, gfx::kFmtR5G6B5}};
+    plat::headless::add_frame_hook(fly_and_take, &frames);
+    plat::headless::config().window.close_at_frame = 1500;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0) << level;
+    frames.take();
+    unsetenv("STERNHATZ_SPANS");
+    unsetenv("STERNHATZ_THREADS");
+    EXPECT_EQ(chdir("/"), 0);
+    return frames;
+}
+
+// Every kernel level this processor has, and the widest with two drawing
+// threads, show the game exactly as the plain loops draw it, frame for frame.
+TEST(Autopilot, EveryKernelLevelShowsTheSameFrames) {
+    namespace span = gfx::span;
+    const Frames plain = play_half_a_minute(span::name(span::kScalar), "1");
+    ASSERT_GT(plain.hashes.size(), 1400u);
+    struct Run {
+        span::Level level;
+        const char* threads;
+    };
+    std::vector<Run> runs;
+    for (int l = span::kSse2; l < span::kLevels; ++l)
+        if (span::kernels(span::Level(l)) != nullptr) runs.push_back({span::Level(l), "1"});
+    if (!runs.empty()) runs.push_back({runs.back().level, "2"});
+    for (const Run& run : runs) {
+        const Frames f = play_half_a_minute(span::name(run.level), run.threads);
+        size_t same = 0;
+        while (same < f.hashes.size() && same < plain.hashes.size() &&
+               f.hashes[same] == plain.hashes[same])
+            ++same;
+        EXPECT_EQ(f.hashes.size(), plain.hashes.size()) << span::name(run.level);
+        EXPECT_EQ(same, plain.hashes.size()) << span::name(run.level) << " with " << run.threads
+                                             << " thread(s): frame " << same << " differs";
+    }
 }
 
 }  // namespace
