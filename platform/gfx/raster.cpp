@@ -1282,6 +1282,13 @@ struct raster::Batch {
     bool has_room(uint32_t corners_wanted) const {
         return calls < kCalls && corners + corners_wanted <= kCorners;
     }
+    // The next call, for one with room for corners_wanted corners: a full
+    // batch is drawn first; the first call of a batch wakes the workers.
+    Call& next_call(SoftDevice& dev, uint32_t corners_wanted) {
+        if (!has_room(corners_wanted)) dev.flush();
+        if (calls == 0) crew.prepare();
+        return call[calls++];
+    }
 };
 
 using raster::Batch;
@@ -1383,9 +1390,7 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
     if (rect_count == 0 && b.crew.threads() > 1) {
         // The whole buffers, with more than one thread: recorded, and shared
         // out by rows like a draw.
-        if (!b.has_room(0)) flush();
-        if (b.calls == 0) b.crew.prepare();
-        Batch::Call& call = b.call[b.calls++];
+        Batch::Call& call = b.next_call(*this, 0);
         call = Batch::Call{};
         call.kind = Batch::kClear;
         call.top = 0;
@@ -1475,9 +1480,7 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
     auto open = [&](uint32_t corners_wanted) {
         if (call != nullptr && b.has_room(corners_wanted)) return;
         close();
-        if (!b.has_room(corners_wanted)) flush();
-        if (b.calls == 0) b.crew.prepare();
-        call = &b.call[b.calls++];
+        call = &b.next_call(*this, corners_wanted);
         call->kind = type == kPtPointList ? Batch::kPoints : Batch::kTriangles;
         call->cull_mode = state_.cull_mode;
         call->first = b.corners;
