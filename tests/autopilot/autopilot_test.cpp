@@ -15,6 +15,7 @@
 #include "platform/gfx/span.h"
 #include "platform/headless.h"
 #include "tests/support/headless_run.h"
+#include "tests/support/scoped_env.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
@@ -136,6 +137,7 @@ void fly_and_take(uint32_t frame, void* context) {
 // The autopilot's first half minute at 1024 x 768 (shots, explosions, the head-up
 // display), drawn with the span kernels of one level and threads drawing.
 Frames play_half_a_minute(const char* level, const char* threads) {
+    const testenv::Kept kept_spans("STERNHATZ_SPANS"), kept_threads("STERNHATZ_THREADS");
     setenv("STERNHATZ_SPANS", level, 1);
     setenv("STERNHATZ_THREADS", threads, 1);
     testrun::ScratchDir dir;
@@ -147,8 +149,6 @@ Frames play_half_a_minute(const char* level, const char* threads) {
     plat::headless::config().window.close_at_frame = 1500;
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0) << level;
     frames.take();
-    unsetenv("STERNHATZ_SPANS");
-    unsetenv("STERNHATZ_THREADS");
     EXPECT_EQ(chdir("/"), 0);
     return frames;
 }
