@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 
 namespace gfx_test {

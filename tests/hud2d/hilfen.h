@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 #include "tests/support/log_capture.h"
 

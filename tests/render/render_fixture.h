@@ -12,7 +12,7 @@
 
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
 #include "render/welt.h"

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
 #include "platform/memory.h"

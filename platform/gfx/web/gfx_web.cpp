@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/backend.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"

@@ -1,7 +1,7 @@
 // The image loader: BMP files become textures.
 #include <algorithm>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/keyed_image.h"
 
 namespace gfx {
