@@ -104,7 +104,8 @@ Result graphics_check_device_format(Graphics* graphics, uint32_t adapter, Device
 Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type,
                                           Format, Format, Format depth_stencil) {
     backend::Adapter a;
-    if (!adapter_of(graphics, adapter, &a) || !type_ok(a, type) || !depth_ok(a, type, depth_stencil))
+    if (!adapter_of(graphics, adapter, &a) || !type_ok(a, type) ||
+        !depth_ok(a, type, depth_stencil))
         return kErrNotAvailable;
     return kOk;
 }

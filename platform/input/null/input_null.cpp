@@ -17,10 +17,7 @@ struct Device {
 };
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (version < kVersion) return kErrOldVersion;
-    if (version > kVersion) return kErrBetaVersion;
+    if (Result r = core::begin_create(version, out); r != kOk) return r;
     *out = plat::new_object<Input>();
     return *out != nullptr ? kOk : kErrOutOfMemory;
 }
@@ -43,12 +40,8 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     if (out == nullptr) return kErrPointer;
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
-    if (!(guid == kGuidSysKeyboard) && !(guid == kGuidSysMouse)) return kErrDeviceNotRegistered;
-    Device* device = plat::new_object<Device>();
-    if (device == nullptr) return kErrOutOfMemory;
-    device->core.kind = guid == kGuidSysKeyboard ? core::Kind::Keyboard : core::Kind::Mouse;
-    *out = device;
-    return kOk;
+    if (auto made = core::make_system_device(guid, out)) return *made;
+    return kErrDeviceNotRegistered;
 }
 
 Result backend::device_core(Device* device, core::CoreCall, core::DeviceCore** out) {
@@ -70,13 +63,16 @@ uint32_t device_release(Device* device) {
 Result backend::device_poll(Device* device) {
     if (device == nullptr) return kErrPointer;
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
-    return kNoEffect;
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (device == nullptr) return kErrPointer;
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
-    std::memset(data, 0, size);
+    // Nothing held, no movement.
+    core::read_state(
+        device->core, data, [](uint8_t* keys) { std::memset(keys, 0, kKeyboardStateSize); },
+        [](MouseState*) {}, [](JoyState*) {});
     return kOk;
 }
 
