@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/soft/frame_scale_lanes.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
 #include "platform/gfx/soft/span.h"
 
 #if defined(__SSE2__)
