@@ -1,4 +1,4 @@
-// The software device that the SDL2, headless and browser backends share:
+// The software device that the SDL2, headless, browser and null backends share:
 // fixed-function transform and lighting as the game uses it, a rasterizer for
 // triangle lists and point lists, a lockable R5G6B5 back buffer and a 16-bit
 // depth buffer.
@@ -210,7 +210,7 @@ inline const SoftTexture* soft(const Texture* texture) {
     return static_cast<const SoftTexture*>(texture);
 }
 
-// Makes the shared device for a backend's graphics_create_device;
+// Makes the shared device for graphics_create_device (graphics.cpp);
 // kErrOutOfMemory when its buffers do not fit in memory.
 Result device_create(const PresentParams& params, Device** out);
 
