@@ -242,6 +242,28 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
     await page.close();
   });
 
+  test('a tap between two frames counts as held for one frame: Escape and the right button quit',
+    async () => {
+    // Pressed and let go while the game stands after frame 5, as a tap shorter
+    // than a frame comes and goes between two reads.
+    for (const [what, tap] of [
+      ['Escape', (page) => page.keyboard.press('Escape')],
+      ['the right button', (page) => page.mouse.click(512, 384, { button: 'right' })],
+    ]) {
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=5');
+      await pausedAt(page, 5);
+      await tap(page);
+      await page.evaluate(() => sternhatz.resume(-1));
+      await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+      const { status, frame } = await page.evaluate(
+        () => ({ status: sternhatz.exitStatus, frame: sternhatz.frame }));
+      assert.equal(status, 0, what);
+      assert.equal(frame, 6, `${what}: the game ended in frame ${frame}`);
+      assert.deepEqual(problems, [], what);
+      await page.close();
+    }
+  });
+
   test('Tab, Space, the arrows and Return from the keyboard reach the game', async () => {
     // Keys pressed while the game stands after frame F are held from frame
     // F + 1 on; the runner's script says the same.

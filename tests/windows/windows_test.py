@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
 import desktop_test  # noqa: E402 - the desktop suite's helpers for X, images and the game's files
 from desktop_test import (  # noqa: E402
-    TITLE, Failure, check, dismiss_box, geometry, read_wav, rocket_icons, screenshot, ship_x,
+    TITLE, Failure, check, dismiss_box, geometry, quit_by_taps, read_wav, rocket_icons, screenshot, ship_x,
     wait_for, windows_named, xdotool)
 from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
 
@@ -257,6 +257,12 @@ def case_window(bin_dir, linux_bin):
                  while_playing=window_shown)
 
 
+def case_taps(bin_dir, linux_bin):
+    """DirectInput's device state shows only what is down when it is read; the game's taps between two reads
+    count all the same, as on the other builds."""
+    quit_by_taps(lambda: Game(bin_dir), START_TIMEOUT)
+
+
 def read_capture(path):
     """ALSA's file device: a WAV header, then 32-bit float samples (its header may say integer PCM)."""
     with open(path, "rb") as f:
@@ -326,6 +332,7 @@ CASES = {
     "play": (["1024x768"], case_play),
     "golden": (["1024x768"], case_golden),
     "missing_file": (["1024x768"], case_missing_file),
+    "taps": (["1024x768"], case_taps),
     "window": (["1280x1024"], case_window),
     "audio": (["1024x768"], case_audio),
     "imports": ([], case_imports),
