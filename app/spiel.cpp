@@ -42,7 +42,8 @@ int Spiel_Init(void* instance) {
     Spiel_zuruecksetzen();
     // A folder we cannot write to leaves log_file null: the game runs on and
     // its log lines are dropped. So does a pipe or a device of that name.
-    log_file = plat::file_open_write("Protokoll.txt");
+    // Text mode: on Windows the lines end in CR LF.
+    log_file = plat::file_open_write_text("Protokoll.txt");
 
     if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");
     if (!DI_Init(instance)) return start_failed("Spiel_Init: DInput failed \n");

@@ -21,6 +21,12 @@ std::FILE* file_open_read(const char* file_name, int64_t* size = nullptr);
 // device) has that name; such a file is left as it is.
 std::FILE* file_open_write(const char* file_name);
 
+// The same for a text file: on Windows each "\n" written becomes the
+// system's line end, CR LF, as Notepad wants it; elsewhere the same as
+// file_open_write. Only for text that people read (the protocol log):
+// replays, state dumps and pictures have the same bytes everywhere.
+std::FILE* file_open_write_text(const char* file_name);
+
 // The size in bytes of an open regular file, or -1 when it cannot be told.
 int64_t file_size(std::FILE* file);
 
