@@ -164,7 +164,9 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
         return 0;
     }
     const uint64_t present = declared < available ? declared : available;
-    if (present > 0 && seek_to(file, chunk.data_start)) std::fread(block, 1, present, file);
+    // A file that ends early leaves the rest silent; only a read error (below) fails.
+    [[maybe_unused]] const size_t got =
+        present > 0 && seek_to(file, chunk.data_start) ? std::fread(block, 1, present, file) : 0;
     if (std::ferror(file)) {
         std::free(block);
         Fehler("DSound Fehler: mmioRead() DATA");
