@@ -116,7 +116,7 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     // extra size is the next two bytes of the file. Past the end of the file
     // the bytes read as 0.
     unsigned char raw[18] = {};
-    std::fread(raw, 1, sizeof raw, file);
+    [[maybe_unused]] const size_t got = std::fread(raw, 1, sizeof raw, file);
     if (std::ferror(file)) {
         Fehler("DSound Fehler: mmioRead() WAVEFORMATEX");
         return 0;
