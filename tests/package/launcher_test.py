@@ -75,6 +75,9 @@ def environment(**extra):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("STERNHATZ_", "XDG_", "SDL_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", STERNHATZ_DEBUG_QUIT="3")
+    # Under AddressSanitizer, what leaks at exit is in the system libraries SDL loads (as in the
+    # desktop tests); the headless tests check the game's own memory.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     env.update({k: v for k, v in extra.items() if v is not None})
     for k, v in extra.items():
         if v is None:

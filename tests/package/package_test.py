@@ -22,6 +22,7 @@ import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -169,10 +170,13 @@ def windowed(root, env, user_env):
 def no_audio(root, env, user_env):
     """Without an audio device (the root has none): the game's own box, and one plain line on
     standard error that says so and how to play without sound."""
+    # On an X server of its own, which takes the box (and SDL's process that shows it) away.
+    server, display = start_xvfb()
     err = tempfile.NamedTemporaryFile(prefix="stderr-", delete=False)
     process = subprocess.Popen(root.command("env %s sternhatz-2d --window" % user_env, user="1000:1000"),
-                               env={k: v for k, v in env.items() if k != "SDL_AUDIODRIVER"},
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
+                               env={k: v for k, v in dict(env, DISPLAY=display).items() if k != "SDL_AUDIODRIVER"},
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                               start_new_session=True)
 
     def said():
         with open(err.name, "rb") as f:
@@ -185,8 +189,10 @@ def no_audio(root, env, user_env):
         print("without an audio device: " + line[0])
     finally:
         if process.poll() is None:
-            process.kill()
+            os.killpg(process.pid, signal.SIGKILL)
             process.wait()
+        server.kill()
+        server.wait()
         os.unlink(err.name)
 
 
