@@ -111,7 +111,7 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     // extra size is the next two bytes of the file. Past the end of the file
     // the bytes read as 0.
     unsigned char raw[18] = {};
-    std::fread(raw, 1, sizeof raw, file);
+    [[maybe_unused]] const size_t got = std::fread(raw, 1, sizeof raw, file);
     if (std::ferror(file)) {
         Fehler("DSound Fehler: mmioRead() WAVEFORMATEX");
         return 0;
@@ -160,7 +160,9 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
         return 0;
     }
     const uint64_t present = declared < available ? declared : available;
-    if (present > 0 && seek_to(file, chunk.data_start)) std::fread(block, 1, present, file);
+    // A file that ends early leaves the rest silent; only a read error (below) fails.
+    [[maybe_unused]] const size_t got =
+        present > 0 && seek_to(file, chunk.data_start) ? std::fread(block, 1, present, file) : 0;
     if (std::ferror(file)) {
         std::free(block);
         Fehler("DSound Fehler: mmioRead() DATA");

@@ -213,7 +213,10 @@ int Level_laden(const char* file_name) {
         // The game plays on with what it has, but the log says why no level
         // came: once, not in every frame that the level-1 key is held.
         if (std::strcmp(nicht_lesbar, file_name) != 0) {
-            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, std::strerror(errno));
+            const char* grund = std::strerror(errno);
+            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, grund);
+            std::fprintf(stderr, "%s: cannot be read: %s; the level does not start\n", file_name,
+                         grund);
             std::snprintf(nicht_lesbar, sizeof nicht_lesbar, "%s", file_name);
         }
         return 0;
