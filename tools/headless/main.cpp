@@ -16,6 +16,7 @@
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "input/key_flags.h"
+#include "platform/file/file.h"
 #include "platform/headless.h"
 #include "platform/replay/replay.h"
 #include "tools/headless/runner_io.h"
@@ -188,6 +189,15 @@ void check_output(const std::string& path, uint32_t frame, const Options& option
     const fs::path file(path);
     if (fs::is_directory(file, ec))
         usage_error(std::string(option) + ": '" + path + "' is a folder");
+    // Outputs are regular files: a pipe would hold the run until someone
+    // reads it, and a link could point anywhere.
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (fs::is_symlink(status))
+        usage_error(std::string(option) + ": '" + path +
+                    "' is a symbolic link, which the runner does not write through");
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        usage_error(std::string(option) + ": '" + path +
+                    "' is not a regular file (a pipe, a socket or a device)");
     if (!fs::is_directory(file.parent_path(), ec))
         usage_error(std::string(option) + ": no folder for '" + path + "'");
     if (frame > options.frames)
@@ -211,10 +221,10 @@ void after_frame(void* context) {
     auto states = options.states.equal_range(frame);
     for (auto it = states.first; it != states.second; ++it) {
         // Binary: a state dump has the same bytes on every system.
-        std::FILE* out = std::fopen(it->second.c_str(), "wb");
+        std::FILE* out = plat::file_open_write(it->second.c_str());
         if (out == nullptr) {
             std::fprintf(stderr, "sternhatz-headless: cannot write '%s': %s\n", it->second.c_str(),
-                         std::strerror(errno));
+                         plat::file_error_text(errno, true).c_str());
             run.output_failed = true;
             continue;
         }
