@@ -2,12 +2,12 @@
 // bytes into arguments (after the program's name). Every outcome must be one
 // of the four, a refusal must say why, and what was read must be one of the
 // choices the options offer.
+#include "app/command_line.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "app/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words(1, "sternhatz-2d");

@@ -2,12 +2,12 @@
 // refused with one line that names the source and a line, or accepted; an
 // accepted one holds only inputs in their ranges in every frame, and frames
 // never go back.
+#include "platform/input/input_script.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "platform/input/input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inp::InputScript script;

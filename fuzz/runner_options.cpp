@@ -1,12 +1,12 @@
 // libFuzzer target: the headless runner's command line. The input is split
 // at NUL bytes into arguments. Reading never ends the process; a refusal says
 // why, and what is accepted holds only values the runner can run with.
+#include "tools/headless/runner_options.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "tools/headless/runner_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> words(1, "sternhatz-headless");

@@ -61,6 +61,19 @@ TEST(Runner, RefusesWhatCanNeverBeDoneBeforeRunning) {
     }
 }
 
+// A value may also follow its option after '=', as on the game's command line.
+TEST(Runner, ValuesMayFollowAfterAnEqualsSign) {
+    ScratchDir dir;
+    const auto result =
+        run(dir, "--frames=5 --tick-ms=10 --state=5:" + (dir / "s.txt").string(), 60);
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "5");
+    const auto refused = run(dir, "--frames 5 --joystick=1", 60);
+    EXPECT_EQ(refused.exit_code, kUsage);
+    EXPECT_NE(refused.stderr_text.find("--joystick takes no value"), std::string::npos)
+        << refused.stderr_text;
+}
+
 TEST(Runner, OutputsAreWrittenAndTheRunSucceeds) {
     ScratchDir dir;
     dir.write("input.txt", "1 TAB\n5 SPACE\n");

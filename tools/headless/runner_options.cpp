@@ -153,7 +153,8 @@ bool parse_options(int argc, const char* const* argv, const char* record_from_en
         if (row == nullptr) return fail("unknown option '" + arg + "'");
         std::string value;
         if (row->value == nullptr) {
-            if (equals != std::string::npos) return fail(name + " takes no value, got '" + arg + "'");
+            if (equals != std::string::npos)
+                return fail(name + " takes no value, got '" + arg + "'");
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < argc) {
