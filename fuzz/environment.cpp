@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plat::window_value(values[0].c_str(), &window) && window != (values[0] == "1"))
         std::abort();
     plat::ScaleChoice scale = plat::ScaleChoice::kUnset;
-    if (plat::scale_value(values[1].c_str(), &scale) != (values[1] == "integer" || values[1] == "smooth") ||
+    if (plat::scale_value(values[1].c_str(), &scale) !=
+            (values[1] == "integer" || values[1] == "smooth") ||
         (scale == plat::ScaleChoice::kUnset) != !(values[1] == "integer" || values[1] == "smooth"))
         std::abort();
     int32_t display = -1;
