@@ -74,10 +74,10 @@ Options read_options() {
     if (chosen != plat::ScaleChoice::kUnset) {
         o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
     } else if (const char* v = env("STERNHATZ_SCALE")) {
-        if (std::strcmp(v, "integer") == 0)
-            o.fit = scale::Fit::kInteger;
-        else if (std::strcmp(v, "smooth") == 0)
-            o.fit = scale::Fit::kSmooth;
+        plat::ScaleChoice asked = plat::ScaleChoice::kUnset;
+        if (plat::scale_value(v, &asked))
+            o.fit =
+                asked == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
         else
             std::fprintf(stderr,
                          "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n",
