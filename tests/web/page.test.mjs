@@ -8,11 +8,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.resolve(process.env.WEB_DIR || path.join(root, 'build-web'));
@@ -20,27 +20,6 @@ const runner = path.resolve(process.env.RUNNER || path.join(root, 'build/bin/ste
 const dataDir = path.resolve(process.env.DATA_DIR || path.join(root, 'build/bin'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const kTimeout = 60000;
-
-// ---- a static server for the page, on loopback ----------------------------------
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml', '.png': 'image/png',
-};
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(dir, name || 'index.html');
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  // The offline test takes the network away by closing every connection.
-  server.keepAliveTimeout = 1000;
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // ---- the headless runner's frames --------------------------------------------------
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sternhatz-web-'));
@@ -796,7 +775,12 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
     assert.ok(Date.now() - started < 1000 + 500, `${Date.now() - started} ms`);
     const text = await page.$eval('#fromdisk', (e) => e.textContent);
     assert.match(text, /needs a web server/);
-    assert.match(text, /python3 -m http\.server 8000 --bind 127\.0\.0\.1/);
+    // The same command as the zip's README.txt and LIESMICH.txt give.
+    const command = 'python3 -m http.server 8000 --bind 127.0.0.1';
+    assert.ok(text.includes(command), text);
+    for (const readme of ['README.txt', 'LIESMICH.txt']) {
+      assert.ok(fs.readFileSync(path.join(root, 'web', readme), 'utf8').includes(command), readme);
+    }
     assert.equal(await visible(page, '#status'), false, 'no "Loading..."');
     assert.equal(await visible(page, '#sound'), false, 'no sound line');
     await page.close();
