@@ -95,11 +95,15 @@ const kPhone = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHT
   'Chrome/126.0.0.0 Mobile Safari/537.36';
 
 // viewport: puppeteer's; one with isMobile also gets a phone's user agent.
+// insets: the safe area's insets of a notched screen ({left, top, right, bottom}).
 async function openPage(query, { viewport = { width: 1024, height: 768 }, gamepad = false,
-  at = base } = {}) {
+  at = base, insets = null } = {}) {
   const page = await browser.newPage();
   if (viewport.isMobile) await page.setUserAgent(kPhone);
   await page.setViewport(viewport);
+  if (insets) {
+    await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
+  }
   if (gamepad) await page.evaluateOnNewDocument(fakeGamepad);
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -592,15 +596,22 @@ const middle = (b) => [b.left + b.width / 2, b.top + b.height / 2];
 describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
   test('the frame fits with its shape, nothing scrolls, the controls only with touch, ' +
     'in the bars where they fit and never on the panel or the frame-rate line', async () => {
-    // [width, height, touch, where the controls go]
+    // [width, height, touch, where the controls go, the safe area's insets]
+    const notch = { left: 44, top: 0, right: 0, bottom: 21 };
     const cases = [
       [390, 844, true, 'below'], [844, 390, true, 'side'], [1024, 1366, true, 'below'],
       [1920, 1080, true, 'side'], [320, 480, true, 'below'], [1024, 768, true, 'over'],
       [480, 320, true, 'over'], [1920, 1080, false, 'none'], [390, 844, false, 'none'],
+      [844, 390, true, 'side', notch], [390, 844, true, 'below', { ...notch, left: 0, top: 47 }],
     ];
-    for (const [width, height, touch, room] of cases) {
-      const what = `${width}x${height}${touch ? ' touch' : ''}`;
-      const { page, problems } = await openPage('', { viewport: phone(width, height, touch) });
+    for (const [width, height, touch, room, insets] of cases) {
+      const what = `${width}x${height}${touch ? ' touch' : ''}${insets ? ' notched' : ''}`;
+      const { page, problems } = await openPage('', { viewport: phone(width, height, touch),
+        insets });
+      const { left = 0, top = 0, right = 0, bottom = 0 } = insets || {};
+      const safe = { left, top, right: width - right, bottom: height - bottom };
+      const inside = (b) => b.left >= safe.left && b.top >= safe.top && b.right <= safe.right &&
+        b.bottom <= safe.bottom;
       await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0,
         { timeout: kTimeout });
       const got = await pageLayout(page);
@@ -610,9 +621,10 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
       const { view, frame, tools, controls } = got;
       assert.deepEqual(view, { width, height }, `${what}: the visible page`);
       assert.ok(Math.abs(frame.width / frame.height - 4 / 3) < 0.01, `${what}: 4:3`);
-      assert.ok(frame.left >= 0 && frame.top >= 0 && frame.right <= width &&
-        frame.bottom <= height, `${what}: the frame inside the page`);
-      assert.ok(frame.width >= width - 1 || frame.height >= height - 60, `${what}: as large as fits`);
+      assert.ok(inside(frame), `${what}: the frame inside the page's safe area`);
+      assert.ok(inside(tools), `${what}: the page's buttons inside the safe area`);
+      assert.ok(frame.width >= safe.right - safe.left - 1 || frame.height >= safe.bottom - safe.top - 60,
+        `${what}: as large as fits`);
       assert.deepEqual(got.scroll, { width, height, x: 0, y: 0 }, `${what}: nothing scrolls`);
       assert.equal(got.room, room, what);
       if (!touch) {
@@ -636,8 +648,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         const c = controls[label];
         assert.ok(c, `${what}: one control "${label}"`);
         assert.ok(c.width >= 44 && c.height >= 44, `${what}: "${label}" at least 44 px`);
-        assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height,
-          `${what}: "${label}" on the screen`);
+        assert.ok(inside(c), `${what}: "${label}" inside the safe area`);
         for (const [name, box] of free) {
           assert.equal(overlap(c, box), false, `${what}: "${label}" covers ${name}`);
         }
@@ -648,7 +659,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         placed.push([label, c]);
       }
       // Portrait: the frame at the top, the controls below it.
-      if (room === 'below') assert.equal(frame.top, 0, `${what}: the frame at the top`);
+      if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
       assert.deepEqual(problems, []);
       await page.close();
     }
@@ -710,6 +721,13 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
   test('by touch alone: start, level 1, move and fire at once, quit after a question, play again',
     async () => {
       const { page, problems } = await openPage('', { viewport: phone(844, 390) });
+      await page.evaluate(() => {
+        window.fullscreenAsked = 0;
+        document.documentElement.requestFullscreen = () => {
+          ++window.fullscreenAsked;
+          return Promise.reject(new Error('not in this test'));
+        };
+      });
       await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0,
         { timeout: kTimeout });
       const { controls } = await pageLayout(page);
@@ -718,6 +736,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
       let s = await state(page);
       assert.equal(s.startScreen, false);
       assert.equal(s.sound, 'running', 'a touch starts the sound');
+      assert.equal(await page.evaluate(() => window.fullscreenAsked), 1, 'full screen asked for');
       await page.touchscreen.tap(...middle(controls['start level 1']));
       await page.waitForFunction(() => /Level geladen/.test(sternhatz.log()), { timeout: kTimeout });
       // Two seconds up and to the right with the fire button held, then right.
