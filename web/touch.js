@@ -212,9 +212,10 @@
       }
     }
   }, true);
-  // The start screen's touch is not the browser's: no mouse events after it.
+  // No mouse events after a touch (a click still comes, for the page's
+  // buttons): a touch on the picture is no mouse button for the game.
   window.addEventListener('pointerdown', (e) => {
-    if (e.pointerType === 'touch' && page.startScreenUp()) e.preventDefault();
+    if (e.pointerType === 'touch') e.preventDefault();
   });
 
   // ---- their place ----------------------------------------------------------------

@@ -739,6 +739,12 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
       assert.equal(await page.evaluate(() => window.fullscreenAsked), 1, 'full screen asked for');
       await page.touchscreen.tap(...middle(controls['start level 1']));
       await page.waitForFunction(() => /Level geladen/.test(sternhatz.log()), { timeout: kTimeout });
+      // A touch on the picture is no mouse button: the game reads the keys alone.
+      await page.evaluate(() => {
+        window.mouseDowns = 0;
+        window.addEventListener('mousedown', () => ++window.mouseDowns, true);
+      });
+      await page.touchscreen.tap(422, 150);
       // Two seconds up and to the right with the fire button held, then right.
       const [px, py] = middle(controls.move);
       const r = controls.move.width / 2;
@@ -761,6 +767,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
       assert.ok(read.Tab >= 1 && read.ArrowUp >= 20 && read.ArrowRight >= 40 && read.Space >= 40,
         JSON.stringify(read));
       assert.deepEqual(await page.evaluate(() => sternhatz.keysDown()), []);
+      assert.equal(await page.evaluate(() => window.mouseDowns), 0, 'mouse events from touches');
       // Quit asks first; "Play on" goes on, "End it" ends the game.
       await page.touchscreen.tap(...middle(controls.quit));
       assert.equal(await visible(page, '#quit-box'), true);
