@@ -257,11 +257,16 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     uint8_t kopf[kKoepfe];
     if (std::fread(kopf, 1, kKoepfe, datei.get()) != kKoepfe) return 0;
 
-    // An OS/2 header keeps its bit count elsewhere (12 bytes: 16-bit sizes,
-    // the count at byte 24); a header of no known kind is no picture for us.
+    // A header of no known kind (an OS/2 one, or none at all) keeps its sizes
+    // and bit count elsewhere or nowhere: no picture for us, and the line
+    // says so rather than naming a bit count read from the wrong place.
     const uint32_t info_groesse = plat::read_le(kopf + kDateiKopf, 4);
-    const int bits = plat::read_le(kopf + kDateiKopf + (info_groesse == 12 ? 10 : 14), 2);
-    if (bits != 24 || !windows_kopf(info_groesse)) {
+    if (!windows_kopf(info_groesse)) {
+        log_printf("2D Fehler: BMP-Kopf mit %u Bytes unbekannt\n", info_groesse);
+        return 0;
+    }
+    const int bits = plat::read_le(kopf + kDateiKopf + 14, 2);
+    if (bits != 24) {
         log_printf("2D Fehler: %d Bit\n", bits);
         return 0;
     }

@@ -47,7 +47,12 @@ Result device_acquire(Device* device);
 // then the controller's fresh state (kNoEffect for keyboard and mouse).
 Result device_poll(Device* device);
 // As input.h's device_get_state: core::check_focus, then core::check_read,
-// then the state in the data format's layout, size bytes exactly.
+// then the state in the data format's layout, size bytes exactly. A key or
+// mouse button reads as down when it is down now or was pressed at any time
+// since the previous read of that device, also when it was let go again
+// before this read: a tap shorter than a frame counts as held for one frame
+// on every build, and no press is lost. A controller's buttons and axes are
+// what they are at the poll.
 Result device_get_state(Device* device, uint32_t size, void* data);
 // The core of a device for one of the calls written once in device_core.cpp,
 // or the answer that refuses the call (a null or released device, a failure

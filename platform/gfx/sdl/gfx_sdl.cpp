@@ -89,9 +89,8 @@ uint32_t chosen_display(uint32_t displays) {
     }
     const char* value = SDL_getenv("STERNHATZ_DISPLAY");
     if (value == nullptr || *value == '\0') return 0;
-    char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (*end == '\0' && n >= 0 && static_cast<unsigned long>(n) < displays)
+    int32_t n = 0;
+    if (plat::display_value(value, &n) && static_cast<uint32_t>(n) < displays)
         return static_cast<uint32_t>(n);
     std::fprintf(
         stderr, "STERNHATZ_DISPLAY=%s: no such display (there are %u, counted from 0); display 0\n",

@@ -11,7 +11,8 @@
 //
 // The player's settings, from the command line (platform/settings.h) or else
 // from the environment:
-//   --window          STERNHATZ_WINDOW=1        a resizable 1024 x 768 window, not full screen
+//   --window          STERNHATZ_WINDOW=1        a resizable window, not full screen: 1024 x 768
+//                                               or the largest of that shape that fits
 //   --scale integer   STERNHATZ_SCALE=integer   the largest whole multiple that fits, black around
 //   --scale smooth    STERNHATZ_SCALE=smooth    filtered scaling (text stays legible when shrunk)
 // and two for tests and tools, off unless set:
@@ -23,11 +24,13 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "platform/gfx/backend.h"
@@ -71,10 +74,10 @@ Options read_options() {
     if (chosen != plat::ScaleChoice::kUnset) {
         o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
     } else if (const char* v = env("STERNHATZ_SCALE")) {
-        if (std::strcmp(v, "integer") == 0)
-            o.fit = scale::Fit::kInteger;
-        else if (std::strcmp(v, "smooth") == 0)
-            o.fit = scale::Fit::kSmooth;
+        plat::ScaleChoice asked = plat::ScaleChoice::kUnset;
+        if (plat::scale_value(v, &asked))
+            o.fit =
+                asked == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
         else
             std::fprintf(stderr,
                          "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n",
@@ -276,14 +279,45 @@ void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixe
                      p.options.freeze_file.c_str());
 }
 
+// The window's inside at the frame's own size where that fits into the
+// display's usable area (without its panels) with the window's frame around
+// it, else the largest of the frame's shape that does, centred there. The
+// frame's size is known only once the window is shown, so a window with a
+// frame is fitted again then.
+void fit_window(const Presenter& p, int display) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 &&
+        SDL_GetDisplayBounds(display, &area) != 0) {
+        SDL_SetWindowSize(p.window, int(p.width), int(p.height));
+        return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(p.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int64_t room_w = std::max<int64_t>(area.w - left - right, 1);
+    const int64_t room_h = std::max<int64_t>(area.h - top - bottom, 1);
+    // Whole steps of the frame's shape (4 x 3 for 1024 x 768), at least a few.
+    const int64_t step_w = p.width / std::gcd(p.width, p.height);
+    const int64_t step_h = p.height / std::gcd(p.width, p.height);
+    const int64_t steps = std::max<int64_t>(
+        std::min({int64_t(p.width) / step_w, room_w / step_w, room_h / step_h}), 16);
+    const int w = int(steps * step_w), h = int(steps * step_h);
+    SDL_SetWindowSize(p.window, w, h);
+    SDL_SetWindowPosition(p.window, area.x + left + (int(room_w) - w) / 2,
+                          area.y + top + (int(room_h) - h) / 2);
+}
+
 void place_window(const Presenter& p, int display) {
     SDL_Window* window = p.window;
     if (p.options.window) {
         SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowResizable(window, SDL_TRUE);
-        SDL_SetWindowSize(window, int(p.width), int(p.height));
-        SDL_SetWindowPosition(window, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
-                              int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+        fit_window(p, display);
+        SDL_ShowWindow(window);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+            (top | left | bottom | right) != 0)
+            fit_window(p, display);
     } else {
         // Cover the whole display even where no window manager does it for us.
         SDL_Rect bounds;
