@@ -146,7 +146,7 @@ void read_state(const DeviceCore& device, void* data, Keyboard&& keyboard, Mouse
 }
 
 // The calls that only touch a device's core. Every backend answers them
-// alike once it has found the core, so they are written once (device_core.cpp).
+// alike once it has found the core, so they are written once (device_calls.cpp).
 enum class CoreCall : uint8_t { SetDataFormat, SetCooperativeLevel, SetProperty, Unacquire };
 
 }  // namespace inp::core
