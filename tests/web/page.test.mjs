@@ -215,6 +215,44 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
     });
   }
 
+  test('on the real clock the first measurement reads 0 fps however late the game starts',
+    async () => {
+    // The page's clock starts with the page; a game that starts 2.5 s later
+    // must still measure 0 fps at frame 25 and run frames 26 to 50 at the
+    // speed factor 1, so its frame 30 is the virtual clock's.
+    const [expected] = runnerFrames('', [30]);
+    const { page, problems } = await openPage('pause-at=1');
+    await pausedAt(page, 1);
+    await sleep(2500);
+    await page.evaluate(() => sternhatz.resume(30));
+    await pausedAt(page, 30);
+    assertSameFrame(await canvasFrame(page), expected, 'frame 30');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a tap between two frames counts as held for one frame: Escape and the right button quit',
+    async () => {
+    // Pressed and let go while the game stands after frame 5, as a tap shorter
+    // than a frame comes and goes between two reads.
+    for (const [what, tap] of [
+      ['Escape', (page) => page.keyboard.press('Escape')],
+      ['the right button', (page) => page.mouse.click(512, 384, { button: 'right' })],
+    ]) {
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=5');
+      await pausedAt(page, 5);
+      await tap(page);
+      await page.evaluate(() => sternhatz.resume(-1));
+      await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+      const { status, frame } = await page.evaluate(
+        () => ({ status: sternhatz.exitStatus, frame: sternhatz.frame }));
+      assert.equal(status, 0, what);
+      assert.equal(frame, 6, `${what}: the game ended in frame ${frame}`);
+      assert.deepEqual(problems, [], what);
+      await page.close();
+    }
+  });
+
   test('Tab, Space, the arrows and Return from the keyboard reach the game', async () => {
     // Keys pressed while the game stands after frame F are held from frame
     // F + 1 on; the runner's script says the same.
