@@ -798,6 +798,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         window.addEventListener('mousedown', () => ++window.mouseDowns, true);
       });
       await page.touchscreen.tap(422, 150);
+      await page.touchscreen.tap(422, 150);  // a double tap, which does not zoom
       // Two seconds up and to the right with the fire button held, then right.
       const [px, py] = middle(controls.move);
       const r = controls.move.width / 2;
@@ -821,6 +822,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         JSON.stringify(read));
       assert.deepEqual(await page.evaluate(() => sternhatz.keysDown()), []);
       assert.equal(await page.evaluate(() => window.mouseDowns), 0, 'mouse events from touches');
+      assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'zoomed');
       // Quit asks first; "Play on" goes on, "End it" ends the game.
       await page.touchscreen.tap(...middle(controls.quit));
       assert.equal(await visible(page, '#quit-box'), true);
