@@ -28,8 +28,8 @@ cp docs/screenshot.png dist/
 web="sternhatz-2d-$version-web"
 rm -rf build-web/release && mkdir -p "build-web/release/$web"
 find build-web -maxdepth 1 -type f ! -name 'bench*' -exec cp -t "build-web/release/$web/" {} +
-cp web/README.txt web/LIESMICH.txt "build-web/release/$web/"
 cp LICENSE "build-web/release/$web/LICENSE.txt"
+cp web/README.txt web/LIESMICH.txt "build-web/release/$web/"
 [ -f "build-web/release/$web/index.html" ] || { echo "release.sh: no page in build-web/" >&2; exit 1; }
 (cd build-web/release && zip -q -X -r "../../dist/$web.zip" "$web")
 

@@ -378,7 +378,9 @@ TEST_F(LevelTest, AByteOrderMarkAtTheStartIsSkipped) {
     Erwarte_drei_Objekte();
     EXPECT_EQ(Log().find("unlesbar"), std::string::npos);
 
-    const std::string spaet = Datei("level2.txt", "3,5,1\n\xEF\xBB\xBF0\n\n");
+    const std::string spaet = Datei("level2.txt",
+                                    "3,5,1\n\xEF\xBB\xBF"
+                                    "0\n\n");
     ASSERT_EQ(Level_laden(spaet.c_str()), 1);
     EXPECT_NE(Log().find("Kopfzeile unlesbar (zweiter Wert)"), std::string::npos);
 }
