@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr int kOpenFlags = O_NOINHERIT;
 constexpr int kBinaryFlags = O_BINARY;
 constexpr int kTextFlags = O_TEXT;
+constexpr int kNoFollow = 0;
 bool set_blocking(int /*fd*/) { return true; }
 int truncate_fd(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 ? 0 : -1; }
 // The C library leaves nothing in the buffer after a failed flush.
@@ -33,6 +35,7 @@ void drop_unwritten(std::FILE* /*file*/) {}
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kBinaryFlags = 0;
 constexpr int kTextFlags = 0;
+constexpr int kNoFollow = O_NOFOLLOW;
 bool set_blocking(int fd) {
     const int fl = ::fcntl(fd, F_GETFL);
     return fl >= 0 && ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == 0;
@@ -81,16 +84,23 @@ std::FILE* as_stream(int fd, const char* mode) {
 
 }  // namespace
 
-std::FILE* file_open_read(const char* file_name, int64_t* size) {
+std::FILE* file_open_read_unwatched(const char* file_name, int64_t* size) {
     struct stat st {};
     const int fd = open_regular(file_name, O_RDONLY | kBinaryFlags, &st);
     std::FILE* file = as_stream(fd, "rb");
+    if (file != nullptr && size != nullptr) *size = static_cast<int64_t>(st.st_size);
+    return file;
+}
+
+std::FILE* file_open_read(const char* file_name, int64_t* size) {
+    int64_t opened_size = 0;
+    std::FILE* file = file_open_read_unwatched(file_name, &opened_size);
     if (g_read_watcher != nullptr) {
         const int error = errno;
-        g_read_watcher(file_name, file, file != nullptr ? int64_t(st.st_size) : 0);
+        g_read_watcher(file_name, file, file != nullptr ? opened_size : 0);
         errno = error;
     }
-    if (file != nullptr && size != nullptr) *size = static_cast<int64_t>(st.st_size);
+    if (file != nullptr && size != nullptr) *size = opened_size;
     return file;
 }
 
@@ -99,7 +109,7 @@ namespace {
 std::FILE* open_write(const char* file_name, int flags, const char* mode) {
     // Not O_TRUNC: a device must not be touched before it has been refused.
     struct stat st {};
-    const int fd = open_regular(file_name, O_WRONLY | O_CREAT | flags, &st);
+    const int fd = open_regular(file_name, O_WRONLY | O_CREAT | kNoFollow | flags, &st);
     if (fd >= 0 && truncate_fd(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
@@ -117,6 +127,16 @@ std::FILE* file_open_write(const char* file_name) {
 
 std::FILE* file_open_write_text(const char* file_name) {
     return open_write(file_name, kTextFlags, "w");
+}
+
+std::string file_error_text(int error, bool writing) {
+    if (error == ENXIO) return "not a regular file (a pipe, a socket or a device)";
+    if (error == EISDIR) return "it is a folder";
+    // A write never follows a link at its last step; a read meets ELOOP only
+    // for links that point round in a circle.
+    if (error == ELOOP && writing)
+        return "it is a symbolic link, which the game does not write through";
+    return std::strerror(error);
 }
 
 void detail::set_read_watcher(ReadWatcher watcher) { g_read_watcher = watcher; }

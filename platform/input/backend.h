@@ -1,17 +1,11 @@
 // What an input backend supplies. A backend is one folder of its own
-// (platform/input/<name>/); the headless backend (headless/) is the model to
-// start from. Every device keeps a core::DeviceCore (device_core.h), which
+// (platform/input/<name>/); the null backend (null/) is the one to
+// copy. Every device keeps a core::DeviceCore (device_core.h), which
 // holds the rules of which call is allowed when; the backend asks it before
 // it touches its own input source.
 //
-// Under the public names of input.h, the backend defines:
-// - input_create: the input object; kErrOldVersion / kErrBetaVersion for a
-//   version other than kVersion, *out null on every failure.
-// - input_release: frees the object; devices made from it stay usable.
-// - input_enum_devices: starts with core::enum_system_devices, then reports
-//   its game controllers in a fixed order with core::report_device.
-// - device_release: frees the device (0); a null device answers 0.
-// The shared code (device_core.cpp) defines device_set_data_format,
+// The backend defines every call declared here, and nothing else. The
+// shared code (device_calls.cpp) defines device_set_data_format,
 // device_set_cooperative_level, device_set_property and device_unacquire on
 // top of device_core below; the replay shim (replay_shim.cpp) defines the
 // other public calls on top of the ones below, so that a recording sees, and
@@ -24,6 +18,22 @@
 
 #include "platform/input/device_core.h"
 #include "platform/input/input.h"
+
+namespace inp {
+// Under their public names (input.h):
+// The input object: core::begin_create first (kErrOldVersion /
+// kErrBetaVersion for a version other than kVersion), *out null on every
+// failure.
+Result input_create(void* instance, uint32_t version, Input** out);
+// Frees the object; devices made from it stay usable.
+uint32_t input_release(Input* input);
+// Starts with core::enum_system_devices, then reports the game controllers
+// in a fixed order with core::report_device.
+Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
+                          void* reference, uint32_t flags);
+// Frees the device (0); a null device answers 0.
+uint32_t device_release(Device* device);
+}  // namespace inp
 
 namespace inp::backend {
 // As input.h's input_create_device: the system keyboard, the system mouse or

@@ -253,8 +253,9 @@ TEST_F(BmpSurface, ShortFilesHandOverTheSurfaceWithZerosAndFailQuietly) {
 // write it: the pixels are read from the header's own offset.
 std::vector<uint8_t> mit_kopf(uint32_t info_groesse, uint32_t pixel_ab,
                               const std::vector<uint8_t>& klassisch) {
-    std::vector<uint8_t> d(klassisch.begin(), klassisch.begin() + 54);
-    d.resize(pixel_ab, 0x55);  // the rest of the header, masks, gap: must not show
+    // the rest of the header, masks, gap: must not show
+    std::vector<uint8_t> d(std::max<size_t>(pixel_ab, 54), 0x55);
+    std::copy(klassisch.begin(), klassisch.begin() + 54, d.begin());
     std::fill(d.begin() + 54, d.begin() + 14 + long(info_groesse), 0);
     d.insert(d.end(), klassisch.begin() + 54, klassisch.end());
     put32(d, 2, uint32_t(d.size()));

@@ -337,12 +337,52 @@ TEST_F(LevelTest, RealsBeyondFloatReadAsTheCLibraryReadsThem) {
     }
 }
 
-TEST_F(LevelTest, OversizedFileOfBlanksIsCutOff) {
-    const std::string pfad = Datei("riesig.txt", std::string((1 << 20) + 10, ' ') + "1,3,2\n0\n\n" +
-                                                     Datensatz(1, "0,0,5", 100, "0"));
+// A file larger than the reader's megabyte says so where the cut ends the
+// reading, whichever item the cut fell into; a file that ends early inside
+// the megabyte still names its item.
+TEST_F(LevelTest, OversizedFilesSayTheyWereCutOff) {
+    std::string viele = "100000,3,2\n0\n\n";
+    for (int i = 0; i < 100000; ++i) viele += Datensatz(i == 0 ? 1 : 0, "0,0,5", 100, "0");
+    const struct {
+        const char* name;
+        std::string inhalt;
+        const char* zeile;
+        int objekte;
+    } faelle[] = {
+        {"a megabyte of blanks",
+         std::string((1 << 20) + 10, ' ') + "1,3,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0"),
+         ": Datei groesser als 1 MB, der Rest wird nicht gelesen \n", 0},
+        {"100,000 records", viele, ": Datei groesser als 1 MB, der Rest wird nicht gelesen \n", 1},
+        {"records missing within the megabyte", "3,3,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0"),
+         ": Objekt 2 unlesbar (Art) \n", 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Log_leeren();
+        const std::string pfad = Datei("riesig.txt", f.inhalt);
+        ASSERT_EQ(Level_laden(pfad.c_str()), 1);
+        int belegt = 0;
+        for (const Objekt& o : Objekte) belegt += o.kind != kind_free;
+        EXPECT_EQ(belegt, f.objekte);
+        EXPECT_NE(Log().find(f.zeile), std::string::npos) << Log().substr(Log().size() - 200);
+        EXPECT_EQ(Log().find("unlesbar") == std::string::npos,
+                  std::string(f.zeile).find("unlesbar") == std::string::npos);
+    }
+}
+
+// A byte-order mark at the start, as Windows' Notepad writes one, is skipped;
+// anywhere else it is a character the reader does not know.
+TEST_F(LevelTest, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string pfad = Datei("level1.txt", "\xEF\xBB\xBF" + kDreiObjekte);
     ASSERT_EQ(Level_laden(pfad.c_str()), 1);
-    for (const Objekt& o : Objekte) EXPECT_EQ(o.kind, kind_free);
-    EXPECT_NE(Log().find(": Kopfzeile unlesbar (Anzahl) \n"), std::string::npos);
+    Erwarte_drei_Objekte();
+    EXPECT_EQ(Log().find("unlesbar"), std::string::npos);
+
+    const std::string spaet = Datei("level2.txt",
+                                    "3,5,1\n\xEF\xBB\xBF"
+                                    "0\n\n");
+    ASSERT_EQ(Level_laden(spaet.c_str()), 1);
+    EXPECT_NE(Log().find("Kopfzeile unlesbar (zweiter Wert)"), std::string::npos);
 }
 
 TEST_F(LevelTest, LevelOneKeyLoadsOnceAndRestartsFromLaterLevels) {

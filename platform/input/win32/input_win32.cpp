@@ -144,10 +144,7 @@ BOOL CALLBACK report_controller(const DIDEVICEINSTANCEA* instance, void* context
 }  // namespace
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (version < kVersion) return kErrOldVersion;
-    if (version > kVersion) return kErrBetaVersion;
+    if (Result r = core::begin_create(version, out); r != kOk) return r;
     Input* input = plat::new_object<Input>();
     if (input == nullptr) return kErrOutOfMemory;
     const HRESULT hr =
@@ -234,7 +231,7 @@ Result backend::device_poll(Device* device) {
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
     const HRESULT hr = device->native->Poll();
     if (FAILED(hr)) return answer(*device, hr);
-    return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
