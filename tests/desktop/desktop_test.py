@@ -356,6 +356,26 @@ def case_keys(bin_dir):
         game.finish()
 
 
+def quit_by_taps(start_game, start_timeout=START_TIMEOUT):
+    """A tap shorter than a frame counts as held for one frame: Escape pressed and let go at once (a bare
+    xdotool key), and a right-button click, each end a running game with 0. start_game() starts one."""
+    for what, press in (("an Escape tap", ("key", "Escape")), ("a right-button click", ("click", "3"))):
+        game = start_game()
+        try:
+            window = game.window()
+            wait_for(lambda: rocket_icons(screenshot()) == 3, start_timeout, "the game running (three rocket icons)")
+            xdotool("windowfocus", "--sync", window)
+            xdotool(*press)
+            status = game.wait_exit(30)
+            check(status == 0, "%s ended the game with status %d\n%s" % (what, status, game.describe()))
+        finally:
+            game.finish()
+
+
+def case_taps(bin_dir):
+    quit_by_taps(lambda: Game(bin_dir))
+
+
 def case_replay(bin_dir):
     """A game played with keys through the X server, recorded (STERNHATZ_RECORD), plays back headless in step."""
     replay = os.path.join(tempfile.gettempdir(), "real.replay")
@@ -955,6 +975,7 @@ def case_options(bin_dir):
 
 CASES = {
     "keys": (["1024x768"], case_keys),
+    "taps": (["1024x768"], case_taps),
     "close": (["1024x768"], case_close),
     "signals": (["1024x768"], case_signals),
     "display_lost": ([], case_display_lost),

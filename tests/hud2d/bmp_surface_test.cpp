@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d/d3d_init.h"
@@ -291,9 +292,9 @@ TEST_F(BmpSurface, LargerHeadersAreReadFromTheirPixelOffset) {
     }
 }
 
-// Headers that are not Windows BMP headers are refused with the format line,
-// naming the bit count the header itself gives.
-TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
+// Headers that are not Windows BMP headers are refused with a line that
+// names the header's size, not a bit count read from the wrong place.
+TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheHeaderLine) {
     // The 12-byte core header: 16-bit width and height, planes, bit count.
     std::vector<uint8_t> kern(26 + 32, 0);
     kern[0] = 'B', kern[1] = 'M';
@@ -306,11 +307,15 @@ TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
     put16(kern, 24, 24);
     // The 64-byte OS/2 2.x header begins like the Windows one.
     const auto os2 = mit_kopf(64, 78, bmp_datei(3, 2, 24, {kOben[1], kOben[0]}));
-    for (const auto& datei : {kern, os2}) {
+    const std::pair<std::vector<uint8_t>, const char*> faelle[] = {
+        {kern, "2D Fehler: BMP-Kopf mit 12 Bytes unbekannt\n"},
+        {os2, "2D Fehler: BMP-Kopf mit 64 Bytes unbekannt\n"},
+    };
+    for (const auto& [datei, zeile] : faelle) {
         const Ergebnis e = laden_aus(datei);
         EXPECT_EQ(e.result, 0);
         EXPECT_TRUE(e.bild.empty());  // no surface
-        EXPECT_EQ(e.log, "2D Fehler: 24 Bit\n");
+        EXPECT_EQ(e.log, zeile);
     }
 }
 

@@ -198,12 +198,20 @@ FILL = ('mount -t tmpfs -o size=1m,nr_inodes=%d none "$XDG_DATA_HOME" && "$0" --
         'rm -f "$XDG_DATA_HOME/sternhatz-2d/Protokoll.txt"')
 
 
+def launcher_notes(err):
+    """What the launcher said: the game's own note that it runs without its log is not the
+    launcher's."""
+    return "".join(line for line in err.splitlines(True)
+                   if not line.startswith("Protokoll.txt: cannot be written"))
+
+
 def case_read_only(args, work):
     """A populated folder on a read-only file system: the game starts, nothing is written."""
     game, data_home, folder = populated(args, work)
     env = environment(XDG_DATA_HOME=data_home)
     mounts = (FILL % 1000) + ' && mount -o remount,ro none "$XDG_DATA_HOME" || exit 99'
-    err = started(launch([game.launcher], env, work, mounts.replace('"$0"', game.launcher)), "read-only")
+    err = launcher_notes(started(launch([game.launcher], env, work,
+                                        mounts.replace('"$0"', game.launcher)), "read-only"))
     check(err == "", "notes on standard error:\n" + err)
 
 
@@ -218,7 +226,7 @@ def case_no_inodes(args, work):
         'i=0; while touch "$XDG_DATA_HOME/f$i" 2>/dev/null; do i=$((i+1)); done; ' \
         'ln -s x "$XDG_DATA_HOME/t" 2>/dev/null && exit 98; ' \
         'touch "$XDG_DATA_HOME/../ready"'
-    err = started(launch([game.launcher], env, work, mounts), "no free inodes")
+    err = launcher_notes(started(launch([game.launcher], env, work, mounts), "no free inodes"))
     check(os.path.exists(os.path.join(work, "ready")), "the file system did not fill")
     check("cannot link" in err and "level3.txt" in err and err.count("\n") == 1,
           "not one note for the one missing link:\n" + err)

@@ -34,6 +34,7 @@
 #include <string>
 
 #include "platform/gfx/backend.h"
+#include "platform/gfx/frame_file.h"
 #include "platform/gfx/soft/device.h"
 #include "platform/gfx/soft/frame_scale.h"
 #include "platform/memory.h"
@@ -73,10 +74,10 @@ Options read_options() {
     if (chosen != plat::ScaleChoice::kUnset) {
         o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
     } else if (const char* v = env("STERNHATZ_SCALE")) {
-        if (std::strcmp(v, "integer") == 0)
-            o.fit = scale::Fit::kInteger;
-        else if (std::strcmp(v, "smooth") == 0)
-            o.fit = scale::Fit::kSmooth;
+        plat::ScaleChoice asked = plat::ScaleChoice::kUnset;
+        if (plat::scale_value(v, &asked))
+            o.fit =
+                asked == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
         else
             std::fprintf(stderr,
                          "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n",
@@ -270,29 +271,12 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
 // The frame as 24-bit BMP, written beside and then renamed, so that a reader
 // never sees half a file.
 void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
-    SDL_Surface* shot =
-        SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
-    std::unique_ptr<uint32_t[]> row = plat::new_array<uint32_t>(p.width);
-    if (shot == nullptr || row == nullptr) {
-        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: no memory for the frame\n");
-        if (shot != nullptr) SDL_FreeSurface(shot);
-        return;
-    }
-    for (uint32_t y = 0; y < p.height; ++y) {
-        scale::widen_row(pixels + size_t(y) * pitch_pixels, row.get(), p.width);
-        uint8_t* out = static_cast<uint8_t*>(shot->pixels) + size_t(y) * uint32_t(shot->pitch);
-        for (uint32_t x = 0; x < p.width; ++x) {
-            out[3 * x + 0] = uint8_t(row[x] >> 16);
-            out[3 * x + 1] = uint8_t(row[x] >> 8);
-            out[3 * x + 2] = uint8_t(row[x]);
-        }
-    }
     const std::string part = p.options.freeze_file + ".part";
-    if (SDL_SaveBMP(shot, part.c_str()) != 0 ||
-        std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
+    // write_frame_bmp names its own failure.
+    if (!gfx::write_frame_bmp(part.c_str(), pixels, p.width, p.height, pitch_pixels)) return;
+    if (std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
         std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: cannot write %s\n",
                      p.options.freeze_file.c_str());
-    SDL_FreeSurface(shot);
 }
 
 // The window's inside at the frame's own size where that fits into the
