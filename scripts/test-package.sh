@@ -3,6 +3,7 @@
 # Debian package and the portable archive (scripts/package.sh), installs the
 # package with apt into a clean Debian 12 root and plays it there under an X
 # server of the test, then plays the archive unpacked into a path with spaces.
+# Builds fail on a warning when STERNHATZ_WERROR=1 (as in CI).
 #
 # The root is a minimal Debian 12 (mmdebstrap, variant apt) kept as a tarball
 # in STERNHATZ_ROOT_CACHE (default ~/.cache/sternhatz-2d) and made again when
