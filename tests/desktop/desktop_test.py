@@ -683,6 +683,24 @@ def missing_sound_once(bin_dir):
         game.finish()
 
 
+def case_signals_during_box(bin_dir):
+    """With a failure's message box up (a missing sound), SIGTERM, SIGINT and SIGHUP end the game at
+    once with the failure status 1, not a signal, and the box goes with it."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        game = Game(bin_dir, without=("sound1.wav",))
+        try:
+            wait_for(lambda: game.process.poll() is not None or (windows_named("XXX") or [None])[0],
+                     START_TIMEOUT, 'the message box "XXX"')
+            check(game.process.poll() is None, "the game ended before its box showed\n" + game.describe())
+            game.process.send_signal(sig)
+            status = game.wait_exit(10)
+            check(status == 1, "%s with a box up ended the game with status %d\n%s" % (sig.name, status, game.describe()))
+            check("a signal ended the game while a message box was up" in game.stderr(), game.describe())
+            wait_for(lambda: not windows_named("XXX"), 10, "the box to go with the game")
+        finally:
+            game.finish()
+
+
 def case_no_display(bin_dir):
     """Without a display the game refuses at once, says why, and fails; SDL_VIDEODRIVER=offscreen still runs."""
     game = Game(bin_dir, {"DISPLAY": None, "WAYLAND_DISPLAY": None, "SDL_VIDEODRIVER": None})
@@ -912,6 +930,7 @@ CASES = {
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
     "letterbox_1280x800": (["1280x800"], case_letterbox_1280x800),
     "missing_sound": (["1024x768"], case_missing_sound),
+    "signals_during_box": (["1024x768"], case_signals_during_box),
     "no_display": ([], case_no_display),
     "replay": (["1024x768"], case_replay),
     "audio": (["1024x768"], case_audio),
