@@ -8,6 +8,12 @@
 
 const char* game_version() { return STERNHATZ_VERSION; }
 
+const char* game_licence() {
+    return "Copyright (c) 2026-2027 The Sternhatz-2D developers\n"
+           "Free software under the MIT licence: you may use, copy, change and pass it on.\n"
+           "There is no warranty; see the licence (LICENSE) for the details.\n";
+}
+
 const char* command_line_usage() {
     return "Usage: sternhatz-2d [OPTION]...\n"
            "Sternhatz-2D, a top-down space shooter. Tab starts the game, Escape ends it.\n"

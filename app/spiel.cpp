@@ -46,7 +46,8 @@ int Spiel_Init(void* instance) {
     // A folder we cannot write to leaves log_file null: the game runs on and
     // its log lines are dropped. So does a pipe or a device of that name, and
     // a symbolic link: the game never empties the file a planted link names.
-    log_file = plat::file_open_write("Protokoll.txt");
+    // Text mode: on Windows the lines end in CR LF.
+    log_file = plat::file_open_write_text("Protokoll.txt");
     if (log_file == nullptr)
         std::fprintf(stderr,
                      "Protokoll.txt: cannot be written: %s; the game runs without its log\n",

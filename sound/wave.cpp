@@ -11,6 +11,7 @@
 
 #include "base/frame_state.h"
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ struct Chunk {
     uint32_t size;        // the declared size of the chunk's data
     uint64_t data_start;  // file offset of the data (for RIFF: of the form type)
 };
-
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool seek_to(std::FILE* file, uint64_t offset) {
     if (offset > uint64_t(LONG_MAX)) return false;
@@ -62,7 +57,7 @@ bool read_header(std::FILE* file, uint64_t offset, Chunk* out) {
     if (offset + 8 > file_end(file)) return false;
     if (!seek_to(file, offset) || std::fread(header, 1, 8, file) != 8) return false;
     std::memcpy(out->id, header, 4);
-    out->size = le32(header + 4);
+    out->size = plat::read_le(header + 4, 4);
     out->data_start = offset + 8;
     return true;
 }
@@ -144,19 +139,19 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     // extra size is the next two bytes of the file. Past the end of the file
     // the bytes read as 0.
     unsigned char raw[18] = {};
-    std::fread(raw, 1, sizeof raw, file);
+    [[maybe_unused]] const size_t got = std::fread(raw, 1, sizeof raw, file);
     if (std::ferror(file)) {
         Grund(std::string("reading its format failed: ") + std::strerror(errno));
         Fehler("DSound Fehler: mmioRead() WAVEFORMATEX");
         return 0;
     }
-    format->format_tag = le16(raw);
-    format->channels = le16(raw + 2);
-    format->samples_per_sec = le32(raw + 4);
-    format->avg_bytes_per_sec = le32(raw + 8);
-    format->block_align = le16(raw + 12);
-    format->bits_per_sample = le16(raw + 14);
-    format->extra_size = le16(raw + 16);
+    format->format_tag = plat::read_le(raw, 2);
+    format->channels = plat::read_le(raw + 2, 2);
+    format->samples_per_sec = plat::read_le(raw + 4, 4);
+    format->avg_bytes_per_sec = plat::read_le(raw + 8, 4);
+    format->block_align = plat::read_le(raw + 12, 2);
+    format->bits_per_sample = plat::read_le(raw + 14, 2);
+    format->extra_size = plat::read_le(raw + 16, 2);
 
     // An extensible format chunk (what sox and most editors write beyond 16
     // bits or two channels) carries valid bits, the speaker mask and the
@@ -168,8 +163,9 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
                                                     0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         unsigned char ext[22] = {};
         if (std::fread(ext, 1, sizeof ext, file) == sizeof ext &&
-            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 && le16(ext + 8) == 0)
-            format->format_tag = le16(ext + 6);
+            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 &&
+            plat::read_le(ext + 8, 2) == 0)
+            format->format_tag = plat::read_le(ext + 6, 2);
     }
     return 1;
 }
@@ -197,7 +193,9 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
         return 0;
     }
     const uint64_t present = declared < available ? declared : available;
-    if (present > 0 && seek_to(file, chunk.data_start)) std::fread(block, 1, present, file);
+    // A file that ends early leaves the rest silent; only a read error (below) fails.
+    [[maybe_unused]] const size_t got =
+        present > 0 && seek_to(file, chunk.data_start) ? std::fread(block, 1, present, file) : 0;
     if (std::ferror(file)) {
         Grund(std::string("reading its samples failed: ") + std::strerror(errno));
         std::free(block);

@@ -59,7 +59,9 @@ public:
     }
 
     // Optional sign, digits with an optional fraction, optional exponent.
-    // False when malformed or outside the range of a float.
+    // False when malformed. A value beyond a float's range reads as the C
+    // library reads it: infinite when too large, 0 (or a subnormal) when too
+    // small.
     bool real(float& out) {
         text_.clear();
         leerraum_ueberspringen();
@@ -76,14 +78,11 @@ public:
             if (ziffern_lesen() == 0) return false;
         }
         // The text is checked above, so strtof reads all of it and rounds as
-        // from_chars would. It says ERANGE for a value outside a float (then
-        // infinite or zero) and also for a tiny one it keeps as a subnormal.
-        errno = 0;
+        // from_chars would (its ERANGE for a value out of range does not
+        // matter: the value is the one wanted).
         char* end = nullptr;
         const float value = std::strtof(text_.c_str(), &end);
-        if (end != text_.c_str() + text_.size() ||
-            (errno == ERANGE && (value == 0.0f || std::isinf(value))))
-            return false;
+        if (end != text_.c_str() + text_.size()) return false;
         out = value;
         return true;
     }
@@ -160,9 +159,23 @@ void unlesbar_objekt(const Leser& leser, const char* file_name, int nummer, cons
     log_printf("Level %s: Objekt %d unlesbar (%s) \n", file_name, nummer, was);
 }
 
+// An infinite position or speed (a real too large for a float) would carry
+// infinities and then NaNs into movement, contact and drawing: such a record
+// is left out, and the ones after it are read on. False for such a record.
+bool endlich(const char* file_name, int nummer, const Objekt& o) {
+    const char* was = nullptr;
+    if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.pos.z))
+        was = "Position";
+    else if (!std::isfinite(o.speed))
+        was = "Geschwindigkeit";
+    if (was == nullptr) return true;
+    log_printf("Level %s: Objekt %d verworfen (%s unendlich) \n", file_name, nummer, was);
+    return false;
+}
+
 // Reads the header and the records and places the objects. Stops at the
 // first item that cannot be read and logs which one; what was placed before
-// stays placed.
+// stays placed. A record with an infinite value is left out, with a line.
 void Level_lesen(Leser& leser, const char* file_name) {
     int anzahl = 0;
     int wert = 0;
@@ -192,6 +205,7 @@ void Level_lesen(Leser& leser, const char* file_name) {
             return unlesbar_objekt(leser, file_name, nummer, "Gesundheit");
         if (!leser.real(o.speed))
             return unlesbar_objekt(leser, file_name, nummer, "Geschwindigkeit");
+        if (!endlich(file_name, nummer, o)) continue;
         o.size_x = 1.0f;
         o.size_z = 1.0f;
         o.timer = 0;
@@ -217,7 +231,10 @@ int Level_laden(const char* file_name) {
         // The game plays on with what it has, but the log says why no level
         // came: once, not in every frame that the level-1 key is held.
         if (std::strcmp(nicht_lesbar, file_name) != 0) {
-            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, std::strerror(errno));
+            const char* grund = std::strerror(errno);
+            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, grund);
+            std::fprintf(stderr, "%s: cannot be read: %s; the level does not start\n", file_name,
+                         grund);
             std::snprintf(nicht_lesbar, sizeof nicht_lesbar, "%s", file_name);
         }
         return 0;

@@ -19,10 +19,13 @@ namespace {
 
 // What differs between the C libraries: how a descriptor is opened so that
 // it neither blocks, becomes a terminal nor is inherited, and how a stream's
-// unwritten bytes are dropped. Windows has no FIFOs to wait on, but it
-// translates line ends unless told not to.
+// unwritten bytes are dropped. Windows has no FIFOs to wait on, and it
+// translates line ends in text mode: binary files ask for binary mode, the
+// text files for text.
 #ifdef _WIN32
-constexpr int kOpenFlags = O_BINARY | O_NOINHERIT;
+constexpr int kOpenFlags = O_NOINHERIT;
+constexpr int kBinaryFlags = O_BINARY;
+constexpr int kTextFlags = O_TEXT;
 constexpr int kNoFollow = 0;
 bool set_blocking(int /*fd*/) { return true; }
 int truncate_fd(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 ? 0 : -1; }
@@ -30,6 +33,8 @@ int truncate_fd(int fd, int64_t size) { return ::_chsize_s(fd, size) == 0 ? 0 : 
 void drop_unwritten(std::FILE* /*file*/) {}
 #else
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kBinaryFlags = 0;
+constexpr int kTextFlags = 0;
 constexpr int kNoFollow = O_NOFOLLOW;
 bool set_blocking(int fd) {
     const int fl = ::fcntl(fd, F_GETFL);
@@ -81,7 +86,7 @@ std::FILE* as_stream(int fd, const char* mode) {
 
 std::FILE* file_open_read_unwatched(const char* file_name, int64_t* size) {
     struct stat st {};
-    const int fd = open_regular(file_name, O_RDONLY, &st);
+    const int fd = open_regular(file_name, O_RDONLY | kBinaryFlags, &st);
     std::FILE* file = as_stream(fd, "rb");
     if (file != nullptr && size != nullptr) *size = static_cast<int64_t>(st.st_size);
     return file;
@@ -104,17 +109,29 @@ std::FILE* file_open_read(const char* file_name, int64_t* size) {
     return file;
 }
 
-std::FILE* file_open_write(const char* file_name) {
+namespace {
+
+std::FILE* open_write(const char* file_name, int flags, const char* mode) {
     // Not O_TRUNC: a device must not be touched before it has been refused.
     struct stat st {};
-    const int fd = open_regular(file_name, O_WRONLY | O_CREAT | kNoFollow, &st);
+    const int fd = open_regular(file_name, O_WRONLY | O_CREAT | kNoFollow | flags, &st);
     if (fd >= 0 && truncate_fd(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
         return nullptr;
     }
-    return as_stream(fd, "wb");
+    return as_stream(fd, mode);
+}
+
+}  // namespace
+
+std::FILE* file_open_write(const char* file_name) {
+    return open_write(file_name, kBinaryFlags, "wb");
+}
+
+std::FILE* file_open_write_text(const char* file_name) {
+    return open_write(file_name, kTextFlags, "w");
 }
 
 std::string file_error_text(int error, bool writing) {

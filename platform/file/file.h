@@ -29,6 +29,12 @@ std::FILE* file_open_read_unwatched(const char* file_name, int64_t* size = nullp
 // another file.
 std::FILE* file_open_write(const char* file_name);
 
+// The same for a text file: on Windows each "\n" written becomes the
+// system's line end, CR LF, as Notepad wants it; elsewhere the same as
+// file_open_write. Only for text that people read (the protocol log):
+// replays, state dumps and pictures have the same bytes everywhere.
+std::FILE* file_open_write_text(const char* file_name);
+
 // What a failed file_open_read or file_open_write means, in words for a
 // message: the refusals of the two calls said plainly, the system's own
 // words otherwise.

@@ -74,7 +74,7 @@ bool field_value_ok(Source source, int field, int64_t value) {
 }
 
 void append_field_name(std::string* out, Source source, int field) {
-    char buffer[8];
+    char buffer[16];  // "b" and any int, as the compiler counts
     switch (source) {
         case Source::Keyboard:
             if (const char* name = inp::key_name(uint8_t(field))) {

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "platform/file/file.h"
+#include "platform/input/backend.h"
 #include "platform/replay/backend.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/replay_internal.h"
+#include "platform/window/backend.h"
 #include "platform/window/window_internal.h"
 
 namespace plat::replay {

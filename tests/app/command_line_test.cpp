@@ -117,10 +117,14 @@ TEST(CommandLine, EnvironmentValues) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
         bool window = false;
         EXPECT_EQ(plat::window_value(c.text, &window), c.window >= 0);
-        if (c.window >= 0) EXPECT_EQ(window, c.window == 1);
+        if (c.window >= 0) {
+            EXPECT_EQ(window, c.window == 1);
+        }
         int threads = 0;
         EXPECT_EQ(plat::threads_value(c.text, 4, &threads), c.threads >= 0);
-        if (c.threads >= 0) EXPECT_EQ(threads, c.threads);
+        if (c.threads >= 0) {
+            EXPECT_EQ(threads, c.threads);
+        }
     }
 }
 

@@ -454,9 +454,10 @@ TEST(Replay, FrameWordsReadBackAsWritten) {
     std::string written;
     for (const plat::replay::FrameLine& line : replay.frames) {
         written += std::to_string(line.frame);
-        for (uint32_t i = 0; i < line.event_count; ++i)
-            written +=
-                " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        for (uint32_t i = 0; i < line.event_count; ++i) {
+            written += ' ';
+            written += plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        }
         written += "\n";
     }
     EXPECT_EQ(written, body.substr(0, body.find("check")));

@@ -125,7 +125,9 @@ TEST(Runner, OutputsThatCannotBeWrittenEndWithThree) {
         EXPECT_FALSE(on_disk(dir / "late.txt"));
         EXPECT_FALSE(on_disk(dir / "late.bmp"));
         // A half-written sound goes.
-        if (c.args.find("--audio-out") != std::string::npos) EXPECT_FALSE(on_disk(big));
+        if (c.args.find("--audio-out") != std::string::npos) {
+            EXPECT_FALSE(on_disk(big));
+        }
     }
 }
 

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace gfx::span {
 
 namespace {
@@ -16,8 +21,18 @@ bool has(Level level) {
         case kAvx512:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
                    __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        case kNeon: return false;
         default: return true;
     }
+#elif defined(__aarch64__)
+    // Advanced SIMD is part of every 64-bit ARM processor Linux runs on; the
+    // kernel says so all the same.
+#if defined(__linux__)
+    if (level == kNeon) return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0;
+#else
+    if (level == kNeon) return true;
+#endif
+    return level == kScalar;
 #elif defined(__wasm_simd128__)
     // The browser build with wasm SIMD: its own kernels (span_wasm.cpp) stand
     // at the SSE2 level.
@@ -34,6 +49,7 @@ const char* name(Level level) {
         case kSse2: return "sse2";
         case kAvx2: return "avx2";
         case kAvx512: return "avx512";
+        case kNeon: return "neon";
         default: return "scalar";
     }
 }
@@ -44,6 +60,7 @@ const Kernels* kernels(Level level) {
         case kSse2: return wasm_kernels() != nullptr ? wasm_kernels() : sse2_kernels();
         case kAvx2: return avx2_kernels();
         case kAvx512: return avx512_kernels();
+        case kNeon: return neon_kernels();
         default: return nullptr;
     }
 }
