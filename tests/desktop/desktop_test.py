@@ -588,6 +588,24 @@ def case_pacing(bin_dir):
         game.finish()
 
 
+def case_pacing_software(bin_dir):
+    """SDL's software renderer into a plain window surface does not wait for the display: the game
+    then keeps in step with the display's refresh itself instead of running as fast as it can. The
+    recording's clock readings say how far apart the frames were."""
+    replay = os.path.join(tempfile.gettempdir(), "software.replay")
+    game = Game(bin_dir, {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0",
+                          "STERNHATZ_DEBUG_QUIT": "120", "STERNHATZ_RECORD": replay})
+    try:
+        check(game.wait_exit(60) == 0, game.describe())
+        steps = [int(w[2:]) for w in read_text(replay).split() if w.startswith("t+")]
+        # Frames without a line of their own repeat the step before: the lines' mean is the frames'.
+        check(len(steps) > 20, "too few clock readings in the recording: %d" % len(steps))
+        mean = sum(steps[10:]) / len(steps[10:])
+        check(mean >= 8, "frames %.1f ms apart: the game ran unthrottled" % mean)
+    finally:
+        game.finish()
+
+
 def case_screen_1024x768(bin_dir):
     """On a 1024 x 768 display the screen holds the presented frame exactly."""
     shows_frame(bin_dir, {}, 0, 0, 1024, 768)
@@ -1000,6 +1018,7 @@ CASES = {
     "record_targets": (["1024x768"], case_record_targets),
     "focus_lost": (["1024x768"], case_focus_lost),
     "pacing": (["1024x768"], case_pacing),
+    "pacing_software": (["1024x768"], case_pacing_software),
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
     "letterbox_1280x800": (["1280x800"], case_letterbox_1280x800),
     "missing_sound": (["1024x768"], case_missing_sound),

@@ -154,6 +154,9 @@ struct Presenter {
     const void* drawn_pixels = nullptr;
     uint32_t frames_since_borders = 0;
     bool surface_failed = false;
+    // The renderer's present waits for the display's refresh; without that
+    // (SDL's software renderer into a plain window surface) we wait ourselves.
+    bool renderer_waits = false;
     uint64_t interval_ns = 0;
     uint64_t next_ns = 0;
     // the debug hooks
@@ -174,6 +177,10 @@ bool open_renderer(Presenter& p) {
         std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info{};
+    p.renderer_waits = SDL_GetRendererInfo(p.renderer, &info) == 0 &&
+                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && info.name != nullptr &&
+                       std::strcmp(info.name, "software") != 0;
     // Letterboxed to the frame's aspect, black bars around it.
     SDL_RenderSetLogicalSize(p.renderer, int(p.width), int(p.height));
     if (p.options.fit == scale::Fit::kInteger) SDL_RenderSetIntegerScale(p.renderer, SDL_TRUE);
@@ -265,7 +272,7 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
     SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
-    SDL_RenderPresent(p.renderer);  // waits for the vertical retrace
+    SDL_RenderPresent(p.renderer);  // waits for the vertical retrace where it can (renderer_waits)
 }
 
 // The frame as 24-bit BMP, written beside and then renamed, so that a reader
@@ -382,7 +389,7 @@ bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint
             p.frozen = true;
         }
     }
-    if (p.renderer == nullptr || p.frozen) wait_for_refresh(p);
+    if (!p.renderer_waits || p.frozen) wait_for_refresh(p);
     if (p.frames == p.options.quit_frame) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
