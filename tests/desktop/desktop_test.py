@@ -240,7 +240,7 @@ def close_window(window):
 class Game:
     """One run of the real game in a scratch folder with its data files."""
 
-    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=()):
+    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=(), prefix=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-desktop-")
         for name in os.listdir(bin_dir):
             if name.endswith((".bmp", ".wav", ".txt")) and name != "Protokoll.txt" and name not in without:
@@ -258,7 +258,8 @@ class Game:
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")] + list(args), cwd=self.dir, env=self.env,
+            self.process = subprocess.Popen(list(prefix) + [os.path.join(bin_dir, "sternhatz")] + list(args),
+                                            cwd=self.dir, env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         self.started = time.monotonic()
 
@@ -604,6 +605,25 @@ def case_pacing_software(bin_dir):
         check(mean >= 8, "frames %.1f ms apart: the game ran unthrottled" % mean)
     finally:
         game.finish()
+
+
+def case_address_limit(bin_dir):
+    """Under an address-space limit of 300 MB on a machine without a GPU the game starts and plays
+    (it needs a few tens of megabytes), with our own copy into the window and with SDL's software
+    renderer: no OpenGL context is made only to ask what draws. A sanitizer build reserves far more
+    address space than that for itself and is not run so."""
+    if sanitizer_build(bin_dir):
+        print("address_limit: not run in a sanitizer build")
+        return
+    for env in ({}, {"SDL_RENDER_DRIVER": "software"}):
+        env = dict(env, STERNHATZ_DEBUG_QUIT="100")
+        game = Game(bin_dir, env, args=("--window",), prefix=("prlimit", "--as=%d" % (300 << 20), "--"))
+        try:
+            status = game.wait_exit(60)
+            check(status == 0, "under the limit (%s) the game ended with %d\n%s" % (env, status, game.describe()))
+            check("Spiel deinitialisiert" in game.log(), game.describe())
+        finally:
+            game.finish()
 
 
 def case_screen_1024x768(bin_dir):
@@ -1019,6 +1039,7 @@ CASES = {
     "focus_lost": (["1024x768"], case_focus_lost),
     "pacing": (["1024x768"], case_pacing),
     "pacing_software": (["1024x768"], case_pacing_software),
+    "address_limit": (["1024x768"], case_address_limit),
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
     "letterbox_1280x800": (["1280x800"], case_letterbox_1280x800),
     "missing_sound": (["1024x768"], case_missing_sound),

@@ -22,7 +22,9 @@
 #include "platform/gfx/sdl/present_sdl.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,9 +107,27 @@ uint64_t now_ns() {
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// Whether the machine has a graphics device at all: a DRM node or NVIDIA's
+// own. Without one, OpenGL can only be Mesa's software rasterizer, and asking
+// it for a context costs hundreds of megabytes of address space (under a
+// limit it has crashed in there): the probe below is not even tried.
+bool gpu_device_present() {
+    if (::access("/dev/nvidia0", F_OK) == 0) return true;
+    DIR* dri = ::opendir("/dev/dri");
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dri))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0 ||
+            std::strncmp(entry->d_name, "card", 4) == 0)
+            found = true;
+    ::closedir(dri);
+    return found;
+}
+
 // Whether SDL's renderer would draw on a real GPU. Software OpenGL (Mesa's
 // llvmpipe and friends) does not count: our own copy is far cheaper.
 bool gpu_renderer_available() {
+    if (!gpu_device_present()) return false;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (probe == nullptr) return false;
     bool gpu = false;
@@ -171,6 +191,12 @@ constexpr uint32_t kBordersEvery = 60;
 bool open_renderer(Presenter& p) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY,
                 p.options.fit == scale::Fit::kSmooth ? "linear" : "nearest");
+    // SDL's software renderer draws into the window surface, which SDL would
+    // otherwise hand to an OpenGL texture; it is paced like our own copy
+    // (SDL_FRAMEBUFFER_ACCELERATION in the environment still wins).
+    if (const char* driver = env("SDL_RENDER_DRIVER");
+        driver != nullptr && std::strcmp(driver, "software") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
     if (p.renderer == nullptr) {
@@ -357,7 +383,19 @@ bool presenter_open(int display, uint32_t width, uint32_t height) {
     p.interval_ns = 1000000000u / uint64_t(refresh);
     const bool use_renderer = env("SDL_RENDER_DRIVER") != nullptr || gpu_renderer_available();
     place_window(p, display);
-    const bool ok = use_renderer ? open_renderer(p) : open_surface(p);
+    bool ok = use_renderer ? open_renderer(p) : open_surface(p);
+    if (!ok && use_renderer) {
+        // No renderer after all (no memory for an OpenGL context, a driver
+        // that refuses): the game draws into the window itself.
+        std::fprintf(stderr,
+                     "SDL's renderer could not be made; the game copies its frames into "
+                     "the window itself\n");
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        if (p.renderer) SDL_DestroyRenderer(p.renderer);
+        p.texture = nullptr;
+        p.renderer = nullptr;
+        ok = open_surface(p);
+    }
     if (!ok) presenter_close();
     return ok;
 }
