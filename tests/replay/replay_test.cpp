@@ -362,6 +362,9 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
         dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string unwritable =
         geteuid() == 0 ? "/sys/sternhatz-test.replay" : (dir / "locked" / "rec.txt").string();
+    // A link planted where the recording goes: the file it names stays whole.
+    dir.write("precious.txt", "keep me\n");
+    std::filesystem::create_symlink(dir / "precious.txt", dir / "link.replay");
     struct Case {
         std::string target;
         const char* message;
@@ -372,6 +375,7 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
         {(dir / "folder").string(), "is a folder"},
         {(dir / "none" / "rec.txt").string(), "no folder for"},
         {unwritable, "Permission denied"},
+        {(dir / "link.replay").string(), "symbolic link"},
     };
     for (const Case& c : cases)
         for (const bool from_environment : {false, true}) {
@@ -383,6 +387,7 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
             EXPECT_EQ(r.exit_code, 2);
             EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
             EXPECT_FALSE(std::filesystem::exists(dir / "Protokoll.txt")) << "the game ran";
+            EXPECT_EQ(dir.read("precious.txt"), "keep me\n");
         }
 }
 
