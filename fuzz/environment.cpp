@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_hilfen.h"
 #include "platform/gfx/soft/crew.h"
 #include "platform/gfx/soft/span.h"
 #include "platform/settings.h"
 #include "platform/window/window_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> values(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            values.emplace_back();
-        else
-            values.back() += char(data[i]);
-    }
+    // The words after the program's name are the five values.
+    const fuzzhilfe::Befehlszeile zeile("", data, size);
+    std::vector<std::string> values(zeile.woerter.begin() + 1, zeile.woerter.end());
     values.resize(5);
 
     bool window = false;

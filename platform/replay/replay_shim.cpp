@@ -303,24 +303,28 @@ void begin_frame(Session& s) {
 
 // Every data file the game opens: a recording notes what it was, a playback
 // of format 2 on finds it next in the recording.
-void file_read(const char* name, std::FILE* file, int64_t size) {
+bool file_read(const char* name, std::FILE* file, int64_t size, int error) {
     Session* s = g_session;
-    if (s == nullptr || !detail::plain_name(name)) return;
+    if (s == nullptr || !detail::plain_name(name)) return false;
     if (s->mode == Mode::Record) {
         DataFile read;
         read.name = name;
         if (file != nullptr) {
             detail::measure(file, size, &read);
             std::rewind(file);
+        } else {
+            // Not there as a regular file, or there but not opened.
+            read.unopened = error != ENOENT && error != ENOTDIR && error != ENXIO &&
+                            error != EISDIR && error != ELOOP && error != ENAMETOOLONG;
         }
         Event e;
         e.kind = Event::File;
         e.value = uint32_t(s->frame_events.files.size());
         s->frame_events.files.push_back(std::move(read));
         add_event(*s, e);
-        return;
+        return false;
     }
-    if (s->mode != Mode::Play || s->replay.header.format < 2) return;
+    if (s->mode != Mode::Play || s->replay.header.format < 2) return false;
     const uint32_t at = s->next_event;
     const Event* e = next_is(*s, Event::File);
     if (e == nullptr || s->replay.files[e->value].name != name) {
@@ -328,7 +332,9 @@ void file_read(const char* name, std::FILE* file, int64_t size) {
         desync_at(
             *s, s->frame,
             std::string("the game opened '") + name + "', the recording has " + next_word(*s));
+        return false;
     }
+    return s->replay.files[e->value].unopened;
 }
 
 void start(std::unique_ptr<Session> session) {
