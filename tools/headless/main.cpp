@@ -20,6 +20,7 @@
 #include "platform/replay/replay.h"
 #include "tools/headless/runner_io.h"
 #include "tools/headless/runner_replay.h"
+#include "tools/headless/runner_video.h"
 #include "tools/headless/state_dump.h"
 
 namespace {
@@ -45,6 +46,7 @@ struct Options {
     std::multimap<uint32_t, std::string> screenshots;
     std::string audio_out;
     RunnerReplay replay;
+    VideoOptions video;
     std::string replay_conflict;  // an option a replay's own frames and input contradict
     bool help = false;
 };
@@ -124,6 +126,14 @@ const OptionRow kOptionTable[] = {
      [](Options& o, const std::string& v) { o.replay.record_file = v; }},
     {"--replay", "FILE", "play a replay: its clock, input, controllers, mode and end",
      [](Options& o, const std::string& v) { o.replay.replay_file = v; }},
+    {"--video", "FILE",
+     "with --replay: film it into FILE, .mkv (lossless), .webm (VP9, Opus) or .mp4 (H.264, AAC)",
+     [](Options& o, const std::string& v) { o.video.path = v; }},
+    {"--video-scale", "N", "each game pixel of the video becomes N x N pixels, 1 to 8 (default 1)",
+     [](Options& o, const std::string& v) {
+         o.video.scale = parse_number(v, "video scale");
+         if (o.video.scale < 1 || o.video.scale > 8) usage_error("--video-scale wants 1 to 8");
+     }},
     {"--help", nullptr, "print this help and exit",
      [](Options& o, const std::string&) { o.help = true; }},
 };
@@ -166,6 +176,8 @@ Options parse_options(int argc, char** argv) {
         usage_error(options.replay_conflict +
                     " does not go with --replay, which brings its own frames, "
                     "input, controllers and modes");
+    if (!options.video.path.empty() && options.replay.replay_file.empty())
+        usage_error("--video films a replay: it needs --replay FILE");
     if (options.replay.record_file.empty() && options.replay.replay_file.empty())
         if (const char* record = std::getenv("STERNHATZ_RECORD"))
             options.replay.record_file = record;
@@ -208,6 +220,12 @@ void after_frame(void* context) {
     const uint32_t frame = plat::headless::frame();
     run.last_frame = frame;
     run.quit_key = key_flags[kTasteEnde] != 0;
+    // A video of a replay that departed stops where it departed.
+    if (!options.video.path.empty() && plat::replay::desync().empty()) {
+        uint32_t next_clock = 0;
+        const bool has_next = plat::replay::clock_next(&next_clock);
+        video_frame(frame, plat::replay::clock_peek(), has_next, next_clock);
+    }
     auto states = options.states.equal_range(frame);
     for (auto it = states.first; it != states.second; ++it) {
         // Binary: a state dump has the same bytes on every system.
@@ -258,6 +276,7 @@ int main(int argc, char** argv) {
     options.input_file = absolute(options.input_file, cwd);
     options.replay.record_file = absolute(options.replay.record_file, cwd);
     options.replay.replay_file = absolute(options.replay.replay_file, cwd);
+    options.video.path = absolute(options.video.path, cwd);
     std::string error;
     // A replay says how many frames there are.
     if (!runner_replay_load(options.replay, &options.frames, &error)) usage_error(error);
@@ -267,6 +286,7 @@ int main(int argc, char** argv) {
     for (const auto& [frame, path] : options.screenshots)
         check_output(path, frame, options, "--screenshot");
     if (!options.audio_out.empty()) check_output(options.audio_out, 0, options, "--audio-out");
+    if (!options.video.path.empty()) check_output(options.video.path, 0, options, "--video");
 
     plat::headless::reset();
     plat::headless::Config& config = plat::headless::config();
@@ -278,17 +298,28 @@ int main(int argc, char** argv) {
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);
     runner_replay_setup(options.replay);  // after the input's reset
     runner_setup_audio(!options.audio_out.empty());
+    uint32_t video_width = 0, video_height = 0;
+    runner_replay_mode(&video_width, &video_height);
 
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
         usage_error("cannot change to directory '" + options.dir + "': " + std::strerror(errno));
 
     if (!runner_replay_start(options.replay, &error)) usage_error(error);
+    if (!options.video.path.empty() &&
+        !video_open(options.video, video_width, video_height, options.frames, &error)) {
+        std::fprintf(stderr, "sternhatz-headless: %s\n", error.c_str());
+        return kExitUsage;
+    }
 
     Run run{&options};
     set_frame_end_hook(after_frame, &run);
     const int result = WinMain(nullptr, nullptr, nullptr, 0);
     set_frame_end_hook(nullptr, nullptr);
     const plat::replay::Outcome replay = plat::replay::finish();
+    if (!video_close(&error)) {
+        std::fprintf(stderr, "sternhatz-headless: %s\n", error.c_str());
+        run.output_failed = true;
+    }
     if (replay.cut_short)
         std::fprintf(stderr, "sternhatz-headless: %s is %s\n", options.replay.replay_file.c_str(),
                      replay.message.c_str());
