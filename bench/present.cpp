@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/soft/frame_scale.h"
 
 namespace {
 

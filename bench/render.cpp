@@ -16,7 +16,7 @@
 #include "d3d/d3d_init.h"
 #include "d3d/schrift.h"
 #include "d3d/szene.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "render/interface.h"
 #include "render/umgebung.h"
 #include "render/welt.h"

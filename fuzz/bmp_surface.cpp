@@ -13,7 +13,7 @@
 #include "d3d/d3d_init.h"
 #include "d3d/zeichnen_2d.h"
 #include "fuzz/fuzz_hilfen.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "base/log.h"
 #include "d3d/d3d_init.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 
 namespace fuzzhilfe {
 

@@ -14,7 +14,7 @@
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
 #include "fuzz/fuzz_hilfen.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "render/welt.h"
 
 namespace {

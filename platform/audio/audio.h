@@ -7,7 +7,7 @@
 //
 // The sound object and its buffers are declared here as the game sees them:
 // calls only, no data. A backend either uses the shared mixer
-// (platform/audio/mixer.h: it sums the playing buffers into 16-bit stereo at
+// (platform/audio/soft/mixer.h: it sums the playing buffers into 16-bit stereo at
 // 44100 Hz, clipping the sum, each buffer's PCM converted to that format once,
 // when it is filled; the SDL2 backend plays the mix on an SDL audio device,
 // the headless backend mixes into memory in step with the virtual clock, the

@@ -6,7 +6,7 @@
 //
 // The device, its surfaces and textures are declared here as the game sees
 // them: calls only, no data. A backend either uses the shared software device
-// (platform/gfx/device.h: a rasterizer drawing into a lockable R5G6B5 back
+// (platform/gfx/soft/device.h: a rasterizer drawing into a lockable R5G6B5 back
 // buffer with a 16-bit depth buffer, of which only presenting the finished
 // frame differs per backend) or supplies these classes itself, derived from
 // them, together with every call below that makes them. What a backend

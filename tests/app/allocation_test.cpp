@@ -13,7 +13,7 @@
 
 #include "app/winmain.h"
 #include "platform/audio/audio.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/headless.h"
 #include "platform/input/input.h"
 #include "sim/schuesse.h"

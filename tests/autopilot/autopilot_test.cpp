@@ -12,7 +12,7 @@
 
 #include "app/replay_state.h"
 #include "app/winmain.h"
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 #include "platform/headless.h"
 #include "tests/support/headless_run.h"
 #include "tests/support/scoped_env.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/support/scoped_env.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/gfx/backend.h"
 #include "platform/gfx/bmp_encode.h"
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
 

@@ -1,6 +1,6 @@
 // The presenter's own copy of a frame onto a 32-bit screen: where the picture
 // goes, that 1:1 is exact, and what each way of scaling makes of it.
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/soft/frame_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The wide sprite kernels of every level this processor has, against the
 // per-pixel formula, on random runs at the edges of their buffers.
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

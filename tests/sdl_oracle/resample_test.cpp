@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "sound/wave.h"
 
 namespace {

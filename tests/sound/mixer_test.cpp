@@ -1,7 +1,7 @@
 // The playback layer over the headless output: buffer rules, conversion,
 // volume and pan arithmetic, clipping, play/stop/position, virtual time and
 // the capture file.
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 
 #include <gtest/gtest.h>
 

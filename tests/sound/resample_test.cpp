@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 
 namespace {
 

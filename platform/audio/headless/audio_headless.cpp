@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/audio/backend.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "platform/audio/wav_encode.h"
 #include "platform/headless.h"
 

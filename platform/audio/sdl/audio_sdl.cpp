@@ -4,7 +4,7 @@
 #include <SDL.h>
 
 #include "platform/audio/backend.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace snd::backend {

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "platform/audio/backend.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "platform/window/web/web_page.h"
 
 namespace snd {

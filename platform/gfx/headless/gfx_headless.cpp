@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
 #include "platform/replay/backend.h"

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/sdl/present_sdl.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/memory.h"
 #include "platform/replay/backend.h"
 #include "platform/settings.h"

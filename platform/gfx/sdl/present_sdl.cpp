@@ -31,8 +31,8 @@
 #include <string>
 
 #include "platform/gfx/backend.h"
-#include "platform/gfx/device.h"
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/soft/device.h"
+#include "platform/gfx/soft/frame_scale.h"
 #include "platform/memory.h"
 #include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"

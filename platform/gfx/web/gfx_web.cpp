@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/gfx/backend.h"
-#include "platform/gfx/device.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/memory.h"
 #include "platform/replay/backend.h"
 

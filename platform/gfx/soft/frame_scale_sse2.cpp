@@ -3,7 +3,7 @@
 // 16-bit multiply-add (pmaddwd); frame_scale_lanes.h has the data and the
 // loops. SSE2 has no variable permutation, so the plain fit picks its
 // columns in the scaler's own loop.
-#include "platform/gfx/frame_scale_lanes.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,11 +1,11 @@
-#include "platform/gfx/frame_scale.h"
+#include "platform/gfx/soft/frame_scale.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/frame_scale_lanes.h"
 #include "platform/gfx/pixel.h"
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
+#include "platform/gfx/soft/span.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

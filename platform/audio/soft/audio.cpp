@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/audio/backend.h"
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "platform/memory.h"
 
 namespace snd {

@@ -1,6 +1,6 @@
 // The mixer of the SDL2, headless and browser backends, and the conversion of a buffer's PCM to the
 // mix format.
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The choice of the span kernels: the widest set the processor has.
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #include <cstdlib>
 #include <cstring>

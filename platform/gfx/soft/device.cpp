@@ -1,6 +1,6 @@
 // The software device: surfaces, textures' reference counts, device state,
 // and present. Clearing and drawing live in raster.cpp.
-#include "platform/gfx/device.h"
+#include "platform/gfx/soft/device.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/gfx/backend.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 #include "platform/memory.h"
 
 namespace gfx {

@@ -2,10 +2,10 @@
 // the browser build's wasm SIMD when it is built with -msse2), so this file
 // needs no flags of its own.
 #include "platform/gfx/pixel.h"
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #if defined(__SSE2__)  // not in the browser's build without wasm SIMD
-#include "platform/gfx/span_lanes.h"
+#include "platform/gfx/soft/span_lanes.h"
 #endif
 
 namespace gfx::span {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/audio/mixer.h"
+#include "platform/audio/soft/mixer.h"
 #include "platform/memory.h"
 
 namespace snd {

@@ -1,4 +1,4 @@
-#include "platform/gfx/crew.h"
+#include "platform/gfx/soft/crew.h"
 
 #include <chrono>
 #include <cstdlib>

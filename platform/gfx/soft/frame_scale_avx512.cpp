@@ -3,7 +3,7 @@
 // fit's column pick sixteen columns at a time. This file alone is built with
 // AVX-512 enabled, so it includes nothing with inline functions of the rest
 // of the program.
-#include "platform/gfx/frame_scale_lanes.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__)
 // GCC 12's AVX-512 shifts, inserts and permutations start from a deliberately

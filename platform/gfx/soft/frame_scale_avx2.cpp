@@ -3,7 +3,7 @@
 // column pick eight columns at a time. This file alone is built with AVX2
 // enabled, so it includes nothing with inline functions of the rest of the
 // program.
-#include "platform/gfx/frame_scale_lanes.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>

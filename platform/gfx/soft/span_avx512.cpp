@@ -6,7 +6,7 @@
 // game), so the group loads that window into two registers and picks its
 // texels with one permutation. Masked loads and stores keep every access
 // inside the run's texels and pixels, so the last group needs no room.
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
 // GCC 12's AVX-512 shifts and narrowings start from a deliberately undefined
@@ -14,7 +14,7 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include "platform/gfx/span_lanes.h"
+#include "platform/gfx/soft/span_lanes.h"
 #endif
 
 namespace gfx::span {

@@ -33,11 +33,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/gfx/crew.h"
-#include "platform/gfx/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/crew.h"
+#include "platform/gfx/soft/device.h"
+#include "platform/gfx/soft/span.h"
 #include "platform/memory.h"
 
 namespace gfx {

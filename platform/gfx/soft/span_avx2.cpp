@@ -19,10 +19,10 @@
 // file's copy of them) and keeps its own helpers file-local.
 #include <algorithm>
 
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #if defined(__AVX2__)
-#include "platform/gfx/span_lanes.h"
+#include "platform/gfx/soft/span_lanes.h"
 #endif
 
 namespace gfx::span {

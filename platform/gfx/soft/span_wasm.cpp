@@ -8,7 +8,7 @@
 // rows stay with the scalar loop, as at the SSE2 level: eight lanes of them,
 // the narrowed texels read lane by lane or narrowed from the texels, were
 // measured slower than the loop.
-#include "platform/gfx/span.h"
+#include "platform/gfx/soft/span.h"
 
 #if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
