@@ -577,7 +577,7 @@
     const vw = window.innerWidth;
     const vh = window.innerHeight;
     const aspect = canvas.width / canvas.height;
-    const log = $('log');
+    const log = $('side');
     const logW = log.offsetWidth + 16;
     const logH = log.offsetHeight + 12;
     let w = Math.min(vw, vh * aspect);
@@ -617,6 +617,8 @@
   }
 
   function endText(status) {
+    const replayLine = sternhatzReplay.endLine(status);  // replays (replay.js)
+    if (replayLine) return replayLine;
     if (sternhatz.hiddenWhilePlaying) {
       return 'The game has ended: it needs the focus, and the page was hidden ' +
         '(as switching windows ends it on the desktop).';
@@ -737,7 +739,7 @@
     window.addEventListener('resize', layout);
     document.addEventListener('visibilitychange', onVisibility);
     window.addEventListener('mousedown', (e) => {
-      if (startScreen.up && e.target !== $('log')) leaveStartScreen(true);
+      if (startScreen.up && !$('side').contains(e.target)) leaveStartScreen(true);
     });
     canvas.addEventListener('mousedown', (e) => {
       if (startScreen.up || sternhatz.ended) return;
@@ -760,7 +762,10 @@
   window.Module = {
     shell,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      console.warn(text);
+      sternhatzReplay.errorLine(text);  // replays (replay.js)
+    },
     setStatus: (text) => setStatus(text),
     // The game waits for the start screen, while its files load.
     // When the game's files are in and only the start screen holds it.
@@ -768,6 +773,7 @@
       if (startScreen.preRan && left <= (startScreen.holding ? 1 : 0)) noteLoaded();
     },
     preRun: [() => {
+      sternhatzReplay.preRun(Module);  // replays (replay.js): record this game, or play one
       startScreen.preRan = true;
       if (!startScreen.up) return;
       startScreen.holding = true;

@@ -5,8 +5,8 @@
 'use strict';
 
 const kCache = 'sternhatz-2d';
-const kFiles = ['./', 'index.html', 'shell.js', 'sound-worklet.js', 'game.js', 'game.wasm',
-  'game.data', 'manifest.webmanifest', 'icon.svg'];
+const kFiles = ['./', 'index.html', 'shell.js', 'replay.js', 'sound-worklet.js', 'game.js',
+  'game.wasm', 'game.data', 'manifest.webmanifest', 'icon.svg'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))

@@ -44,7 +44,8 @@ void record(const ScratchDir& dir, uint32_t frames, uint32_t tick) {
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
 }
 
-testrun::Result film(const ScratchDir& dir, const std::string& name, const std::string& extra = "") {
+testrun::Result film(const ScratchDir& dir, const std::string& name,
+                     const std::string& extra = "") {
     return run(dir, "--replay '" + (dir / "rec.txt").string() + "' --video '" +
                         (dir / name).string() + "' " + extra);
 }
@@ -78,15 +79,16 @@ TEST(Video, LosslessFilmShowsEachMomentsFrameAndItsSound) {
     // Video frames 10, 181 and 359 are 166.7, 3016.7 and 5983.3 ms after the
     // first frame's clock: game frames 9, 151 and 300 are current then.
     const auto filmed = film(dir, "film.mkv",
-                             "--screenshot 9:'" + (dir / "9.bmp").string() + "' --screenshot 151:'" +
-                                 (dir / "151.bmp").string() + "' --screenshot 300:'" +
-                                 (dir / "300.bmp").string() + "'");
+                             "--screenshot 9:'" + (dir / "9.bmp").string() +
+                                 "' --screenshot 151:'" + (dir / "151.bmp").string() +
+                                 "' --screenshot 300:'" + (dir / "300.bmp").string() + "'");
     ASSERT_EQ(filmed.exit_code, 0) << filmed.stderr_text;
     EXPECT_EQ(probe(film_file, "-show_entries stream=codec_name"),
               "codec_name=ffv1\ncodec_name=pcm_s16le\n");
     // 300 frames of 20 ms: six seconds of clock, 360 frames at 60 a second.
-    EXPECT_EQ(probe(film_file, "-count_frames -select_streams v -show_entries stream=nb_read_frames"),
-              "nb_read_frames=360\n");
+    EXPECT_EQ(
+        probe(film_file, "-count_frames -select_streams v -show_entries stream=nb_read_frames"),
+        "nb_read_frames=360\n");
     const double duration = std::stod(
         probe(film_file, "-show_entries format=duration").substr(std::string("duration=").size()));
     EXPECT_NEAR(duration, 6.0, 1.0 / 60);
@@ -100,9 +102,8 @@ TEST(Video, LosslessFilmShowsEachMomentsFrameAndItsSound) {
 
     // The runner's sound of the same replay mixes a frame's 20 ms at the start
     // of its pump, the film after the frame: one frame (882 samples) apart.
-    const auto heard =
-        run(dir, "--replay '" + (dir / "rec.txt").string() + "' --audio-out '" +
-                     (dir / "sound.wav").string() + "'");
+    const auto heard = run(dir, "--replay '" + (dir / "rec.txt").string() + "' --audio-out '" +
+                                    (dir / "sound.wav").string() + "'");
     ASSERT_EQ(heard.exit_code, 0) << heard.stderr_text;
     const std::string wav = dir.read("sound.wav").substr(44);
     const std::string sound =
@@ -119,11 +120,12 @@ TEST(Video, FrameCountFollowsTheRecordedClockAndScaleIsWholePixels) {
     // frame 50 (833.3 ms) shows game frame 53.
     record(dir, 100, 16);
     const std::string film_file = (dir / "film.mkv").string();
-    const auto filmed =
-        film(dir, "film.mkv", "--video-scale 2 --screenshot 53:'" + (dir / "53.bmp").string() + "'");
+    const auto filmed = film(dir, "film.mkv",
+                             "--video-scale 2 --screenshot 53:'" + (dir / "53.bmp").string() + "'");
     ASSERT_EQ(filmed.exit_code, 0) << filmed.stderr_text;
-    EXPECT_EQ(probe(film_file, "-count_frames -select_streams v -show_entries "
-                               "stream=nb_read_frames,width,height"),
+    EXPECT_EQ(probe(film_file,
+                    "-count_frames -select_streams v -show_entries "
+                    "stream=nb_read_frames,width,height"),
               "width=1280\nheight=960\nnb_read_frames=96\n");
     // The sound is as long as the clock's time, not the runner's 20 ms a frame.
     const std::string sound =
@@ -131,6 +133,21 @@ TEST(Video, FrameCountFollowsTheRecordedClockAndScaleIsWholePixels) {
     EXPECT_EQ(sound.size(), 1600u * 441 / 10 * 4);
     const std::string got = decoded_frame(film_file, 50);
     EXPECT_TRUE(got == bmp_as_rgb(dir.read("53.bmp"), 640, 480, 2));
+}
+
+TEST(Video, AStretchOfFramesStartsAtItsFirstFrame) {
+    ScratchDir dir;
+    record(dir, 100, 20);
+    const std::string film_file = (dir / "film.mkv").string();
+    // Frames 40 to 69: 600 ms, 36 video frames, the first of them frame 40.
+    const auto filmed =
+        film(dir, "film.mkv",
+             "--video-frames 40:69 --screenshot 40:'" + (dir / "40.bmp").string() + "'");
+    ASSERT_EQ(filmed.exit_code, 0) << filmed.stderr_text;
+    EXPECT_EQ(
+        probe(film_file, "-count_frames -select_streams v -show_entries stream=nb_read_frames"),
+        "nb_read_frames=36\n");
+    EXPECT_TRUE(decoded_frame(film_file, 0) == bmp_as_rgb(dir.read("40.bmp"), 640, 480, 1));
 }
 
 TEST(Video, WebmAndMp4AreReadableWithBothStreams) {
@@ -166,10 +183,9 @@ TEST(Video, AReplayThatDepartsIsFilmedUpToThereWithTheSameStatus) {
     EXPECT_NE(filmed.stderr_text.find("desync at frame 100: "), std::string::npos)
         << filmed.stderr_text;
     // Frames 1 to 100: two seconds.
-    EXPECT_EQ(
-        probe((dir / "film.mkv").string(),
-              "-count_frames -select_streams v -show_entries stream=nb_read_frames"),
-        "nb_read_frames=120\n");
+    EXPECT_EQ(probe((dir / "film.mkv").string(),
+                    "-count_frames -select_streams v -show_entries stream=nb_read_frames"),
+              "nb_read_frames=120\n");
 }
 
 TEST(Video, RefusesWhatItCannotWriteBeforeRunning) {
@@ -186,6 +202,9 @@ TEST(Video, RefusesWhatItCannotWriteBeforeRunning) {
          "no regular file"},
         {"--replay '" + rec + "' --video '" + (dir / "no/such/film.mkv").string() + "'",
          "no folder"},
+        {"--replay '" + rec + "' --video-scale 2", "go with --video"},
+        {"--replay '" + rec + "' --video '" + (dir / "film.mkv").string() + "' --video-frames 9:3",
+         "FIRST <= LAST"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);

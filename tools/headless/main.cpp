@@ -47,7 +47,8 @@ struct Options {
     std::string audio_out;
     RunnerReplay replay;
     VideoOptions video;
-    std::string replay_conflict;  // an option a replay's own frames and input contradict
+    bool video_options_given = false;  // --video-scale or --video-frames
+    std::string replay_conflict;       // an option a replay's own frames and input contradict
     bool help = false;
 };
 
@@ -134,6 +135,16 @@ const OptionRow kOptionTable[] = {
          o.video.scale = parse_number(v, "video scale");
          if (o.video.scale < 1 || o.video.scale > 8) usage_error("--video-scale wants 1 to 8");
      }},
+    {"--video-frames", "FIRST:LAST", "film only the game frames FIRST to LAST",
+     [](Options& o, const std::string& v) {
+         const size_t colon = v.find(':');
+         if (colon == std::string::npos)
+             usage_error("--video-frames wants FIRST:LAST, got '" + v + "'");
+         o.video.first = parse_number(v.substr(0, colon), "first frame");
+         o.video.last = parse_number(v.substr(colon + 1), "last frame");
+         if (o.video.first < 1 || o.video.last < o.video.first)
+             usage_error("--video-frames wants 1 <= FIRST <= LAST, got '" + v + "'");
+     }},
     {"--help", nullptr, "print this help and exit",
      [](Options& o, const std::string&) { o.help = true; }},
 };
@@ -169,6 +180,7 @@ Options parse_options(int argc, char** argv) {
         if (row->value != nullptr && i + 1 >= argc) usage_error(arg + " needs a value");
         row->apply(options, row->value != nullptr ? argv[++i] : "");
         if (options.help) return options;
+        if (arg == "--video-scale" || arg == "--video-frames") options.video_options_given = true;
         for (const char* name : {"--frames", "--input", "--joystick", "--modes", "--record"})
             if (arg == name) options.replay_conflict = arg;
     }
@@ -176,6 +188,8 @@ Options parse_options(int argc, char** argv) {
         usage_error(options.replay_conflict +
                     " does not go with --replay, which brings its own frames, "
                     "input, controllers and modes");
+    if (options.video.path.empty() && options.video_options_given)
+        usage_error("--video-scale and --video-frames go with --video FILE");
     if (!options.video.path.empty() && options.replay.replay_file.empty())
         usage_error("--video films a replay: it needs --replay FILE");
     if (options.replay.record_file.empty() && options.replay.replay_file.empty())

@@ -10,6 +10,10 @@
 struct VideoOptions {
     std::string path;    // empty: no video
     uint32_t scale = 1;  // each game pixel becomes scale x scale pixels
+    // Only the game frames first to last are filmed; the film's time starts
+    // at the first one's clock.
+    uint32_t first = 1;
+    uint32_t last = UINT32_MAX;
 };
 
 // Whether this runner was built with a video writer.

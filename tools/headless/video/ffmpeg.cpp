@@ -56,7 +56,10 @@ struct Writer {
     bool open = false;
     std::string path;
     uint32_t scale = 1;
-    uint32_t width = 0;  // game pixels
+    uint32_t first_frame = 1;  // the stretch filmed
+    uint32_t last_frame_filmed = UINT32_MAX;
+    bool skipping = false;  // the sound is mixed, and not kept, before the stretch
+    uint32_t width = 0;     // game pixels
     uint32_t height = 0;
     uint32_t last_frame = 0;
     AVFormatContext* container = nullptr;
@@ -72,7 +75,7 @@ struct Writer {
     AVPacket* packet = nullptr;
     std::vector<uint32_t> wide;  // the held picture, 0x00RRGGBB, scaled
     bool have_picture = false;
-    int64_t video_frames = 0;  // written so far
+    int64_t video_frames = 0;   // written so far
     int64_t audio_samples = 0;  // at the encoder's rate, sent so far
     uint64_t elapsed_ms = 0;    // since the first frame's clock
     uint64_t sound_frames = 0;  // of the mixer's, at its rate, taken so far
@@ -132,8 +135,8 @@ void write_picture(Writer& w) {
 // Sends the fifo's whole encoder frames; at the end (flush) also the rest.
 void send_sound(Writer& w, bool flush) {
     const int size = w.audio->frame_size > 0 ? w.audio->frame_size : 1024;
-    while (!w.failed && (av_audio_fifo_size(w.fifo) >= size ||
-                         (flush && av_audio_fifo_size(w.fifo) > 0))) {
+    while (!w.failed &&
+           (av_audio_fifo_size(w.fifo) >= size || (flush && av_audio_fifo_size(w.fifo) > 0))) {
         const int take = std::min(size, av_audio_fifo_size(w.fifo));
         const bool small_last = w.audio->frame_size == 0 ||
                                 (w.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
@@ -155,6 +158,7 @@ void send_sound(Writer& w, bool flush) {
 // The mixer's sound, as it is mixed.
 void on_sound(const int16_t* samples, uint32_t frames, void* context) {
     Writer& w = *static_cast<Writer*>(context);
+    if (w.skipping) return;
     w.sound_frames += frames;
     if (w.failed || frames == 0) return;
     const int room = swr_get_out_samples(w.resample, static_cast<int>(frames));
@@ -215,14 +219,15 @@ uint32_t last_hold(const Writer& w) { return std::max<uint32_t>(w.last_step, 100
 void progress(Writer& w, uint32_t frame) {
     if (w.last_frame == 0) return;
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    const int percent = static_cast<int>(uint64_t(frame) * 100 / w.last_frame);
+    const uint64_t done = frame - w.first_frame + 1;
+    const int percent =
+        static_cast<int>(done * 100 / std::max<uint64_t>(1, w.last_frame - w.first_frame + 1));
     const int step = terminal ? percent : percent / 10 * 10;
     if (step == w.progress_step) return;
     w.progress_step = step;
     std::fprintf(stderr, "%ssternhatz-headless: video: frame %u of %u (%d%%), %02u:%02u%s",
-                 terminal ? "\r" : "", frame, w.last_frame, percent,
-                 unsigned(w.elapsed_ms / 60000), unsigned(w.elapsed_ms / 1000 % 60),
-                 terminal && frame < w.last_frame ? "" : "\n");
+                 terminal ? "\r" : "", frame, w.last_frame, percent, unsigned(w.elapsed_ms / 60000),
+                 unsigned(w.elapsed_ms / 1000 % 60), terminal && frame < w.last_frame ? "" : "\n");
 }
 
 void release(Writer& w) {
@@ -376,9 +381,11 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
     av_log_set_level(AV_LOG_ERROR);
     w.path = options.path;
     w.scale = options.scale;
+    w.first_frame = options.first;
+    w.last_frame_filmed = options.last;
     w.width = width;
     w.height = height;
-    w.last_frame = last_frame;
+    w.last_frame = std::min(last_frame, options.last);
     std::string reason;
     bool ok = avformat_alloc_output_context2(&w.container, nullptr, format->container,
                                              options.path.c_str()) >= 0 &&
@@ -420,7 +427,14 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
 
 void video_frame(uint32_t frame, uint32_t clock, bool has_next, uint32_t next_clock) {
     Writer& w = g_writer;
-    if (!w.open || w.failed) return;
+    if (!w.open || w.failed || frame > w.last_frame_filmed) return;
+    if (frame < w.first_frame) {
+        // The voices move on as in the film, unheard.
+        w.skipping = true;
+        if (has_next) plat::headless::mix_ms(next_clock - clock);
+        w.skipping = false;
+        return;
+    }
     const uint32_t step = w.first ? 0 : std::min(clock - w.last_clock, kLongestHoldMs);
     w.first = false;
     w.last_clock = clock;
@@ -431,8 +445,7 @@ void video_frame(uint32_t frame, uint32_t clock, bool has_next, uint32_t next_cl
     hold_picture(w);
     // The sound of this frame's time, with what it started: up to the next
     // frame's clock, or for the last frame as long as it is shown.
-    const uint32_t lasts =
-        has_next ? std::min(next_clock - clock, kLongestHoldMs) : last_hold(w);
+    const uint32_t lasts = has_next ? std::min(next_clock - clock, kLongestHoldMs) : last_hold(w);
     sound_until(w, w.elapsed_ms + lasts, lasts);
     progress(w, frame);
 }
@@ -464,8 +477,7 @@ bool video_close(std::string* error) {
         const int trailer = av_write_trailer(w.container);
         if (trailer < 0) fail(w, "writing failed: " + av_message(trailer));
     }
-    if (w.container->pb != nullptr && avio_closep(&w.container->pb) < 0)
-        fail(w, "writing failed");
+    if (w.container->pb != nullptr && avio_closep(&w.container->pb) < 0) fail(w, "writing failed");
     const bool ok = !w.failed;
     const std::string path = w.path;
     if (!ok) *error = "--video: '" + path + "': " + w.error;
