@@ -247,14 +247,38 @@ void release(Writer& w) {
     w = Writer{};
 }
 
-bool open_video(Writer& w, const Format& format, std::string* error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(format.video_codec);
+// The encoder of that name, or null with *error when this FFmpeg lacks it.
+AVCodecContext* new_encoder(const char* name, std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
     if (codec == nullptr) {
-        *error = std::string("this machine's FFmpeg has no ") + format.video_codec + " encoder";
-        return false;
+        *error = std::string("this machine's FFmpeg has no ") + name + " encoder";
+        return nullptr;
     }
-    w.video = avcodec_alloc_context3(codec);
+    return avcodec_alloc_context3(codec);
+}
+
+// Opens the set-up encoder and gives it a stream of the container's.
+AVStream* open_encoder(Writer& w, AVCodecContext* codec, AVDictionary** settings,
+                       std::string* error) {
+    if (w.container->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int opened = avcodec_open2(codec, codec->codec, settings);
+    if (opened < 0) {
+        *error = std::string("cannot open the ") + codec->codec->name +
+                 " encoder: " + av_message(opened);
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(w.container, nullptr);
+    if (stream == nullptr || avcodec_parameters_from_context(stream->codecpar, codec) < 0)
+        return nullptr;
+    stream->time_base = codec->time_base;
+    return stream;
+}
+
+bool open_video(Writer& w, const Format& format, std::string* error) {
+    w.video = new_encoder(format.video_codec, error);
     if (w.video == nullptr) return false;
+    const AVCodec* codec = w.video->codec;
     w.video->width = static_cast<int>(w.width * w.scale);
     w.video->height = static_cast<int>(w.height * w.scale);
     w.video->time_base = {1, kVideoRate};
@@ -267,8 +291,6 @@ bool open_video(Writer& w, const Format& format, std::string* error) {
         pixel = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_BGR0, 0, &loss);
     }
     w.video->pix_fmt = pixel;
-    if (w.container->oformat->flags & AVFMT_GLOBALHEADER)
-        w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* settings = nullptr;
     if (std::strcmp(format.video_codec, "libvpx-vp9") == 0) {
         // Constant quality, at the fastest setting that still looks clean.
@@ -283,18 +305,9 @@ bool open_video(Writer& w, const Format& format, std::string* error) {
     }
     const int threads = std::clamp(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)), 1, 4);
     w.video->thread_count = threads;
-    const int opened = avcodec_open2(w.video, codec, &settings);
+    w.video_stream = open_encoder(w, w.video, &settings, error);
     av_dict_free(&settings);
-    if (opened < 0) {
-        *error = std::string("cannot open the ") + format.video_codec +
-                 " encoder: " + av_message(opened);
-        return false;
-    }
-    w.video_stream = avformat_new_stream(w.container, nullptr);
-    if (w.video_stream == nullptr ||
-        avcodec_parameters_from_context(w.video_stream->codecpar, w.video) < 0)
-        return false;
-    w.video_stream->time_base = w.video->time_base;
+    if (w.video_stream == nullptr) return false;
     w.video_stream->avg_frame_rate = w.video->framerate;
     w.convert = sws_getContext(w.video->width, w.video->height, AV_PIX_FMT_BGR0, w.video->width,
                                w.video->height, pixel, SWS_POINT, nullptr, nullptr, nullptr);
@@ -309,13 +322,9 @@ bool open_video(Writer& w, const Format& format, std::string* error) {
 }
 
 bool open_audio(Writer& w, const Format& format, std::string* error) {
-    const AVCodec* codec = avcodec_find_encoder_by_name(format.audio_codec);
-    if (codec == nullptr) {
-        *error = std::string("this machine's FFmpeg has no ") + format.audio_codec + " encoder";
-        return false;
-    }
-    w.audio = avcodec_alloc_context3(codec);
+    w.audio = new_encoder(format.audio_codec, error);
     if (w.audio == nullptr) return false;
+    const AVCodec* codec = w.audio->codec;
     w.audio->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     // Opus runs at 48000 Hz; the others take the mixer's own rate.
     int rate = static_cast<int>(snd::kMixRate);
@@ -329,19 +338,8 @@ bool open_audio(Writer& w, const Format& format, std::string* error) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&w.audio->ch_layout, &stereo);
     if (std::strcmp(format.audio_codec, "pcm_s16le") != 0) w.audio->bit_rate = 128000;
-    if (w.container->oformat->flags & AVFMT_GLOBALHEADER)
-        w.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int opened = avcodec_open2(w.audio, codec, nullptr);
-    if (opened < 0) {
-        *error = std::string("cannot open the ") + format.audio_codec +
-                 " encoder: " + av_message(opened);
-        return false;
-    }
-    w.audio_stream = avformat_new_stream(w.container, nullptr);
-    if (w.audio_stream == nullptr ||
-        avcodec_parameters_from_context(w.audio_stream->codecpar, w.audio) < 0)
-        return false;
-    w.audio_stream->time_base = w.audio->time_base;
+    w.audio_stream = open_encoder(w, w.audio, nullptr, error);
+    if (w.audio_stream == nullptr) return false;
     if (swr_alloc_set_opts2(&w.resample, &w.audio->ch_layout, w.audio->sample_fmt, rate, &stereo,
                             AV_SAMPLE_FMT_S16, static_cast<int>(snd::kMixRate), 0, nullptr) < 0 ||
         swr_init(w.resample) < 0)
@@ -395,16 +393,13 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
         if (made < 0) reason = "cannot write '" + options.path + "': " + av_message(made);
         ok = made >= 0;
         w.packet = av_packet_alloc();
-        if (ok && std::strcmp(format->container, "mp4") == 0) {
-            // The index first, so that a page can play the file while it loads.
+        if (ok) {
+            // An MP4's index first, so that a page can play the file while it loads.
             AVDictionary* muxing = nullptr;
-            av_dict_set(&muxing, "movflags", "+faststart", 0);
+            if (std::strcmp(format->container, "mp4") == 0)
+                av_dict_set(&muxing, "movflags", "+faststart", 0);
             const int header = avformat_write_header(w.container, &muxing);
             av_dict_free(&muxing);
-            ok = header >= 0;
-            if (!ok) reason = "cannot write '" + options.path + "': " + av_message(header);
-        } else if (ok) {
-            const int header = avformat_write_header(w.container, nullptr);
             ok = header >= 0;
             if (!ok) reason = "cannot write '" + options.path + "': " + av_message(header);
         }
