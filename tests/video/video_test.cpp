@@ -192,6 +192,8 @@ TEST(Video, RefusesWhatItCannotWriteBeforeRunning) {
     ScratchDir dir;
     record(dir, 60, 20);
     ASSERT_EQ(mkfifo((dir / "pipe.webm").c_str(), 0600), 0);
+    dir.write("other.txt", "kept");
+    std::filesystem::create_symlink(dir / "other.txt", dir / "link.mp4");
     const std::string rec = (dir / "rec.txt").string();
     const std::pair<std::string, const char*> cases[] = {
         {"--replay '" + rec + "' --video '" + (dir / "film.avi").string() + "'", ".mkv, .webm"},
@@ -199,7 +201,8 @@ TEST(Video, RefusesWhatItCannotWriteBeforeRunning) {
         {"--replay '" + rec + "' --video '" + (dir / "film.mkv").string() + "' --video-scale 0",
          "1 to 8"},
         {"--replay '" + rec + "' --video '" + (dir / "pipe.webm").string() + "'",
-         "no regular file"},
+         "not a regular file"},
+        {"--replay '" + rec + "' --video '" + (dir / "link.mp4").string() + "'", "symbolic link"},
         {"--replay '" + rec + "' --video '" + (dir / "no/such/film.mkv").string() + "'",
          "no folder"},
         {"--replay '" + rec + "' --video-scale 2", "go with --video"},
@@ -214,6 +217,7 @@ TEST(Video, RefusesWhatItCannotWriteBeforeRunning) {
         EXPECT_FALSE(std::filesystem::exists(dir / "film.avi"));
         EXPECT_FALSE(std::filesystem::exists(dir / "film.mkv"));
     }
+    EXPECT_EQ(dir.read("other.txt"), "kept");
 }
 
 #else

@@ -22,12 +22,14 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/audio/mix_format.h"
+#include "platform/file/file.h"
 #include "platform/gfx/pixel.h"
 #include "platform/headless.h"
 #include "tools/headless/runner_video.h"
@@ -63,6 +65,7 @@ struct Writer {
     uint32_t height = 0;
     uint32_t last_frame = 0;
     AVFormatContext* container = nullptr;
+    std::FILE* file = nullptr;  // what the container writes into
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
     AVStream* video_stream = nullptr;
@@ -230,13 +233,60 @@ void progress(Writer& w, uint32_t frame) {
                  unsigned(w.elapsed_ms / 1000 % 60), terminal && frame < w.last_frame ? "" : "\n");
 }
 
+// The container writes through the file the game's own checked opening made
+// (a regular file, never a pipe, a device or a link), unbuffered there:
+// avio buffers, and an MP4's index pass reads the file back by its name.
+int write_out(void* context, uint8_t* data, int size) {
+    Writer& w = *static_cast<Writer*>(context);
+    if (std::fwrite(data, 1, size_t(size), w.file) == size_t(size)) return size;
+    return AVERROR(errno != 0 ? errno : EIO);
+}
+
+int64_t seek_out(void* context, int64_t offset, int whence) {
+    Writer& w = *static_cast<Writer*>(context);
+    if (whence & AVSEEK_SIZE) return plat::file_size(w.file);
+    if (fseeko(w.file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+    return ftello(w.file);
+}
+
+bool open_output(Writer& w, std::string* reason) {
+    w.file = plat::file_open_write(w.path.c_str());
+    if (w.file == nullptr) {
+        *reason = "cannot write '" + w.path + "': " + plat::file_error_text(errno, true);
+        return false;
+    }
+    std::setvbuf(w.file, nullptr, _IONBF, 0);
+    constexpr int kBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    w.container->pb =
+        buffer ? avio_alloc_context(buffer, kBuffer, 1, &w, nullptr, write_out, seek_out) : nullptr;
+    if (w.container->pb == nullptr) {
+        av_free(buffer);
+        return false;
+    }
+    w.container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+// False when what was written did not all reach the file.
+bool close_output(Writer& w) {
+    bool ok = true;
+    if (w.container != nullptr && w.container->pb != nullptr) {
+        avio_flush(w.container->pb);
+        ok = w.container->pb->error == 0;
+        av_freep(&w.container->pb->buffer);
+        avio_context_free(&w.container->pb);
+    }
+    if (w.file != nullptr && std::fclose(w.file) != 0) ok = false;
+    w.file = nullptr;
+    return ok;
+}
+
 void release(Writer& w) {
     avcodec_free_context(&w.video);
     avcodec_free_context(&w.audio);
-    if (w.container != nullptr) {
-        if (w.container->pb != nullptr) avio_closep(&w.container->pb);
-        avformat_free_context(w.container);
-    }
+    close_output(w);
+    if (w.container != nullptr) avformat_free_context(w.container);
     sws_freeContext(w.convert);
     swr_free(&w.resample);
     if (w.fifo != nullptr) av_audio_fifo_free(w.fifo);
@@ -365,13 +415,6 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
         *error = "--video: '" + options.path + "' must end in .mkv, .webm or .mp4";
         return false;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(options.path, ec) &&
-        !std::filesystem::is_regular_file(options.path, ec)) {
-        // Nothing waits for a reader of a pipe, nor writes into a device.
-        *error = "--video: '" + options.path + "' is no regular file";
-        return false;
-    }
     if (width == 0 || height == 0) {
         *error = "--video: the recorded game has no picture (it made no display)";
         return false;
@@ -389,9 +432,8 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
                                              options.path.c_str()) >= 0 &&
               open_video(w, *format, &reason) && open_audio(w, *format, &reason);
     if (ok) {
-        const int made = avio_open(&w.container->pb, options.path.c_str(), AVIO_FLAG_WRITE);
-        if (made < 0) reason = "cannot write '" + options.path + "': " + av_message(made);
-        ok = made >= 0;
+        const bool made = open_output(w, &reason);
+        ok = made;
         w.packet = av_packet_alloc();
         if (ok) {
             // An MP4's index first, so that a page can play the file while it loads.
@@ -404,7 +446,7 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
             if (!ok) reason = "cannot write '" + options.path + "': " + av_message(header);
         }
         ok = ok && w.packet != nullptr;
-        if (!ok && made >= 0) {
+        if (!ok && made) {
             release(w);
             std::remove(options.path.c_str());
         }
@@ -472,7 +514,7 @@ bool video_close(std::string* error) {
         const int trailer = av_write_trailer(w.container);
         if (trailer < 0) fail(w, "writing failed: " + av_message(trailer));
     }
-    if (w.container->pb != nullptr && avio_closep(&w.container->pb) < 0) fail(w, "writing failed");
+    if (!close_output(w)) fail(w, std::string("writing failed: ") + std::strerror(errno));
     const bool ok = !w.failed;
     const std::string path = w.path;
     if (!ok) *error = "--video: '" + path + "': " + w.error;
