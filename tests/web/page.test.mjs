@@ -885,7 +885,7 @@ function runnerRun(args) {
 const ended = (page) => page.waitForFunction(() => window.sternhatz && sternhatz.ended,
   { timeout: kTimeout });
 
-describe('replays on the page', { timeout: 5 * kTimeout }, () => {
+describe('replays on the page', { timeout: 10 * kTimeout }, () => {
   const script = '1 TAB\n2\n10 SPACE LEFT\n90 SPACE RIGHT RETURN\n100 SPACE\n';
   let recorded;  // the runner's recording of a 200-frame game
   before(() => {
@@ -944,6 +944,18 @@ describe('replays on the page', { timeout: 5 * kTimeout }, () => {
     fs.writeFileSync(file, saved.text);
     const r = runnerRun(['--replay', file]);
     assert.equal(r.status, 0, r.stderr);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the golden replay, a whole game of the runner\'s, plays on the page in step', async () => {
+    fs.copyFileSync(path.join(root, 'tests/replay/golden.replay'), path.join(work, 'golden.replay'));
+    const { page, problems } = await openPage('virtual-clock=20&replay=test/golden.replay');
+    await page.waitForFunction(() => window.sternhatz && sternhatz.ended, { timeout: 5 * kTimeout });
+    const s = await state(page);
+    assert.equal(s.status, 0);
+    assert.equal(s.frame, 17011);
+    assert.match(s.endLine, /golden\.replay played to its end, in step with its recording/);
     assert.deepEqual(problems, []);
     await page.close();
   });
