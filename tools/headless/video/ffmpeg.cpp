@@ -63,7 +63,7 @@ struct Writer {
     bool skipping = false;  // the sound is mixed, and not kept, before the stretch
     uint32_t width = 0;     // game pixels
     uint32_t height = 0;
-    uint32_t last_frame = 0;
+    uint32_t final_frame = 0;  // the last frame to film, for the progress line
     AVFormatContext* container = nullptr;
     std::FILE* file = nullptr;  // what the container writes into
     AVCodecContext* video = nullptr;
@@ -220,17 +220,18 @@ void hold_picture(Writer& w) {
 uint32_t last_hold(const Writer& w) { return std::max<uint32_t>(w.last_step, 1000 / kVideoRate); }
 
 void progress(Writer& w, uint32_t frame) {
-    if (w.last_frame == 0) return;
+    if (w.final_frame == 0) return;
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const uint64_t done = frame - w.first_frame + 1;
     const int percent =
-        static_cast<int>(done * 100 / std::max<uint64_t>(1, w.last_frame - w.first_frame + 1));
+        static_cast<int>(done * 100 / std::max<uint64_t>(1, w.final_frame - w.first_frame + 1));
     const int step = terminal ? percent : percent / 10 * 10;
     if (step == w.progress_step) return;
     w.progress_step = step;
     std::fprintf(stderr, "%ssternhatz-headless: video: frame %u of %u (%d%%), %02u:%02u%s",
-                 terminal ? "\r" : "", frame, w.last_frame, percent, unsigned(w.elapsed_ms / 60000),
-                 unsigned(w.elapsed_ms / 1000 % 60), terminal && frame < w.last_frame ? "" : "\n");
+                 terminal ? "\r" : "", frame, w.final_frame, percent,
+                 unsigned(w.elapsed_ms / 60000), unsigned(w.elapsed_ms / 1000 % 60),
+                 terminal && frame < w.final_frame ? "" : "\n");
 }
 
 // The container writes through the file the game's own checked opening made
@@ -426,7 +427,7 @@ bool video_open(const VideoOptions& options, uint32_t width, uint32_t height, ui
     w.last_frame_filmed = options.last;
     w.width = width;
     w.height = height;
-    w.last_frame = std::min(last_frame, options.last);
+    w.final_frame = std::min(last_frame, options.last);
     std::string reason;
     bool ok = avformat_alloc_output_context2(&w.container, nullptr, format->container,
                                              options.path.c_str()) >= 0 &&
@@ -468,7 +469,7 @@ void video_frame(uint32_t frame, uint32_t clock, bool has_next, uint32_t next_cl
     if (frame < w.first_frame) {
         // The voices move on as in the film, unheard.
         w.skipping = true;
-        if (has_next) plat::headless::mix_ms(next_clock - clock);
+        if (has_next) plat::headless::mix_ms(std::min(next_clock - clock, kLongestHoldMs));
         w.skipping = false;
         return;
     }
