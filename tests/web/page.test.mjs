@@ -703,17 +703,9 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         // Portrait: the frame at the top, the controls below it.
         if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
       };
+      // The page's button row holds three buttons: the replays' two and the log's.
+      assert.equal(await page.$$eval('#tools button:not([hidden])', (b) => b.length), 3, name);
       await check(name);
-      // The page's button row may hold more buttons than the log's.
-      await page.evaluate(() => {
-        for (const text of ['Save replay', 'Open a replay']) {
-          const b = document.createElement('button');
-          b.textContent = text;
-          document.getElementById('tools').appendChild(b);
-        }
-        window.dispatchEvent(new Event('resize'));
-      });
-      await check(`${name} with three buttons`);
       assert.deepEqual(problems, []);
       await page.close();
     }
