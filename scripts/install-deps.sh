@@ -4,13 +4,18 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
+video=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev)
 for option in "$@"; do
     case "$option" in
         # For the tests: the desktop suite runs the real game under an X server of
         # its own (Xvfb, input through xdotool, window lists from x11-utils,
         # screenshots with ImageMagick, the X core fonts for SDL's message boxes,
-        # Python for the suite itself).
-        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3) ;;
+        # Python for the suite itself); the video tests make videos with the
+        # runner and read them with ffprobe and ffmpeg.
+        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3
+                                 "${video[@]}" ffmpeg) ;;
+        # The headless runner's videos (--video): FFmpeg's libraries.
+        --with-video) packages+=("${video[@]}") ;;
         # For the content check and listening to sounds.
         --with-tools) packages+=(sox) ;;
         # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
