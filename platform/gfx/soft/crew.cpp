@@ -1,8 +1,11 @@
 #include "platform/gfx/soft/crew.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+
+#include "platform/settings.h"
 
 namespace gfx {
 
@@ -21,9 +24,14 @@ int Crew::wanted() {
     return 1;  // the page runs without shared memory: one thread draws
 #else
     if (const char* e = std::getenv("STERNHATZ_THREADS"); e != nullptr && *e != '\0') {
-        char* end = nullptr;
-        const long n = std::strtol(e, &end, 10);
-        if (*end == '\0' && n >= 1 && n <= kMaxThreads) return int(n);
+        int n = 1;
+        if (plat::threads_value(e, kMaxThreads, &n)) return n;
+        // Said once: every device asks.
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "STERNHATZ_THREADS=%s: not understood (1 to %d); one thread\n", e,
+                         kMaxThreads);
+        said = true;
     }
     // One by default: on the two-core virtual machines we measure on, a
     // second thread made the heaviest frame slower (the thread that records

@@ -33,10 +33,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/gfx/soft/crew.h"
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/crew.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/soft/span.h"
 #include "platform/memory.h"
 

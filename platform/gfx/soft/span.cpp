@@ -1,6 +1,7 @@
 // The choice of the span kernels: the widest set the processor has.
 #include "platform/gfx/soft/span.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,9 +67,23 @@ const Kernels* kernels(Level level) {
 
 Level choose() {
     Level limit = Level(kLevels - 1);
-    if (const char* asked = std::getenv("STERNHATZ_SPANS"))
+    if (const char* asked = std::getenv("STERNHATZ_SPANS"); asked != nullptr && *asked != '\0') {
+        int named = -1;
         for (int l = 0; l < kLevels; ++l)
-            if (std::strcmp(asked, name(Level(l))) == 0) limit = Level(l);
+            if (std::strcmp(asked, name(Level(l))) == 0) named = l;
+        if (named >= 0) {
+            limit = Level(named);
+        } else {
+            // Said once: every device asks.
+            static bool said = false;
+            if (!said)
+                std::fprintf(stderr,
+                             "STERNHATZ_SPANS=%s: not understood (scalar, sse2, avx2 or avx512); "
+                             "the widest this processor has\n",
+                             asked);
+            said = true;
+        }
+    }
     for (int l = limit; l > kScalar; --l)
         if (kernels(Level(l)) != nullptr) return Level(l);
     return kScalar;
