@@ -15,7 +15,7 @@
 # Needs root (binfmt_misc, mmdebstrap, chroot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=STERNHATZ_ROOT_CACHE,JOBS,ARM64_JOBS "$0" "$@"; fi
+if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=STERNHATZ_ROOT_CACHE,STERNHATZ_WERROR,JOBS,ARM64_JOBS "$0" "$@"; fi
 scripts/install-deps.sh --arm64 --with-tests --package-tests --arm64-tests
 
 scripts/arm64.sh
@@ -64,16 +64,7 @@ step "replays across the architectures" tests/arm64/replays_across.sh build/bin 
 
 # ---- the arm64 package ------------------------------------------------------------
 scripts/package.sh --arch arm64
-cache=${STERNHATZ_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/sternhatz-2d}
-root_tar="$cache/debian12-arm64-apt-root.tar"
-mkdir -p "$cache"
-if [ -z "$(find "$root_tar" -mtime -7 2>/dev/null)" ]; then
-    echo "Making a clean arm64 Debian 12 root (mmdebstrap, variant apt) in $root_tar"
-    start=$(date +%s)
-    mmdebstrap --quiet --variant=apt --mode=root --arch=arm64 bookworm "$cache/new-arm64-root.tar"
-    mv "$cache/new-arm64-root.tar" "$root_tar"
-    echo "The root took $(($(date +%s) - start)) s ($(du -m "$root_tar" | cut -f1) MB)"
-fi
+root_tar=$(scripts/debian-root.sh arm64)
 for case in installed portable; do
     step "arm64 package: $case" python3 tests/package/package_test.py \
         --packages build-package-arm64 --root-tar "$root_tar" "$case"
