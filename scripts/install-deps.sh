@@ -44,9 +44,12 @@ for option in "$@"; do
         # GoogleTest beside the amd64 ones (multiarch), and qemu to run the tests.
         --arm64) packages=(g++-aarch64-linux-gnu cmake make pkg-config libsdl2-dev:arm64
                            libgtest-dev:arm64 qemu-user) ;;
+        # The arm64 build's benchmarks, for counting instructions under qemu
+        # (scripts/count-arm64.sh).
+        --arm64-bench) packages+=(libbenchmark-dev:arm64 qemu-user) ;;
         # The arm64 build's tests (scripts/test-arm64.sh): the package tools, and an arm64
         # Debian root run whole under emulation (qemu-user-static through binfmt_misc).
-        --arm64-tests) packages+=(qemu-user-static mmdebstrap dpkg-dev xvfb xauth xdotool
+        --arm64-tests) packages+=(qemu-user-static mmdebstrap arch-test dpkg-dev xvfb xauth xdotool
                                   x11-utils xfonts-base python3) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
     esac
