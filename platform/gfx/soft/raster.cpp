@@ -33,10 +33,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/gfx/soft/crew.h"
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/soft/span.h"
 #include "platform/memory.h"
 
@@ -152,22 +151,13 @@ struct raster::Shade {
 };
 
 // The transform, lighting and rasterization of one draw call, working on the
-// device's state and buffers. A pipeline draws into one band of rows, top to
-// bottom (the whole viewport unless told otherwise); the pixels of a band are
-// the ones the whole picture has there, whichever rows the other bands hold.
+// device's state and buffers: each triangle is drawn as it comes, over the
+// whole viewport.
 class raster::Pipeline {
 public:
-    // Draws over the whole viewport with the device's cull mode.
-    explicit Pipeline(SoftDevice& device)
-        : dev(device), top_(device.viewport_.y),
-          bottom_(int64_t(device.viewport_.y) + device.viewport_.height - 1),
-          cull_mode_(device.state_.cull_mode) {}
-    Pipeline(SoftDevice& device, int64_t top, int64_t bottom)
-        : dev(device), top_(top), bottom_(bottom) {}
+    explicit Pipeline(SoftDevice& device) : dev(device), cull_mode_(device.state_.cull_mode) {}
     // Quads this pipeline counted as drawn as one rectangle.
     uint64_t rectangles() const { return rectangles_; }
-    // Draws the recorded calls that reach into the band, in their order.
-    void draw_batch(const raster::Batch& batch);
     // Brings World x View x Projection up to date after a transform changed.
     void update_transform();
     // The per-draw colour, texture and blend set-up from the device state.
@@ -195,9 +185,8 @@ private:
                       dev.back_buffer_->pitch_pixels(), dev.width_};
     }
     SoftDevice& dev;
-    int64_t top_, bottom_;  // the band's rows
     uint64_t rectangles_ = 0;
-    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
+    uint32_t cull_mode_;
 };
 
 using raster::Pipeline;
@@ -843,30 +832,6 @@ bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
     return true;
 }
 
-// Moves a walk that starts above row top down to it, by the whole steps the
-// walk itself takes from row to row, so every value on the way is the one
-// the walk would have had there, and ends it at row bottom; false when no
-// row is left.
-bool enter_band(Walk& w, int64_t top, int64_t bottom) {
-    if (w.first_row < top) {
-        const int64_t k = top - w.first_row;
-        w.z += w.zy * k;
-        w.u += w.uy * k;
-        w.v += w.vy * k;
-        for (int i = 0; i < w.nbounds; ++i) {
-            Walk::Bound& bd = w.bounds[i];
-            bd.q += bd.dq * k;
-            bd.rem += bd.drem * k;
-            const int64_t carry = floor_div(bd.rem, bd.div);
-            bd.q += carry;
-            bd.rem -= carry * bd.div;
-        }
-        w.first_row = top;
-    }
-    w.last_row = std::min(w.last_row, bottom);
-    return w.first_row <= w.last_row;
-}
-
 // The values a triangle's walk starts from, before they are made fixed
 // point: depth, u and v at the pixel (cx, cy) and their steps along a row
 // and down a column, each as the double that fixed_value or fixed_step turns
@@ -1027,17 +992,17 @@ bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, cons
     const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
     const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
     const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1 || row1 < top_ || row0 > bottom_) return false;
+    if (col0 > col1 || row0 > row1) return false;
 
     // The row walk, with attributes in fixed point from the first pixel
-    // centre of the bounding box, then moved into the band.
+    // centre of the bounding box.
     Walk& w = out.w;
     if (!bound_walk(e, row0, row1, w)) return false;
     w.col0 = col0;
     w.col1 = col1;
     w.to = target();
     out.perspective = fixed_attributes(in, t, shade, w);
-    return enter_band(w, top_, bottom_);
+    return true;
 }
 
 void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
@@ -1120,13 +1085,6 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     if (!b.face(cull_mode_)) return false;
     Rectangle r;
     if (!halves_of_rectangle(a, b, dev.viewport_, r)) return false;
-    // The band whose rows hold the rectangle's first row (held to the
-    // viewport, for one beside it) counts it; a band without a pixel of it
-    // has nothing else to do: the two triangles draw no pixel outside it.
-    const int64_t first = std::clamp<int64_t>(r.r0, dev.viewport_.y,
-                                              int64_t(dev.viewport_.y) + dev.viewport_.height - 1);
-    const bool counts = first >= top_ && first <= bottom_;
-    if (!counts && (r.c0 > r.c1 || r.r1 < top_ || r.r0 > bottom_)) return true;
     if (needs_perspective(corners_a, shade) || needs_perspective(corners_b, shade)) return false;
     const bool textured = shade.texture != nullptr;
     const double cx = double(r.c0), cy = double(r.r0);
@@ -1137,12 +1095,13 @@ bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Sha
     wa.first_row = r.r0;
     values.to_fixed(wa);
 
-    if (counts) ++rectangles_;
-    // One span a row over the whole width.
+    ++rectangles_;
+    // One span a row over the whole width; the two triangles draw no pixel
+    // outside it.
     wa.nbounds = 0;
     wa.col1 = r.c1;
     wa.last_row = r.r1;
-    if (r.c0 > r.c1 || !enter_band(wa, top_, bottom_)) return true;
+    if (r.c0 > r.c1 || r.r0 > r.r1) return true;
     wa.to = target();
     if (draw_block(shade, wa)) return true;
     choose_walk(shade, false, wa.zx == 0, wa.vx == 0, false)(wa, shade);
@@ -1205,7 +1164,6 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     const double px = dev.viewport_.x + (v.x * iw + 1.0) * 0.5 * dev.viewport_.width;
     const double py = dev.viewport_.y + (1.0 - v.y * iw) * 0.5 * dev.viewport_.height;
     const int64_t ix = int64_t(std::floor(px + 0.5)), iy = int64_t(std::floor(py + 0.5));
-    if (iy < top_ || iy > bottom_) return;  // another band's
     if (ix < int64_t(dev.viewport_.x) || iy < int64_t(dev.viewport_.y) ||
         ix >= int64_t(dev.viewport_.x) + dev.viewport_.width ||
         iy >= int64_t(dev.viewport_.y) + dev.viewport_.height)
@@ -1225,7 +1183,7 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     generic_span<false>(shade, sp);
 }
 
-// ---- The batch: recorded calls, drawn band by band ----
+// ---- The device's clears and draw calls ----
 
 namespace {
 
@@ -1237,61 +1195,7 @@ void fill16(uint16_t* p, size_t count, uint16_t value) {
     std::fill_n(p, count, value);
 }
 
-// Bands of rows a batch is cut into for each drawing thread: more than one,
-// so that a thread that starts late or meets the heavier rows is helped out
-// by the others.
-constexpr int kBandsPerThread = 2;
-constexpr int kMaxBands = Crew::kMaxThreads * kBandsPerThread;
-// A batch with fewer quads than this and no clear is drawn by the calling
-// thread alone: waking another costs more than it would take over.
-constexpr uint32_t kQuadsWorthSharing = 48;
-
 }  // namespace
-
-// What a device has recorded and not drawn yet: its clears and draw calls in
-// order, each with what it draws with (the shade, the cull mode) and its
-// corners already transformed.
-struct raster::Batch {
-    enum Kind : uint8_t { kClear, kTriangles, kPoints };
-    struct Call {
-        Kind kind;
-        uint32_t cull_mode;
-        uint32_t first, count;  // corners in corner[]; triangles three each
-        int64_t top, bottom;    // the rows it may reach, held to the viewport
-        Shade shade;            // holds a reference to its texture
-        uint32_t clear_flags;
-        uint16_t clear_pixel, clear_depth;
-    };
-    static constexpr uint32_t kCalls = 4096;
-    static constexpr uint32_t kCorners = 6 * kCalls;
-
-    Call call[kCalls];
-    Vertex corner[kCorners];
-    // For each pair of triangles (corners 6k .. 6k+5 of a call), which corner
-    // of the first each corner of the second repeats, or -1.
-    int8_t repeat[kCorners / 2];
-    uint32_t calls = 0, corners = 0, quads = 0;
-    bool clears = false;
-    // Each band's count of rectangles, a cache line apart: the threads write
-    // them at the same time.
-    struct alignas(64) Count {
-        uint64_t n;
-    } rectangles[kMaxBands] = {};
-    Crew crew{Crew::wanted()};
-
-    bool has_room(uint32_t corners_wanted) const {
-        return calls < kCalls && corners + corners_wanted <= kCorners;
-    }
-    // The next call, for one with room for corners_wanted corners: a full
-    // batch is drawn first; the first call of a batch wakes the workers.
-    Call& next_call(SoftDevice& dev, uint32_t corners_wanted) {
-        if (!has_room(corners_wanted)) dev.flush();
-        if (calls == 0) crew.prepare();
-        return call[calls++];
-    }
-};
-
-using raster::Batch;
 
 void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t flags,
                            uint16_t pixel, uint16_t depth) {
@@ -1306,76 +1210,6 @@ void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, u
     }
 }
 
-Batch* raster::new_batch() { return plat::new_object<Batch>(); }
-void raster::delete_batch(Batch* batch) { delete batch; }
-
-int SoftDevice::drawing_threads() const { return batch_->crew.threads(); }
-
-void Pipeline::draw_batch(const Batch& batch) {
-    for (uint32_t c = 0; c < batch.calls; ++c) {
-        const Batch::Call& call = batch.call[c];
-        if (call.bottom < top_ || call.top > bottom_) continue;
-        const Vertex* v = batch.corner + call.first;
-        switch (call.kind) {
-            case Batch::kClear: {
-                const int64_t y0 = std::max<int64_t>(top_, 0);
-                const int64_t y1 = std::min<int64_t>(bottom_, int64_t(dev.height_) - 1);
-                if (y0 <= y1)
-                    dev.fill_rect(0, uint32_t(y0), dev.width_, uint32_t(y1 + 1), call.clear_flags,
-                                  call.clear_pixel, call.clear_depth);
-                break;
-            }
-            case Batch::kPoints:
-                for (uint32_t i = 0; i < call.count; ++i) draw_point(v[i], call.shade);
-                break;
-            case Batch::kTriangles: {
-                cull_mode_ = call.cull_mode;
-                const int8_t* rep = batch.repeat + call.first / 2;
-                uint32_t i = 0;
-                for (; i + 6 <= call.count; i += 6) {
-                    const int repeats[3] = {rep[i / 2], rep[i / 2 + 1], rep[i / 2 + 2]};
-                    draw_triangle_pair(v + i, repeats, call.shade);
-                }
-                if (i < call.count) draw_triangle(v + i, call.shade);
-                break;
-            }
-        }
-    }
-}
-
-void SoftDevice::flush() {
-    Batch& b = *batch_;
-    if (b.calls == 0) return;
-    const int threads = b.crew.threads();
-    const int bands =
-        threads > 1 && (b.clears || b.quads >= kQuadsWorthSharing) ? threads * kBandsPerThread : 1;
-    struct Context {
-        SoftDevice* dev;
-        int bands;
-    } context{this, bands};
-    b.crew.run(
-        [](void* p, int band) {
-            const Context& c = *static_cast<const Context*>(p);
-            const Viewport& vp = c.dev->viewport_;
-            const int64_t top = vp.y + int64_t(vp.height) * band / c.bands;
-            const int64_t bottom = vp.y + int64_t(vp.height) * (band + 1) / c.bands - 1;
-            Batch& batch = *c.dev->batch_;
-            Pipeline pipeline(*c.dev, top, bottom);
-            pipeline.draw_batch(batch);
-            batch.rectangles[band].n = pipeline.rectangles();
-        },
-        &context, bands);
-    for (int i = 0; i < bands; ++i) {
-        rectangle_quads_ += b.rectangles[i].n;
-        b.rectangles[i].n = 0;
-    }
-    for (uint32_t c = 0; c < b.calls; ++c)
-        if (b.call[c].shade.texture != nullptr)
-            const_cast<SoftTexture*>(b.call[c].shade.texture)->release();
-    b.calls = b.corners = b.quads = 0;
-    b.clears = false;
-}
-
 Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
                          float z, uint32_t /*stencil*/) {
     if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
@@ -1386,23 +1220,6 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
     if (z > 1.0f) z = 1.0f;
     const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
 
-    Batch& b = *batch_;
-    if (rect_count == 0 && b.crew.threads() > 1) {
-        // The whole buffers, with more than one thread: recorded, and shared
-        // out by rows like a draw.
-        Batch::Call& call = b.next_call(*this, 0);
-        call = Batch::Call{};
-        call.kind = Batch::kClear;
-        call.top = 0;
-        call.bottom = int64_t(height_) - 1;
-        call.clear_flags = flags;
-        call.clear_pixel = pixel_value;
-        call.clear_depth = depth_value;
-        b.clears = true;
-        return kOk;
-    }
-    // Drawn now, after what came before.
-    flush();
     if (rect_count == 0) {
         fill_rect(0, 0, width_, height_, flags, pixel_value, depth_value);
         return kOk;
@@ -1456,64 +1273,8 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         return v;
     };
 
-    // The call is recorded in pieces as long as the batch has room, each
-    // piece a call of its own with the rows its corners reach.
-    Batch& b = *batch_;
-    const double vy = viewport_.y, vh = viewport_.height;
-    const int64_t vp_top = viewport_.y, vp_bottom = int64_t(viewport_.y) + viewport_.height - 1;
-    Batch::Call* call = nullptr;
-    double y_min = 0.0, y_max = 0.0;
-    bool whole = false;  // a corner is clipped or off the guard band: any row
-    auto close = [&] {
-        if (call == nullptr) return;
-        int64_t top = vp_top, bottom = vp_bottom;
-        if (!whole && y_min == y_min && y_max == y_max) {
-            // Snapping, and rounding a point to its pixel, stay within a row
-            // of the corners' own rows.
-            top = std::clamp<int64_t>(int64_t(std::floor(y_min)) - 1, vp_top, vp_bottom);
-            bottom = std::clamp<int64_t>(int64_t(std::ceil(y_max)) + 1, vp_top, vp_bottom);
-        }
-        call->top = top;
-        call->bottom = bottom;
-        call = nullptr;
-    };
-    auto open = [&](uint32_t corners_wanted) {
-        if (call != nullptr && b.has_room(corners_wanted)) return;
-        close();
-        call = &b.next_call(*this, corners_wanted);
-        call->kind = type == kPtPointList ? Batch::kPoints : Batch::kTriangles;
-        call->cull_mode = state_.cull_mode;
-        call->first = b.corners;
-        call->count = 0;
-        call->shade = shade;
-        if (shade.texture != nullptr) const_cast<SoftTexture*>(shade.texture)->add_ref();
-        y_min = 1e300, y_max = -1e300;
-        whole = false;
-    };
-    auto keep = [&](const Vertex& v) {
-        b.corner[b.corners++] = v;
-        ++call->count;
-        if (outcode(v) != 0) {
-            whole = true;
-            return;
-        }
-        const double y = vy + (1.0 - double(v.y) / double(v.w)) * 0.5 * vh;
-        y_min = std::min(y_min, y);
-        y_max = std::max(y_max, y);
-    };
-
-    // One thread draws at once, without recording.
-    const bool now = b.crew.threads() == 1;
-
     if (type == kPtPointList) {
-        for (uint32_t i = 0; i < primitive_count; ++i) {
-            if (now) {
-                pipeline.draw_point(fetch(i), shade);
-                continue;
-            }
-            open(1);
-            keep(fetch(i));
-        }
+        for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
     } else {
         // Two triangles at a time: the game draws every quad as two, which
         // repeat two corners. A repeated corner is transformed once.
@@ -1537,26 +1298,13 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
                                                         : -1;
                 two[3 + i] = repeats[i] >= 0 ? two[repeats[i]] : fetch(k);
             }
-            if (now) {
-                pipeline.draw_triangle_pair(two, repeats, shade);
-                continue;
-            }
-            open(6);
-            std::copy(repeats, repeats + 3, b.repeat + b.corners / 2);
-            for (const Vertex& v : two) keep(v);
-            ++b.quads;
+            pipeline.draw_triangle_pair(two, repeats, shade);
         }
         if (t < primitive_count) {
             const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
-            if (now) {
-                pipeline.draw_triangle(tri, shade);
-            } else {
-                open(6);
-                for (const Vertex& v : tri) keep(v);
-            }
+            pipeline.draw_triangle(tri, shade);
         }
     }
-    close();
     rectangle_quads_ += pipeline.rectangles();
     return kOk;
 }
