@@ -6,23 +6,13 @@
 #define STERNHATZ_VERSION "0"
 #endif
 
-namespace {
-
-// A display number: decimal digits only, small enough for any machine.
-bool read_display(const char* text, int32_t* out) {
-    if (*text == '\0' || std::strlen(text) > 4) return false;
-    int32_t value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return false;
-        value = value * 10 + (*c - '0');
-    }
-    *out = value;
-    return true;
-}
-
-}  // namespace
-
 const char* game_version() { return STERNHATZ_VERSION; }
+
+const char* game_licence() {
+    return "Copyright (c) 2026-2027 The Sternhatz-2D developers\n"
+           "Free software under the MIT licence: you may use, copy, change and pass it on.\n"
+           "There is no warranty; see the licence (LICENSE) for the details.\n";
+}
 
 const char* command_line_usage() {
     return "Usage: sternhatz-2d [OPTION]...\n"
@@ -80,14 +70,10 @@ CommandLineOutcome command_line_read(int argc, const char* const* argv, CommandL
         } else if (name == "--version") {
             out->version = true;
         } else if (name == "--scale") {
-            if (std::strcmp(value, "integer") == 0)
-                out->settings.scale = plat::ScaleChoice::kInteger;
-            else if (std::strcmp(value, "smooth") == 0)
-                out->settings.scale = plat::ScaleChoice::kSmooth;
-            else
+            if (!plat::scale_value(value, &out->settings.scale))
                 return bad("--scale takes integer or smooth, not", value);
         } else if (name == "--display") {
-            if (!read_display(value, &out->settings.display))
+            if (!plat::display_value(value, &out->settings.display))
                 return bad("--display takes a display number (0, 1, ...), not", value);
         } else if (*value == '\0') {
             return bad("--record takes a file name, not", value);

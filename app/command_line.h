@@ -31,3 +31,6 @@ const char* command_line_usage();
 
 // The game's version, from the build (CMake's project version).
 const char* game_version();
+
+// The copyright and licence lines --version shows, ending in a newline.
+const char* game_licence();

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             return 2;
         case CommandLineOutcome::kHelp: std::fputs(command_line_usage(), stdout); return 0;
         case CommandLineOutcome::kVersion:
-            std::printf("Sternhatz-2D %s\n", game_version());
+            std::printf("Sternhatz-2D %s\n%s", game_version(), game_licence());
             return 0;
         case CommandLineOutcome::kPlay: break;
     }

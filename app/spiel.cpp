@@ -1,5 +1,8 @@
 #include "app/spiel.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "base/frame_state.h"
 #include "base/log.h"
 #include "d3d/d3d_init.h"
@@ -41,8 +44,14 @@ void Spiel_zuruecksetzen() {
 int Spiel_Init(void* instance) {
     Spiel_zuruecksetzen();
     // A folder we cannot write to leaves log_file null: the game runs on and
-    // its log lines are dropped. So does a pipe or a device of that name.
-    log_file = plat::file_open_write("Protokoll.txt");
+    // its log lines are dropped. So does a pipe or a device of that name, and
+    // a symbolic link: the game never empties the file a planted link names.
+    // Text mode: on Windows the lines end in CR LF.
+    log_file = plat::file_open_write_text("Protokoll.txt");
+    if (log_file == nullptr)
+        std::fprintf(stderr,
+                     "Protokoll.txt: cannot be written: %s; the game runs without its log\n",
+                     plat::file_error_text(errno, true).c_str());
 
     if (!D3D_Init(1024, 768, 16, 0)) return start_failed("Spiel_Init: D3D failed \n");
     if (!DI_Init(instance)) return start_failed("Spiel_Init: DInput failed \n");

@@ -2,9 +2,14 @@
 // texture table and the release of every Direct3D object at shut-down.
 #include "d3d/szene.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "math/matrix.h"
+#include "platform/file/file.h"
 
 gfx::Texture* Texturen[kTexturZeilen][kTexturSpalten];
 
@@ -45,9 +50,23 @@ const char* Texturdatei_Name(int index) {
 
 gfx::Texture* Textur_laden(const char* file_name) {
     gfx::Texture* textur = nullptr;
-    gfx::texture_create_from_file(d3d_device, file_name, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,
-                                  gfx::kFmtUnknown, gfx::kPoolManaged, 0x70004, 0x70004, 0xFF000000,
-                                  &textur);
+    const gfx::Result r = gfx::texture_create_from_file(
+        d3d_device, file_name, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, gfx::kFmtUnknown,
+        gfx::kPoolManaged, 0x70004, 0x70004, 0xFF000000, &textur);
+    if (textur == nullptr && file_name != nullptr) {
+        // The log names only the texture's cell; the player who dropped in
+        // his own image learns here which file and why.
+        std::string grund;
+        if (r == gfx::kErrOutOfMemory || r == gfx::kErrOutOfVideoMemory) {
+            grund = "not enough memory";
+        } else if (std::FILE* f = plat::file_open_read_unwatched(file_name)) {
+            std::fclose(f);
+            grund = "not a BMP image the game can read";
+        } else {
+            grund = plat::file_error_text(errno, false);
+        }
+        std::fprintf(stderr, "%s: cannot be loaded: %s\n", file_name, grund.c_str());
+    }
     return textur;
 }
 

@@ -17,6 +17,7 @@
 #include "base/log.h"
 #include "d3d/d3d_init.h"
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 
 uint16_t Farbwort(int r, int g, int b) {
     // Low byte first, then the low bits: never negative. Green goes in at
@@ -228,12 +229,6 @@ constexpr size_t kKoepfe = kDateiKopf + kInfoKopf;  // the pixels of a plain fil
 // a header is refused with its own line before anything is made.
 constexpr int64_t kMaxSeite = 16384;
 
-uint16_t lese16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t lese32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // The info headers Windows writes: the classic 40 bytes, the 52- and 56-byte
 // ones with colour masks, and the 108-byte V4 and 124-byte V5 headers. They
 // all begin alike. The OS/2 headers (12 bytes, or 16 to 64) do not.
@@ -262,18 +257,23 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     uint8_t kopf[kKoepfe];
     if (std::fread(kopf, 1, kKoepfe, datei.get()) != kKoepfe) return 0;
 
-    // An OS/2 header keeps its bit count elsewhere (12 bytes: 16-bit sizes,
-    // the count at byte 24); a header of no known kind is no picture for us.
-    const uint32_t info_groesse = lese32(kopf + kDateiKopf);
-    const int bits = lese16(kopf + kDateiKopf + (info_groesse == 12 ? 10 : 14));
-    if (bits != 24 || !windows_kopf(info_groesse)) {
+    // A header of no known kind (an OS/2 one, or none at all) keeps its sizes
+    // and bit count elsewhere or nowhere: no picture for us, and the line
+    // says so rather than naming a bit count read from the wrong place.
+    const uint32_t info_groesse = plat::read_le(kopf + kDateiKopf, 4);
+    if (!windows_kopf(info_groesse)) {
+        log_printf("2D Fehler: BMP-Kopf mit %u Bytes unbekannt\n", info_groesse);
+        return 0;
+    }
+    const int bits = plat::read_le(kopf + kDateiKopf + 14, 2);
+    if (bits != 24) {
         log_printf("2D Fehler: %d Bit\n", bits);
         return 0;
     }
 
     // A negative height is a picture stored top row first.
-    const int32_t breite = static_cast<int32_t>(lese32(kopf + kDateiKopf + 4));
-    const int32_t hoehe_kopf = static_cast<int32_t>(lese32(kopf + kDateiKopf + 8));
+    const int32_t breite = static_cast<int32_t>(plat::read_le(kopf + kDateiKopf + 4, 4));
+    const int32_t hoehe_kopf = static_cast<int32_t>(plat::read_le(kopf + kDateiKopf + 8, 4));
     const int64_t hoehe = hoehe_kopf < 0 ? -static_cast<int64_t>(hoehe_kopf) : hoehe_kopf;
     if (breite < 0 || breite > kMaxSeite || hoehe > kMaxSeite) {
         log_printf("2D Fehler: BMP-Groesse %d x %d\n", breite, hoehe_kopf);
@@ -305,7 +305,7 @@ int BMP_Surface_laden(const char* file_name, gfx::Surface** out) {
     // to a multiple of 4; only the rows are read, whatever image size the
     // header claims. Where the file ends early the rest reads as zero bytes,
     // and the load counts as failed.
-    int64_t start = lese32(kopf + 10);
+    int64_t start = plat::read_le(kopf + 10, 4);
     if (start < static_cast<int64_t>(kKoepfe) || start > laenge) start = kKoepfe;
     const int64_t zeilen_laenge = (static_cast<int64_t>(breite) * 3 + 3) & ~int64_t{3};
     const int64_t vorhanden = laenge - start;

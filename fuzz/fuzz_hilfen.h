@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "base/log.h"
@@ -39,6 +40,23 @@ inline const std::string& datei(const char* art) {
     static const bool aufraeumen = (std::atexit([] { std::remove(pfad.c_str()); }), true);
     (void)aufraeumen;
     return pfad;
+}
+
+// The folder of this executable: the build puts the game's data files there.
+inline std::filesystem::path programmordner() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+// Stops the target with a message when the game's data files are not in
+// ordner: every input would be refused before it reached the game.
+inline void daten_pruefen(const char* ziel, const std::filesystem::path& ordner) {
+    for (const char* name : {"level1.txt", "sound0.wav", "Bild1.bmp"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(ordner / name, ec)) continue;
+        std::fprintf(stderr, "%s: the game's data files are not in %s (no %s)\n", ziel,
+                     ordner.c_str(), name);
+        std::abort();
+    }
 }
 
 // Writes the input into the scratch file; false when it cannot.

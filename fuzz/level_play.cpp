@@ -35,7 +35,8 @@ fs::path ordner;
 fs::path heimat;  // libFuzzer's own folder: its relative corpus and artifact paths
 
 void einrichten() {
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path bin = fuzzhilfe::programmordner();
+    fuzzhilfe::daten_pruefen("level_play", bin);
     char muster[] = "/tmp/sternhatz-fuzz-level-XXXXXX";
     if (mkdtemp(muster) == nullptr) std::abort();
     ordner = muster;

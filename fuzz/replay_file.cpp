@@ -1,15 +1,20 @@
 // libFuzzer target: the replay reader on arbitrary text. A file it accepts
 // (also one cut short) must write back, word for word, to a file that reads
-// the same; a short
-// accepted replay is then played against the game (from the directory the
-// fuzzer runs in: build/bin holds the data files), which must end in step or
-// with a desync, never a crash.
+// the same; a short accepted replay is then played against the game, which
+// must end in step or with a desync, never a crash. The game plays in the
+// folder of this executable, where the build puts its data files (without
+// them every replay would be refused at its data check: the target stops
+// with a message instead).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/replay_state.h"
 #include "app/winmain.h"
+#include "fuzz/fuzz_hilfen.h"
 #include "math/rand.h"
 #include "platform/headless.h"
 #include "platform/replay/replay.h"
@@ -60,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         replay.header.mode_height > 2048)
         return 0;
 
+    // libFuzzer's own paths are relative to where it was started.
+    static const std::filesystem::path heimat = std::filesystem::current_path();
+    static const std::filesystem::path spielordner = [] {
+        const std::filesystem::path bin = fuzzhilfe::programmordner();
+        fuzzhilfe::daten_pruefen("replay_file", bin);
+        return bin;
+    }();
+    if (chdir(spielordner.c_str()) != 0) std::abort();
+
     plat::headless::reset();
     rng::reset();
     if (replay.header.mode_width != 0)
@@ -69,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::replay::play(std::move(replay), replay_state_check);
     WinMain(nullptr, nullptr, nullptr, 0);
     plat::replay::finish();
+    if (chdir(heimat.c_str()) != 0) std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: the WAV reader on arbitrary file contents. Every input
 // must end in a clean 1 or 0, with the sample block as large as the file's
-// data chunk claims and no larger than the reader's bounds allow.
+// data chunk claims and no larger than the reader's bound allows; every
+// failure says why.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     if (result == 1) {
-        if (block == nullptr || block_size > size + kWaveMaxMissingBytes) std::abort();
+        if (block == nullptr || block_size > kWaveMaxDataBytes) std::abort();
         // Touch both ends of the block.
         volatile uint8_t sink = block_size ? block[0] ^ block[block_size - 1] : 0;
         (void)sink;
         std::free(block);
-    } else if (plat::headless::message_boxes().empty()) {
-        std::abort();  // every failure shows its message
+    } else if (DSound_Wave_Grund().empty()) {
+        std::abort();  // every failure has its reason
     }
     return 0;
 }

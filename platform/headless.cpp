@@ -2,7 +2,7 @@
 #include "platform/headless.h"
 
 #include "platform/audio/audio.h"
-#include "platform/audio/soft/mixer.h"
+#include "platform/audio/soft/sound.h"
 #include "platform/gfx/faults.h"
 #include "platform/memory.h"
 

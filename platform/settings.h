@@ -21,4 +21,15 @@ inline Settings& settings() {
     return chosen;
 }
 
+// The values the environment variables take. Each reader answers whether
+// text is one its variable understands (the caller says so on standard error
+// when it is not, and goes on without it); text is never null.
+// STERNHATZ_WINDOW: "1" a window, "" or "0" full screen.
+bool window_value(const char* text, bool* window);
+// STERNHATZ_SCALE: "integer" or "smooth".
+bool scale_value(const char* text, ScaleChoice* scale);
+// STERNHATZ_DISPLAY and --display: a display number, decimal digits only,
+// small enough for any machine (at most four digits).
+bool display_value(const char* text, int32_t* display);
+
 }  // namespace plat

@@ -35,7 +35,31 @@ for option in "$@"; do
         # server with Mesa's software GL for Direct3D, xdotool and ImageMagick.
         --windows-tests) packages+=(wine wine64 fonts-wine xvfb xauth xdotool x11-utils
                                     imagemagick libgl1-mesa-dri python3) ;;
+        # The arm64 build (scripts/arm64.sh): the cross compiler, Debian's arm64 SDL2 and
+        # GoogleTest beside the amd64 ones (multiarch), and qemu to run the tests.
+        --arm64) packages=(g++-aarch64-linux-gnu cmake make pkg-config libsdl2-dev:arm64
+                           libgtest-dev:arm64 qemu-user) ;;
+        # The arm64 build's tests (scripts/test-arm64.sh): the package tools, and an arm64
+        # Debian root run whole under emulation (qemu-user-static through binfmt_misc).
+        --arm64-tests) packages+=(qemu-user-static mmdebstrap dpkg-dev xvfb xauth xdotool
+                                  x11-utils xfonts-base python3) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
+    esac
+done
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# Packages of another architecture (name:arch) need it known to dpkg first.
+for p in "${packages[@]}"; do
+    case "$p" in
+        *:*)
+            arch=${p#*:}
+            if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+                echo "Adding the architecture $arch to dpkg"
+                "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
+            fi
+            ;;
     esac
 done
 
@@ -46,7 +70,5 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,12 +7,20 @@
 #   sternhatz-2d-VERSION-linux-x86_64.tar.gz   the same game, launcher and data in one folder,
 #                                       runnable from wherever it is unpacked (it needs SDL 2)
 # and checks the package with desktop-file-validate, appstreamcli and lintian,
-# failing on any error they report. The version is CMake's project version.
+# failing on any error they report and on any warning of appstreamcli's but
+# the one named below. The version is CMake's project version.
 #
 # The AppStream metadata names its screenshot by URL: SCREENSHOT_URL sets it
 # (the release puts screenshot.png beside the packages, see scripts/release.sh).
+# Without it the address is a placeholder, which --release refuses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+release=false
+case "${1:-}" in
+    --release) release=true ;;
+    '') ;;
+    *) echo "usage: $0 [--release]" >&2; exit 2 ;;
+esac
 scripts/install-deps.sh --package
 
 out=build-package
@@ -29,7 +37,28 @@ arch=$(dpkg --print-architecture)
 # The date of the last commit, so the same sources give the same package.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
-screenshot_url=${SCREENSHOT_URL:-https://sternhatz-2d.example/releases/$version/screenshot.png}
+placeholder=https://sternhatz-2d.example/releases/$version/screenshot.png
+screenshot_url=${SCREENSHOT_URL:-$placeholder}
+case $screenshot_url in
+    https://*) ;;
+    *) echo "package.sh: SCREENSHOT_URL must be an https address, not '$screenshot_url'" >&2; exit 1 ;;
+esac
+if [ "$release" = true ] && [ "$screenshot_url" = "$placeholder" ]; then
+    echo "package.sh: a release needs SCREENSHOT_URL, the address where screenshot.png is published" >&2
+    exit 1
+fi
+
+# The notes of this version in NEWS.md: its "- " items, each on one line.
+news_items() {
+    awk -v version="$version" '
+        /^## / { inside = ($2 == version); next }
+        !inside { next }
+        /^- / { if (item != "") print item; item = substr($0, 3); next }
+        /^  +[^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+        { if (item != "") print item; item = "" }
+        END { if (item != "") print item }' NEWS.md
+}
+[ -n "$(news_items)" ] || { echo "package.sh: NEWS.md has no notes for $version" >&2; exit 1; }
 
 # fill TEMPLATE OUTPUT KEY=VALUE...: @KEY@ replaced by VALUE.
 fill() {
@@ -80,11 +109,16 @@ install -d -m 0755 "$root/usr/share/man/man6" "$root/usr/share/doc/$name"
 fill packaging/sternhatz-2d.6 "$root/usr/share/man/man6/$name.6" VERSION="$version" DATE="$date"
 gzip -9n "$root/usr/share/man/man6/$name.6"
 install -m 0644 packaging/copyright "$root/usr/share/doc/$name/copyright"
+# What a player reads: the README, the level format and the release notes.
+for doc in README.md docs/levels.md NEWS.md; do
+    gzip -9nc "$doc" > "$root/usr/share/doc/$name/${doc##*/}.gz"
+    chmod 0644 "$root/usr/share/doc/$name/${doc##*/}.gz"
+done
 install -D -m 0644 packaging/lintian-overrides "$root/usr/share/lintian/overrides/$name"
 cat > "$out/changelog" <<EOT
 $name ($version) unstable; urgency=medium
 
-  * Release $version.
+$(news_items | while IFS= read -r item; do printf '%s\n' "$item" | fmt -w 74 | sed '1s/^/  * /; 2,$s/^/    /'; done)
 
  -- Sternhatz-2D developers <sternhatz-2d@users.noreply.invalid>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOT
@@ -131,7 +165,9 @@ put_data "$portable/data"
 fill packaging/sternhatz-2d.in "$portable/$name" GAME=lib/sternhatz DATA=data
 chmod 0755 "$portable/$name"
 install -m 0644 "$root/usr/share/icons/hicolor/256x256/apps/$name.png" "$portable/$name.png"
-install -m 0644 packaging/copyright "$portable/COPYRIGHT"
+install -m 0644 LICENSE "$portable/LICENSE"
+install -d -m 0755 "$portable/doc"
+install -m 0644 README.md docs/levels.md NEWS.md "$portable/doc/"
 cat > "$portable/README.txt" <<EOT
 Sternhatz-2D $version for Linux (x86-64)
 
@@ -142,7 +178,10 @@ Ubuntu: apt install libsdl2-2.0-0).
 The game runs in your own folder, \$XDG_DATA_HOME/sternhatz-2d (by default
 ~/.local/share/sternhatz-2d), where it writes its log, Protokoll.txt. A level,
 image or sound file you put there under the name of one in data/ is used
-instead of it, and is never overwritten.
+instead of it, and is never overwritten. How to write a level: doc/levels.md;
+the rest of the game's documentation: doc/README.md, this release: doc/NEWS.md.
+
+Sternhatz-2D is free software under the MIT licence (see LICENSE).
 EOT
 tarball="$out/$folder.tar.gz"
 tar -C "$out/portable" --sort=name --owner=0 --group=0 --numeric-owner \
@@ -150,9 +189,16 @@ tar -C "$out/portable" --sort=name --owner=0 --group=0 --numeric-owner \
 
 # ---- the checks --------------------------------------------------------------
 desktop-file-validate "$root/usr/share/applications/$name.desktop"
-# appstreamcli's status is not 0 for warnings too; only errors stop the package.
+# Any error or warning of appstreamcli's stops the package, but one: the component's ID is
+# the package's and the menu entry's name, sternhatz-2d, not a reverse domain name (there is
+# no domain of the game's to take one from, and a new ID would be a new application to
+# software centres).
 appstream=$(appstreamcli validate --no-net --no-color "$root/usr/share/metainfo/$name.metainfo.xml" || true)
-if grep -q '^E:' <<< "$appstream"; then echo "$appstream" >&2; exit 1; fi
+if grep '^[EW]:' <<< "$appstream" | grep -qv '^W: [^ ]* cid-desktopapp-is-not-rdns '; then
+    echo "$appstream" >&2
+    echo "package.sh: appstreamcli reports errors or warnings" >&2
+    exit 1
+fi
 lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
 [ -z "$lintian_out" ] || echo "$lintian_out"
 if grep -q '^E:' <<< "$lintian_out"; then echo "package.sh: lintian reports errors" >&2; exit 1; fi

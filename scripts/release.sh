@@ -7,12 +7,13 @@
 #   sternhatz-2d-VERSION-windows.zip              the Windows build         (scripts/windows.sh)
 #   screenshot.png                                the picture the AppStream metadata names
 #   SHA256SUMS                                    sha256sum's list of all of them
-# Each build installs what it is missing.
+# Each build installs what it is missing. SCREENSHOT_URL must say where
+# screenshot.png will be published: the AppStream metadata names it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --release
 
-scripts/package.sh
+scripts/package.sh --release
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/cmake/CMakeCache.txt)
 scripts/web.sh
 scripts/windows.sh
@@ -23,10 +24,12 @@ cp build-package/sternhatz-2d_"$version"_*.deb build-package/sternhatz-2d-"$vers
 cp docs/screenshot.png dist/
 
 # The page as it is served: its static files in one folder, nothing of the build (cmake/) and
-# no benchmark page.
+# no benchmark page; beside them README.txt and LIESMICH.txt say how to serve it.
 web="sternhatz-2d-$version-web"
 rm -rf build-web/release && mkdir -p "build-web/release/$web"
 find build-web -maxdepth 1 -type f ! -name 'bench*' -exec cp -t "build-web/release/$web/" {} +
+cp LICENSE "build-web/release/$web/LICENSE.txt"
+cp web/README.txt web/LIESMICH.txt "build-web/release/$web/"
 [ -f "build-web/release/$web/index.html" ] || { echo "release.sh: no page in build-web/" >&2; exit 1; }
 (cd build-web/release && zip -q -X -r "../../dist/$web.zip" "$web")
 

@@ -10,7 +10,7 @@
 # from the package registry on every run. Needs root (mmdebstrap, chroot).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=STERNHATZ_ROOT_CACHE,JOBS "$0" "$@"; fi
+if [ "$(id -u)" -ne 0 ]; then exec sudo --preserve-env=STERNHATZ_ROOT_CACHE,STERNHATZ_WERROR,JOBS "$0" "$@"; fi
 scripts/install-deps.sh --with-tests --package-tests
 
 scripts/package.sh

@@ -44,7 +44,7 @@ HOME=$work/home tests/desktop/xvfb-run.sh -- sh -c "
 echo "Wine prefix made in $(($(date +%s) - started)) s"
 
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(imports golden play missing_file window audio picture)
+[ ${#cases[@]} -gt 0 ] || cases=(imports golden play taps missing_file window audio picture)
 failed=()
 for case in "${cases[@]}"; do
     started=$(date +%s)

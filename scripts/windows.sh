@@ -3,8 +3,8 @@
 # (apt-get, with sudo when not root), cross-compiles the game over the Windows
 # backends of platform/ and the headless runner into build-win/, and packs
 # build-win/Sternhatz-2D-windows.zip: sternhatz.exe, the game's data files and
-# a short LIESMICH.txt / README.txt. Runs on a plain Windows 7 or later; no
-# runtime to install.
+# a short LIESMICH.txt / README.txt, and the licence, LICENSE.txt. Runs on a
+# plain Windows 7 or later; no runtime to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +25,9 @@ mkdir -p "$stage"
 cp build-win/bin/sternhatz.exe "$stage/"
 cp data/* "$stage/"
 cp docs/windows/LIESMICH.txt docs/windows/README.txt "$stage/"
+cp LICENSE "$stage/LICENSE.txt"
 # Windows' own editor wants CR LF line ends.
-sed -i 's/$/\r/' "$stage/LIESMICH.txt" "$stage/README.txt"
+sed -i 's/$/\r/' "$stage/LIESMICH.txt" "$stage/README.txt" "$stage/LICENSE.txt"
 (cd build-win/zip && zip -q -X -r ../Sternhatz-2D-windows.zip Sternhatz-2D)
 
 echo "build-win/Sternhatz-2D-windows.zip: unpack it and start Sternhatz-2D\\sternhatz.exe"

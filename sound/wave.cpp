@@ -3,28 +3,31 @@
 // among the top-level chunks, then the wanted subchunk inside it).
 #include "sound/wave.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/frame_state.h"
 #include "platform/file/file.h"
+#include "platform/file/little_endian.h"
 
 namespace {
 
 void Fehler(const char* text) { plat::message_box(game_window, text, "XXX"); }
+
+// Why the last read failed, in words for the player: the boxes name only the
+// step, DSound_Wave_laden adds the file and this on standard error.
+std::string g_grund;
+
+void Grund(std::string text) { g_grund = std::move(text); }
 
 struct Chunk {
     char id[4];
     uint32_t size;        // the declared size of the chunk's data
     uint64_t data_start;  // file offset of the data (for RIFF: of the form type)
 };
-
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool seek_to(std::FILE* file, uint64_t offset) {
     if (offset > uint64_t(LONG_MAX)) return false;
@@ -54,7 +57,7 @@ bool read_header(std::FILE* file, uint64_t offset, Chunk* out) {
     if (offset + 8 > file_end(file)) return false;
     if (!seek_to(file, offset) || std::fread(header, 1, 8, file) != 8) return false;
     std::memcpy(out->id, header, 4);
-    out->size = le32(header + 4);
+    out->size = plat::read_le(header + 4, 4);
     out->data_start = offset + 8;
     return true;
 }
@@ -63,31 +66,50 @@ bool read_header(std::FILE* file, uint64_t offset, Chunk* out) {
 uint64_t next_chunk(const Chunk& chunk) { return chunk.data_start + chunk.size + (chunk.size & 1); }
 
 // From the current position, the first top-level "RIFF" chunk whose form
-// type is "WAVE"; the file then stands after the form type.
+// type is "WAVE"; the file then stands after the form type. A walk looks at
+// no more than kWaveMaxChunks chunks: a large file of zeros is a chain of
+// empty 8-byte chunks, and walking all of a gigabyte of them takes minutes.
 bool find_riff_wave(std::FILE* file, Chunk* out) {
     uint64_t at = position(file);
-    for (;;) {
-        if (!read_header(file, at, out)) return false;
+    for (uint32_t n = 0; n < kWaveMaxChunks; ++n) {
+        if (!read_header(file, at, out)) {
+            Grund(at == 0 && file_end(file) == 0
+                      ? "the file is empty"
+                      : "it is not a WAV file (no RIFF form of type WAVE)");
+            return false;
+        }
         if (std::memcmp(out->id, "RIFF", 4) == 0) {
             char form[4];
-            if (std::fread(form, 1, 4, file) != 4) return false;
+            if (std::fread(form, 1, 4, file) != 4) {
+                Grund("it ends inside its RIFF header");
+                return false;
+            }
             if (std::memcmp(form, "WAVE", 4) == 0) return true;
         }
         at = next_chunk(*out);
     }
+    Grund("no RIFF form of type WAVE among its first " + std::to_string(kWaveMaxChunks) +
+          " chunks");
+    return false;
 }
 
 // From the current position, the first subchunk of parent named id; the file
 // then stands at its data. The search ends where the parent's declared size
-// ends.
+// ends, or after kWaveMaxChunks chunks.
 bool find_subchunk(std::FILE* file, const Chunk& parent, const char* id, Chunk* out) {
     const uint64_t end = parent.data_start + parent.size;
     uint64_t at = position(file);
-    for (;;) {
-        if (at >= end || !read_header(file, at, out)) return false;
+    for (uint32_t n = 0; n < kWaveMaxChunks; ++n) {
+        if (at >= end || !read_header(file, at, out)) {
+            Grund(std::string("its WAVE form has no \"") + id + "\" chunk");
+            return false;
+        }
         if (std::memcmp(out->id, id, 4) == 0) return true;
         at = next_chunk(*out);
     }
+    Grund(std::string("no \"") + id + "\" chunk among the first " + std::to_string(kWaveMaxChunks) +
+          " chunks of its WAVE form");
+    return false;
 }
 
 // Seek to the start, find the RIFF WAVE form and in it the chunk named id,
@@ -95,6 +117,7 @@ bool find_subchunk(std::FILE* file, const Chunk& parent, const char* id, Chunk* 
 bool descend_to(std::FILE* file, const char* id, Chunk* inner) {
     Chunk outer{};
     *inner = Chunk{};
+    g_grund.clear();
     std::fseek(file, 0, SEEK_SET);
     if (!find_riff_wave(file, &outer)) {
         Fehler("DSound Fehler: mmioDescend() RIFF");
@@ -116,18 +139,19 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
     // extra size is the next two bytes of the file. Past the end of the file
     // the bytes read as 0.
     unsigned char raw[18] = {};
-    std::fread(raw, 1, sizeof raw, file);
+    [[maybe_unused]] const size_t got = std::fread(raw, 1, sizeof raw, file);
     if (std::ferror(file)) {
+        Grund(std::string("reading its format failed: ") + std::strerror(errno));
         Fehler("DSound Fehler: mmioRead() WAVEFORMATEX");
         return 0;
     }
-    format->format_tag = le16(raw);
-    format->channels = le16(raw + 2);
-    format->samples_per_sec = le32(raw + 4);
-    format->avg_bytes_per_sec = le32(raw + 8);
-    format->block_align = le16(raw + 12);
-    format->bits_per_sample = le16(raw + 14);
-    format->extra_size = le16(raw + 16);
+    format->format_tag = plat::read_le(raw, 2);
+    format->channels = plat::read_le(raw + 2, 2);
+    format->samples_per_sec = plat::read_le(raw + 4, 4);
+    format->avg_bytes_per_sec = plat::read_le(raw + 8, 4);
+    format->block_align = plat::read_le(raw + 12, 2);
+    format->bits_per_sample = plat::read_le(raw + 14, 2);
+    format->extra_size = plat::read_le(raw + 16, 2);
 
     // An extensible format chunk (what sox and most editors write beyond 16
     // bits or two channels) carries valid bits, the speaker mask and the
@@ -139,8 +163,9 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format) {
                                                     0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         unsigned char ext[22] = {};
         if (std::fread(ext, 1, sizeof ext, file) == sizeof ext &&
-            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 && le16(ext + 8) == 0)
-            format->format_tag = le16(ext + 6);
+            std::memcmp(ext + 6 + 4, kGuidRest, sizeof kGuidRest) == 0 &&
+            plat::read_le(ext + 8, 2) == 0)
+            format->format_tag = plat::read_le(ext + 6, 2);
     }
     return 1;
 }
@@ -151,21 +176,28 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
     const uint32_t declared = chunk.size;
 
     // What the file can supply from the data on. A claim beyond that is read
-    // as silence for a modest shortfall and refused beyond it.
+    // with its missing tail silent, up to the largest sound the game plays at
+    // all; a larger one is refused before anything is allocated.
     const uint64_t end = file_end(file);
     const uint64_t available = end > chunk.data_start ? end - chunk.data_start : 0;
-    if (declared > kWaveMaxDataBytes || declared > available + kWaveMaxMissingBytes) {
-        Fehler("DSound Fehler: malloc()");
+    if (declared > kWaveMaxDataBytes) {
+        Grund("its data chunk claims " + std::to_string(declared) +
+              " bytes of samples, more than the " + std::to_string(kWaveMaxDataBytes) +
+              " a sound may have");
         return 0;
     }
     uint8_t* block = static_cast<uint8_t*>(std::calloc(declared ? declared : 1, 1));
     if (block == nullptr) {
+        Grund("not enough memory for its " + std::to_string(declared) + " bytes of samples");
         Fehler("DSound Fehler: malloc()");
         return 0;
     }
     const uint64_t present = declared < available ? declared : available;
-    if (present > 0 && seek_to(file, chunk.data_start)) std::fread(block, 1, present, file);
+    // A file that ends early leaves the rest silent; only a read error (below) fails.
+    [[maybe_unused]] const size_t got =
+        present > 0 && seek_to(file, chunk.data_start) ? std::fread(block, 1, present, file) : 0;
     if (std::ferror(file)) {
+        Grund(std::string("reading its samples failed: ") + std::strerror(errno));
         std::free(block);
         Fehler("DSound Fehler: mmioRead() DATA");
         return 0;
@@ -177,18 +209,27 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
 
 int DSound_Wave_laden(const char* file_name, snd::WaveFormat* format, uint32_t* size,
                       uint8_t** samples) {
+    // The boxes say which step failed; standard error names the file and why,
+    // before the first box waits for the player.
+    const auto sagen = [file_name] {
+        std::fprintf(stderr, "%s: cannot be read: %s\n", file_name, g_grund.c_str());
+    };
     // Only a regular file: a pipe or a device is a file that cannot be opened.
     std::FILE* file = plat::file_open_read(file_name);
     if (file == nullptr) {
+        Grund(plat::file_error_text(errno, false));
+        sagen();
         Fehler("DSound Fehler: mmioOpen()");
         return 0;
     }
     if (!DSound_Wave_Format(file, format)) {
+        sagen();
         Fehler("DSound Fehler: xxxDSound_Wave_Format()");
         std::fclose(file);
         return 0;
     }
     if (!DSound_Wave_Daten(file, size, samples)) {
+        sagen();
         Fehler("DSound Fehler: xxxDSound_Wave_Daten()");
         std::fclose(file);
         return 0;
@@ -196,3 +237,5 @@ int DSound_Wave_laden(const char* file_name, snd::WaveFormat* format, uint32_t* 
     std::fclose(file);
     return 1;
 }
+
+const std::string& DSound_Wave_Grund() { return g_grund; }

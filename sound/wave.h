@@ -3,15 +3,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/audio/audio.h"
 
-// Largest sample block the reader hands out, and how far a data chunk's
-// declared size may run past the end of the file: the missing tail is read as
-// silence up to this many bytes; a larger claim is refused like a failed
-// allocation.
-constexpr uint32_t kWaveMaxDataBytes = 0x0FFFFFFF;
-constexpr uint32_t kWaveMaxMissingBytes = 1u << 20;
+// Largest sample block the reader hands out: the largest sound buffer the
+// game plays. A data chunk may claim up to this much however short the file
+// is (the missing tail reads as silence); a larger claim is refused.
+constexpr uint32_t kWaveMaxDataBytes = snd::kMaxBufferBytes;
+// How many chunks one search walks before it gives up.
+constexpr uint32_t kWaveMaxChunks = 4096;
 
 // Reads file_name's format and samples. On success (1) *samples is a block of
 // *size bytes from std::malloc that the caller frees with std::free; on
@@ -26,3 +27,7 @@ int DSound_Wave_Format(std::FILE* file, snd::WaveFormat* format);
 // The "data" chunk of the file's RIFF WAVE form: its declared size and a
 // block of that size, zero where the file ends early. 1 or 0.
 int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples);
+
+// Why the last of the three calls failed, in words for the player ("the file
+// is empty", "its WAVE form has no "fmt " chunk", ...); empty after success.
+const std::string& DSound_Wave_Grund();

@@ -21,6 +21,9 @@
     // Loads the build without wasm SIMD as if the browser had none.
     noSimd: params.has('no-simd'),
   };
+  // Opened from a file, the browser does not let the page load the game's
+  // files: the page says so at once, and what to do, instead of loading.
+  const fromDisk = location.protocol === 'file:';
   // Any of the options for tests and exact replays starts the game at once.
   options.startAtOnce = options.virtualClock > 0 || options.frames > 0 || options.pauseAt >= 0 ||
     options.input !== '' || options.without.length > 0;
@@ -55,6 +58,7 @@
 
   const held = new Uint8Array(512);
   const pressed = new Uint8Array(512);
+  const keyFrames = new Uint32Array(512);  // for each key, the frames that read it down
   let mouseHeld = 0;
   let mousePressed = 0;
   let closeRequested = false;
@@ -286,7 +290,11 @@
       return c;
     },
     takeKeys(heap, ptr) {
-      for (let i = 0; i < 512; ++i) heap[ptr + i] = held[i] | pressed[i];
+      for (let i = 0; i < 512; ++i) {
+        const down = held[i] | pressed[i];
+        heap[ptr + i] = down;
+        keyFrames[i] += down;
+      }
       pressed.fill(0);
     },
     takeMouseButtons() {
@@ -498,7 +506,8 @@
   // controllers once, at its start, and a browser shows a pad to the page only
   // after one of its buttons was pressed; a click or key has started the
   // sound by then.
-  const startScreen = { up: !options.startAtOnce, preRan: false, holding: false, blink: 0 };
+  const startScreen = { up: !options.startAtOnce && !fromDisk, preRan: false, holding: false,
+    blink: 0 };
 
   function drawStartScreen() {
     const g = context2d;
@@ -516,20 +525,45 @@
     }
     g.textAlign = 'center';
     g.textBaseline = 'middle';
+    // Text no smaller than 12 CSS px however small the frame is shown: a
+    // line that no longer fits is broken between words.
+    const shown = canvas.getBoundingClientRect().width / w || 1;
+    const size = (px) => Math.max(px, Math.ceil(12 / shown));
+    const lines = (texts, px, y) => {
+      g.font = `${size(px)}px sans-serif`;
+      const wrapped = [];
+      for (const text of texts) {
+        let line = '';
+        for (const word of text.split(' ')) {
+          const longer = line ? line + ' ' + word : word;
+          if (line && g.measureText(longer).width > w * 0.94) {
+            wrapped.push(line);
+            line = word;
+          } else {
+            line = longer;
+          }
+        }
+        wrapped.push(line);
+      }
+      const step = size(px) * 1.25;
+      wrapped.forEach((line, i) => g.fillText(line, w / 2, y + (i - (wrapped.length - 1) / 2) * step));
+    };
     g.fillStyle = '#00ff00';
     g.font = `bold ${Math.round(h / 10)}px sans-serif`;
     g.fillText('Sternhatz-2D', w / 2, h * 0.3);
-    g.font = `${Math.round(h / 32)}px sans-serif`;
-    g.fillText('Tab starts level 1 \u00b7 arrow keys or stick move \u00b7 Space or button A fires',
-      w / 2, h * 0.48);
-    g.fillText('Return fires a rocket \u00b7 Escape or the right mouse button quits',
-      w / 2, h * 0.53);
+    const touch = pageHooks.controls && pageHooks.controls.shown();
+    lines(touch
+      ? ['Level 1 starts level 1 \u00b7 the pad moves \u00b7 FIRE fires',
+        'ROCKET fires a rocket \u00b7 QUIT ends the game']
+      : ['Tab starts level 1 \u00b7 arrow keys or stick move \u00b7 Space or button A fires',
+        'Return fires a rocket \u00b7 Escape or the right mouse button quits'],
+    Math.round(h / 32), h * 0.505);
     // The game's panel at the bottom, the prompt above it.
     g.fillStyle = '#9c9494';
     g.fillRect(w * 0.08, h * 0.935, w * 0.84, h * 0.065);
     g.fillStyle = startScreen.blink < 40 ? '#fff' : '#aaa';
-    g.font = `${Math.round(h / 26)}px sans-serif`;
-    g.fillText('Click, or press any key or gamepad button', w / 2, h * 0.8);
+    lines([touch ? 'Touch the screen to start' : 'Click, or press any key or gamepad button'],
+      Math.round(h / 26), h * 0.8);
   }
 
   function padButtonDown() {
@@ -568,38 +602,78 @@
   }
 
   // ---- the page's layout ---------------------------------------------------------
-  // The frame keeps its shape, centred on black. Shown smaller than the
+  // The frame keeps its shape, as large as fits the visible window less the
+  // safe areas of a notched screen, centred on black. Shown smaller than the
   // game's frame it is scaled smoothly, so thin text stays readable; at its
-  // size or larger, crisply. The log button stands beside or below the
-  // frame, never on it: where neither side has room, the frame leaves a
-  // strip for it.
+  // size or larger, crisply. The page's buttons (#tools) stand beside or
+  // below the frame, never on it: where neither side has room, the frame
+  // leaves a strip for them. On a touch screen the touch controls (touch.js)
+  // take the bars beside the frame where they are wide enough for them, else
+  // the room below it, where the frame then stands at the top; where there is
+  // neither, they lie over the frame.
+  function safeArea() {
+    const view = window.visualViewport;
+    const vw = view ? view.width : window.innerWidth;
+    const vh = view ? view.height : window.innerHeight;
+    const inset = getComputedStyle($('safe'));
+    const side = (name) => parseFloat(inset['padding' + name]) || 0;
+    const left = side('Left');
+    const top = side('Top');
+    return { left, top, width: Math.max(0, vw - left - side('Right')),
+      height: Math.max(0, vh - top - side('Bottom')) };
+  }
+
   function layout() {
-    const vw = window.innerWidth;
-    const vh = window.innerHeight;
+    const area = safeArea();
     const aspect = canvas.width / canvas.height;
-    const log = $('log');
-    const logW = log.offsetWidth + 16;
-    const logH = log.offsetHeight + 12;
-    let w = Math.min(vw, vh * aspect);
+    const tools = $('tools');
+    const toolsW = tools.offsetWidth + 16;
+    const toolsH = tools.offsetHeight + 12;
+    const controls = pageHooks.controls && pageHooks.controls.shown() ? pageHooks.controls : null;
+    let w = Math.min(area.width, area.height * aspect);
     let h = w / aspect;
-    if (vw - w < logW && vh - h < logH) {
-      h = Math.min(vh - logH, vw / aspect);
+    let room = 'none';
+    if (controls) {
+      if ((area.width - w) / 2 >= controls.sideWidth) room = 'side';
+      else if (area.height - h - toolsH >= controls.belowHeight) room = 'below';
+      else room = 'over';
+    }
+    if (room !== 'below' && area.width - w < toolsW && area.height - h < toolsH) {
+      h = Math.min(area.height - toolsH, area.width / aspect);
       w = h * aspect;
     }
-    w = Math.floor(w);
-    h = Math.floor(h);
-    // Centred, but moved off the button's corner when a margin is too narrow.
-    const side = vw - w >= logW;
-    const left = side ? Math.min((vw - w) / 2, vw - w - logW) : (vw - w) / 2;
-    const top = side ? (vh - h) / 2 : Math.min((vh - h) / 2, vh - h - logH);
+    w = Math.max(1, Math.floor(w));
+    h = Math.max(1, Math.floor(h));
+    // Centred, but moved off the buttons' corner when a margin is too narrow.
+    const spareW = area.width - w;
+    const spareH = area.height - h;
+    const side = spareW >= toolsW;
+    let left = side ? Math.min(spareW / 2, spareW - toolsW) : spareW / 2;
+    let top = side ? spareH / 2 : Math.min(spareH / 2, spareH - toolsH);
+    if (room === 'side') left = spareW / 2;
+    if (room === 'below') top = 0;
+    left = Math.floor(area.left + left);
+    top = Math.floor(area.top + top);
     const style = canvas.style;
     style.width = w + 'px';
     style.height = h + 'px';
-    style.left = Math.floor(left) + 'px';
-    style.top = Math.floor(top) + 'px';
+    style.left = left + 'px';
+    style.top = top + 'px';
+    const view = window.visualViewport;
+    const vw = view ? view.width : window.innerWidth;
+    const vh = view ? view.height : window.innerHeight;
+    tools.style.right = Math.max(8, vw - area.left - area.width + 8) + 'px';
+    tools.style.bottom = Math.max(6, vh - area.top - area.height + 6) + 'px';
     const smooth = w * (window.devicePixelRatio || 1) < canvas.width - 0.5;
     style.imageRendering = smooth ? 'auto' : 'pixelated';
     sternhatz.scaling = smooth ? 'smooth' : 'crisp';
+    sternhatz.controlsRoom = room;
+    if (pageHooks.controls) {
+      pageHooks.controls.place(room, area, { left, top, width: w, height: h },
+        tools.getBoundingClientRect());
+    }
+    // The start screen's text follows the size the frame is shown at.
+    if (startScreen.up) drawStartScreen();
   }
 
   function noteLoaded() {
@@ -612,6 +686,7 @@
     $('ended-text').textContent = text;
     $('ended').hidden = false;
     $('again').focus();
+    layout();  // the touch controls go: nothing is left to play
     sternhatz.endLine = text;
     setStatus('');
   }
@@ -633,7 +708,9 @@
     running: false,
     ended: false,
     exitStatus: null,
-    startScreen: !options.startAtOnce,
+    startScreen: !options.startAtOnce && !fromDisk,
+    fromDisk: false,  // opened from a file: the page says it needs a web server
+    controlsRoom: '',  // where the touch controls are: side, below, over, or none
     hiddenWhilePlaying: false,
     loadedMs: 0,  // from the page's start until the game could start
     endLine: '',
@@ -678,6 +755,11 @@
       if (w) w();
     },
     close() { closeRequested = true; },
+    // The keys by their codes (KeyboardEvent.code): how many frames read
+    // each of them down, and which the next frame reads down.
+    keyFrames: (code) => keyFrames[scancodes[code]] || 0,
+    keysDown: () => Object.keys(scancodes).filter((code) => held[scancodes[code]] |
+      pressed[scancodes[code]]),
     log() {
       try {
         Module._fflush(0);
@@ -710,13 +792,19 @@
       return;
     }
     if (down) startAudio(true);
-    const sc = scancodes[event.code];
-    if (sc === undefined || browserKeys.has(event.code)) return;
+    if (scancodes[event.code] === undefined || browserKeys.has(event.code)) return;
     if (event.ctrlKey || event.metaKey) return;  // leave the browser's shortcuts alone
     event.preventDefault();
+    gameKey(event.code, down, event.repeat, event.timeStamp);
+  }
+
+  // A key down or up as the game reads it; a key pressed and let go between
+  // two frames still counts for the next one.
+  function gameKey(code, down, repeat, timeStamp) {
+    const sc = scancodes[code];
     if (down) {
-      if (!event.repeat && fireKeys.has(event.code) && soundRunning()) {
-        sound.press = event.timeStamp;
+      if (!repeat && fireKeys.has(code) && soundRunning()) {
+        sound.press = timeStamp;
         sound.pressRead = false;
       }
       held[sc] = 1;
@@ -725,6 +813,34 @@
       held[sc] = 0;
     }
   }
+
+  // What the page's other scripts use (touch.js, the touch controls): the
+  // keyboard's keys by their codes, the gesture that lets sound play (and
+  // leaves the start screen), and their part in the layout.
+  const pageHooks = {
+    // Keys go to the game only while it plays: as with the keyboard, the
+    // touch that leaves the start screen is not the game's.
+    key(code, down) {
+      if (scancodes[code] === undefined) return;
+      if (!down) {
+        gameKey(code, false, false, 0);
+        return;
+      }
+      if (dialogOpen || sternhatz.ended || startScreen.up) return;
+      gameKey(code, true, false, performance.now());
+    },
+    gesture() {
+      if (startScreen.up) leaveStartScreen(true);
+      else if (!sternhatz.ended) startAudio(true);
+    },
+    startScreenUp: () => startScreen.up,
+    // Whether there is a game to play: not when it has ended, nor opened from a file.
+    playable: () => !fromDisk && !sternhatz.ended,
+    layout: () => layout(),
+    // touch.js: { shown(), sideWidth, belowHeight, place(room, area, frame, tools) }
+    controls: null,
+  };
+  window.sternhatzPage = pageHooks;
   const mouseBit = (button) => ({ 0: 1, 2: 2, 1: 4, 3: 8 })[button] || 0;
 
   // The page's elements exist already: this script stands at the end of the body.
@@ -735,9 +851,10 @@
     window.addEventListener('keyup', (e) => onKey(e, false));
     window.addEventListener('blur', () => held.fill(0));
     window.addEventListener('resize', layout);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
     document.addEventListener('visibilitychange', onVisibility);
     window.addEventListener('mousedown', (e) => {
-      if (startScreen.up && e.target !== $('log')) leaveStartScreen(true);
+      if (startScreen.up && !$('tools').contains(e.target)) leaveStartScreen(true);
     });
     canvas.addEventListener('mousedown', (e) => {
       if (startScreen.up || sternhatz.ended) return;
@@ -754,6 +871,11 @@
     });
     $('again').addEventListener('click', () => location.reload());
     layout();
+    if (fromDisk) {
+      $('status').hidden = true;
+      $('fromdisk').hidden = false;
+      sternhatz.fromDisk = true;
+    }
     if (startScreen.up) startScreenFrame();
   }
 
@@ -817,11 +939,13 @@
     10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
   sternhatz.build = !options.noSimd && typeof WebAssembly === 'object' &&
     WebAssembly.validate(simdProbe) ? 'game' : 'game-nosimd';
-  const script = document.createElement('script');
-  script.src = sternhatz.build + '.js';
-  script.async = true;
-  script.onerror = () => Module.onAbort('its files could not be loaded.');
-  document.body.appendChild(script);
+  if (!fromDisk) {
+    const script = document.createElement('script');
+    script.src = sternhatz.build + '.js';
+    script.async = true;
+    script.onerror = () => Module.onAbort('its files could not be loaded.');
+    document.body.appendChild(script);
+  }
 
   // Keeps the game's files for offline play (the page must come from a web
   // server; localhost counts as secure).

@@ -34,8 +34,13 @@ bool ist_ziffer(int c) { return c >= '0' && c <= '9'; }
 // space, a comma must follow its number directly.
 class Leser {
 public:
-    // Reads no more than limit bytes of file.
-    Leser(std::FILE* file, int64_t limit) : file_(file), grenze_(limit) {}
+    // Reads no more than limit bytes of file; cut: the file goes on past them.
+    Leser(std::FILE* file, int64_t limit, bool cut)
+        : file_(file), grenze_(limit), abgeschnitten_(cut) {}
+
+    // The reader stands at its limit and the file goes on: what could not be
+    // read was cut off there.
+    bool an_der_grenze() const { return abgeschnitten_ && gelesen_ >= grenze_; }
 
     // Optional sign, then decimal digits. False when there is none or it does
     // not fit an int.
@@ -54,7 +59,9 @@ public:
     }
 
     // Optional sign, digits with an optional fraction, optional exponent.
-    // False when malformed or outside the range of a float.
+    // False when malformed. A value beyond a float's range reads as the C
+    // library reads it: infinite when too large, 0 (or a subnormal) when too
+    // small.
     bool real(float& out) {
         text_.clear();
         leerraum_ueberspringen();
@@ -71,14 +78,11 @@ public:
             if (ziffern_lesen() == 0) return false;
         }
         // The text is checked above, so strtof reads all of it and rounds as
-        // from_chars would. It says ERANGE for a value outside a float (then
-        // infinite or zero) and also for a tiny one it keeps as a subnormal.
-        errno = 0;
+        // from_chars would (its ERANGE for a value out of range does not
+        // matter: the value is the one wanted).
         char* end = nullptr;
         const float value = std::strtof(text_.c_str(), &end);
-        if (end != text_.c_str() + text_.size() ||
-            (errno == ERANGE && (value == 0.0f || std::isinf(value))))
-            return false;
+        if (end != text_.c_str() + text_.size()) return false;
         out = value;
         return true;
     }
@@ -127,6 +131,7 @@ private:
 
     std::FILE* file_;
     int64_t grenze_;
+    bool abgeschnitten_;
     int zeichen_ = EOF;
     bool geladen_ = false;
     int64_t gelesen_ = 0;
@@ -138,25 +143,49 @@ bool drei_reals(Leser& leser, float& a, float& b, float& c) {
     return leser.real(a) && leser.komma() && leser.real(b) && leser.komma() && leser.real(c);
 }
 
-void unlesbar_kopf(const char* file_name, const char* was) {
+// A file cut off at the reader's limit says so instead of naming the item
+// the cut fell into.
+bool zu_gross(const Leser& leser, const char* file_name) {
+    if (!leser.an_der_grenze()) return false;
+    log_printf("Level %s: Datei groesser als 1 MB, der Rest wird nicht gelesen \n", file_name);
+    return true;
+}
+void unlesbar_kopf(const Leser& leser, const char* file_name, const char* was) {
+    if (zu_gross(leser, file_name)) return;
     log_printf("Level %s: Kopfzeile unlesbar (%s) \n", file_name, was);
 }
-void unlesbar_objekt(const char* file_name, int nummer, const char* was) {
+void unlesbar_objekt(const Leser& leser, const char* file_name, int nummer, const char* was) {
+    if (zu_gross(leser, file_name)) return;
     log_printf("Level %s: Objekt %d unlesbar (%s) \n", file_name, nummer, was);
+}
+
+// An infinite position or speed (a real too large for a float) would carry
+// infinities and then NaNs into movement, contact and drawing: such a record
+// is left out, and the ones after it are read on. False for such a record.
+bool endlich(const char* file_name, int nummer, const Objekt& o) {
+    const char* was = nullptr;
+    if (!std::isfinite(o.pos.x) || !std::isfinite(o.pos.y) || !std::isfinite(o.pos.z))
+        was = "Position";
+    else if (!std::isfinite(o.speed))
+        was = "Geschwindigkeit";
+    if (was == nullptr) return true;
+    log_printf("Level %s: Objekt %d verworfen (%s unendlich) \n", file_name, nummer, was);
+    return false;
 }
 
 // Reads the header and the records and places the objects. Stops at the
 // first item that cannot be read and logs which one; what was placed before
-// stays placed.
+// stays placed. A record with an infinite value is left out, with a line.
 void Level_lesen(Leser& leser, const char* file_name) {
     int anzahl = 0;
     int wert = 0;
-    if (!leser.ganzzahl(anzahl)) return unlesbar_kopf(file_name, "Anzahl");
-    if (!leser.komma() || !leser.ganzzahl(wert)) return unlesbar_kopf(file_name, "Raketen");
+    if (!leser.ganzzahl(anzahl)) return unlesbar_kopf(leser, file_name, "Anzahl");
+    if (!leser.komma() || !leser.ganzzahl(wert)) return unlesbar_kopf(leser, file_name, "Raketen");
     raketen = wert;
-    if (!leser.komma() || !leser.ganzzahl(wert)) return unlesbar_kopf(file_name, "Waffenmodus");
+    if (!leser.komma() || !leser.ganzzahl(wert))
+        return unlesbar_kopf(leser, file_name, "Waffenmodus");
     weapon_mode = wert;
-    if (!leser.ganzzahl(wert)) return unlesbar_kopf(file_name, "zweiter Wert");
+    if (!leser.ganzzahl(wert)) return unlesbar_kopf(leser, file_name, "zweiter Wert");
     if (anzahl < 0) {
         log_printf("Level %s: Objektanzahl %d ungueltig \n", file_name, anzahl);
         return;
@@ -169,11 +198,14 @@ void Level_lesen(Leser& leser, const char* file_name) {
     for (int i = 0; i < anzahl; ++i) {
         const int nummer = i + 1;
         Objekt o{};
-        if (!leser.ganzzahl(o.kind)) return unlesbar_objekt(file_name, nummer, "Art");
+        if (!leser.ganzzahl(o.kind)) return unlesbar_objekt(leser, file_name, nummer, "Art");
         if (!drei_reals(leser, o.pos.x, o.pos.y, o.pos.z))
-            return unlesbar_objekt(file_name, nummer, "Position");
-        if (!leser.ganzzahl(o.health)) return unlesbar_objekt(file_name, nummer, "Gesundheit");
-        if (!leser.real(o.speed)) return unlesbar_objekt(file_name, nummer, "Geschwindigkeit");
+            return unlesbar_objekt(leser, file_name, nummer, "Position");
+        if (!leser.ganzzahl(o.health))
+            return unlesbar_objekt(leser, file_name, nummer, "Gesundheit");
+        if (!leser.real(o.speed))
+            return unlesbar_objekt(leser, file_name, nummer, "Geschwindigkeit");
+        if (!endlich(file_name, nummer, o)) continue;
         o.size_x = 1.0f;
         o.size_z = 1.0f;
         o.timer = 0;
@@ -199,7 +231,10 @@ int Level_laden(const char* file_name) {
         // The game plays on with what it has, but the log says why no level
         // came: once, not in every frame that the level-1 key is held.
         if (std::strcmp(nicht_lesbar, file_name) != 0) {
-            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, std::strerror(errno));
+            const char* grund = std::strerror(errno);
+            log_printf("Level %s: Datei nicht lesbar (%s) \n", file_name, grund);
+            std::fprintf(stderr, "%s: cannot be read: %s; the level does not start\n", file_name,
+                         grund);
             std::snprintf(nicht_lesbar, sizeof nicht_lesbar, "%s", file_name);
         }
         return 0;
@@ -212,7 +247,16 @@ int Level_laden(const char* file_name) {
         --shot_count;
     }
 
-    Leser leser(file, groesse < kMaxLevelBytes ? groesse : kMaxLevelBytes);
+    // A byte-order mark at the start (Windows' Notepad writes one) is skipped.
+    int64_t anfang = 0;
+    unsigned char marke[3] = {};
+    if (std::fread(marke, 1, 3, file) == 3 && marke[0] == 0xEF && marke[1] == 0xBB &&
+        marke[2] == 0xBF)
+        anfang = 3;
+    else
+        std::rewind(file);
+    Leser leser(file, (groesse < kMaxLevelBytes ? groesse : kMaxLevelBytes) - anfang,
+                groesse > kMaxLevelBytes);
     Level_lesen(leser, file_name);
 
     std::fclose(file);

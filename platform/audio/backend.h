@@ -1,12 +1,12 @@
 // What a sound backend supplies. A backend is one folder of its own
-// (platform/audio/<name>/); the headless backend (headless/) is the model to
-// start from. Every backend links buffer_rules.cpp: the formats and sizes a
+// (platform/audio/<name>/); the null backend (null/) is the one to
+// copy. Every backend links buffer_rules.cpp: the formats and sizes a
 // buffer may have are the same everywhere.
 //
 // The sound object and its buffers come from one of two families:
-// - The shared mixer (mixer.h: audio.cpp, mixer.cpp and a resampler).
+// - The shared mixer (platform/audio/soft/: sound.h, mixer.h).
 //   sound_create is shared code; the backend supplies the output below,
-//   which pulls the mix. SDL2, headless and the browser do this.
+//   which pulls the mix. SDL2, headless, the browser and null do this.
 // - Its own: the backend derives classes from audio.h's Sound and Buffer,
 //   defines every call declared there for them and sound_create, with the
 //   same answers: one sound object at a time (kErrAllocated), kErrNoDriver

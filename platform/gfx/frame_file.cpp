@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/gfx/bmp_encode.h"
 #include "platform/gfx/pixel.h"
 #include "platform/memory.h"
@@ -26,9 +27,11 @@ bool write_frame_bmp(const char* path, const uint16_t* pixels, uint32_t width, u
         std::fprintf(stderr, "screenshot %s: not enough memory for the picture\n", path);
         return false;
     }
-    std::FILE* f = std::fopen(path, "wb");
+    // Only a regular file: a pipe would stop the game until someone reads it.
+    std::FILE* f = plat::file_open_write(path);
     if (f == nullptr) {
-        std::fprintf(stderr, "screenshot %s: cannot write: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "screenshot %s: cannot write: %s\n", path,
+                     plat::file_error_text(errno, true).c_str());
         return false;
     }
     bool ok = std::fwrite(bytes.data(), bytes.size(), 1, f) == 1;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/input/backend.h"
-
 namespace inp {
 
 // Our own identifiers for the two system devices.
@@ -163,35 +161,25 @@ int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi
     return static_cast<int32_t>(range.min + (offset + span_in / 2) / span_in);
 }
 
+Result begin_create(uint32_t version, Input** out) {
+    if (out == nullptr) return kErrPointer;
+    *out = nullptr;
+    if (version < kVersion) return kErrOldVersion;
+    if (version > kVersion) return kErrBetaVersion;
+    return kOk;
+}
+
+void check_device(DeviceCore& device, bool window_has_focus, bool available) {
+    check_focus(device, window_has_focus);
+    if (!available) lose(device);
+}
+
+void scale_axes(const DeviceCore& device, const int32_t (&raw)[kAxisCount], int32_t lo, int32_t hi,
+                JoyState* out) {
+    int32_t* axes[kAxisCount] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz};
+    for (int i = 0; i < kAxisCount; ++i) *axes[i] = scale_axis(device.ranges[i], raw[i], lo, hi);
+}
+
 }  // namespace core
-
-// ---- the calls every backend answers alike -----------------------------------
-
-Result device_set_data_format(Device* device, DataFormat format) {
-    core::DeviceCore* c = nullptr;
-    if (Result r = backend::device_core(device, core::CoreCall::SetDataFormat, &c); r != kOk)
-        return r;
-    return core::set_data_format(*c, format);
-}
-
-Result device_set_cooperative_level(Device* device, plat::Window* /*window*/, uint32_t flags) {
-    core::DeviceCore* c = nullptr;
-    if (Result r = backend::device_core(device, core::CoreCall::SetCooperativeLevel, &c); r != kOk)
-        return r;
-    return core::set_cooperative_level(*c, flags);
-}
-
-Result device_set_property(Device* device, Property property, const PropHeader* header) {
-    core::DeviceCore* c = nullptr;
-    if (Result r = backend::device_core(device, core::CoreCall::SetProperty, &c); r != kOk)
-        return r;
-    return core::set_property(*c, property, header);
-}
-
-Result device_unacquire(Device* device) {
-    core::DeviceCore* c = nullptr;
-    if (Result r = backend::device_core(device, core::CoreCall::Unacquire, &c); r != kOk) return r;
-    return core::unacquire(*c);
-}
 
 }  // namespace inp

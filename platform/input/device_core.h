@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "platform/input/input.h"
+#include "platform/memory.h"
 
 namespace inp::core {
 
@@ -70,6 +72,67 @@ std::optional<Result> enum_system_devices(uint32_t device_class, EnumCallback ca
 
 // Scales value from lo..hi to the range, rounding to the nearest step.
 int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi);
+
+// ---- the skeleton of a backend's calls ---------------------------------------------
+// Every backend's calls have the same shape around its own reads; these are
+// the shared steps, so that a backend writes only what its system answers.
+
+// The start of every input_create: *out null, kErrPointer without out,
+// kErrOldVersion / kErrBetaVersion for a version other than kVersion, and kOk
+// when the backend may make its object.
+Result begin_create(uint32_t version, Input** out);
+
+// The system keyboard or mouse as a fresh device of the backend's type D,
+// which keeps its core in a member named core: kOk with it in *out, or
+// kErrOutOfMemory. Nothing for another GUID: a controller is the backend's.
+template <class D>
+std::optional<Result> make_system_device(const Guid& guid, D** out) {
+    if (!(guid == kGuidSysKeyboard) && !(guid == kGuidSysMouse)) return std::nullopt;
+    D* device = plat::new_object<D>();
+    if (device == nullptr) return kErrOutOfMemory;
+    device->core.kind = guid == kGuidSysKeyboard ? Kind::Keyboard : Kind::Mouse;
+    *out = device;
+    return kOk;
+}
+
+// Focus and unplugging take the acquisition away: every poll and read starts
+// here. available: the device can still deliver input (a controller still
+// plugged in).
+void check_device(DeviceCore& device, bool window_has_focus, bool available);
+
+// What a poll that went ahead answers: kOk for a controller (its state is
+// fresh), kNoEffect for the keyboard and the mouse.
+inline Result poll_answer(const DeviceCore& device) {
+    return device.kind == Kind::Joystick ? kOk : kNoEffect;
+}
+
+// The controller's six axes from raw readings in lo..hi (x, y, z, rx, ry,
+// rz), each scaled to its range.
+void scale_axes(const DeviceCore& device, const int32_t (&raw)[kAxisCount], int32_t lo, int32_t hi,
+                JoyState* out);
+
+// A read that check_read let through: the backend's read of the device's
+// kind, keyboard(uint8_t*), mouse(MouseState*) or joystick(JoyState*), in the
+// data format's layout at data.
+template <class Keyboard, class Mouse, class Joystick>
+void read_state(const DeviceCore& device, void* data, Keyboard&& keyboard, Mouse&& mouse,
+                Joystick&& joystick) {
+    switch (device.kind) {
+        case Kind::Keyboard: keyboard(static_cast<uint8_t*>(data)); break;
+        case Kind::Mouse: {
+            MouseState state{};
+            mouse(&state);
+            std::memcpy(data, &state, sizeof state);
+            break;
+        }
+        case Kind::Joystick: {
+            JoyState state{};
+            joystick(&state);
+            std::memcpy(data, &state, sizeof state);
+            break;
+        }
+    }
+}
 
 // The calls that only touch a device's core. Every backend answers them
 // alike once it has found the core, so they are written once (device_core.cpp).

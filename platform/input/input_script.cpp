@@ -1,9 +1,11 @@
 #include "platform/input/input_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file/file.h"
 #include "platform/input/keys.h"
 
 namespace inp {
@@ -149,12 +151,15 @@ bool InputScript::parse(std::string_view text, std::string_view source, std::str
 bool InputScript::load(const char* path, std::string* error) {
     entries_.clear();
     const std::string name = path != nullptr ? path : "";
-    auto fail = [&](const char* what) {
+    auto fail = [&](const std::string& what) {
         if (error != nullptr) *error = name + ": " + what;
         return false;
     };
-    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return fail("cannot open the input script");
+    // Only a regular file: opening a pipe would wait for a writer.
+    std::FILE* file = path != nullptr ? plat::file_open_read_unwatched(path) : nullptr;
+    if (file == nullptr)
+        return fail("cannot open the input script: " +
+                    plat::file_error_text(path != nullptr ? errno : EINVAL, false));
     std::string text;
     char buffer[65536];
     size_t got = 0;

@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-#include "platform/input/backend.h"
-#include "platform/window/backend.h"
-
 namespace plat::replay {
 // Every graphics backend's graphics_create_device calls this once a device
 // was made, with the back buffer's size: a recording notes the display mode.

@@ -74,7 +74,7 @@ bool field_value_ok(Source source, int field, int64_t value) {
 }
 
 void append_field_name(std::string* out, Source source, int field) {
-    char buffer[8];
+    char buffer[16];  // "b" and any int, as the compiler counts
     switch (source) {
         case Source::Keyboard:
             if (const char* name = inp::key_name(uint8_t(field))) {
@@ -605,25 +605,19 @@ bool parse(std::string_view text, Replay* out, std::string* error) {
 }
 
 bool load(const char* path, Replay* out, std::string* error) {
-    struct stat info {};
-    if (::stat(path, &info) != 0) {
-        *error = std::string("cannot read '") + path + "': " + std::strerror(errno);
+    // Only a regular file: opening a pipe would wait for a writer.
+    int64_t size = 0;
+    std::FILE* in = file_open_read_unwatched(path, &size);
+    if (in == nullptr) {
+        *error = std::string("cannot read '") + path + "': " + file_error_text(errno, false);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        *error = std::string("cannot read '") + path + "': not a regular file";
-        return false;
-    }
-    if (uint64_t(info.st_size) > kMaxFileBytes) {
+    if (uint64_t(size) > kMaxFileBytes) {
+        std::fclose(in);
         *error = std::string("'") + path + "' is too large for a replay";
         return false;
     }
-    std::FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) {
-        *error = std::string("cannot read '") + path + "': " + std::strerror(errno);
-        return false;
-    }
-    std::string text(size_t(info.st_size), '\0');
+    std::string text(size_t(size), '\0');
     const size_t got = std::fread(text.data(), 1, text.size(), in);
     const bool read_error = std::ferror(in) != 0;
     std::fclose(in);

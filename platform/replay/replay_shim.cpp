@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "platform/file/file.h"
+#include "platform/input/backend.h"
 #include "platform/replay/backend.h"
 #include "platform/replay/replay.h"
 #include "platform/replay/replay_internal.h"
+#include "platform/window/backend.h"
 #include "platform/window/window_internal.h"
 
 namespace plat::replay {
@@ -335,10 +337,7 @@ void start(std::unique_ptr<Session> session) {
 }
 
 std::string write_error(const char* path, int error) {
-    const char* why = error == ENXIO    ? "not a regular file (a pipe, a socket or a device)"
-                      : error == EISDIR ? "it is a folder"
-                                        : std::strerror(error);
-    return std::string("cannot write the replay '") + path + "': " + why;
+    return std::string("cannot write the replay '") + path + "': " + file_error_text(error, true);
 }
 
 }  // namespace

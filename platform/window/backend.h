@@ -1,23 +1,29 @@
-// What a window backend supplies. A backend is one folder of its own
-// (platform/window/<name>/); the headless backend (headless/) is the model to
-// start from. The shared code (window_common.cpp) keeps the class, the one
-// window and its message queue (window_internal.h); a backend builds on it.
-//
-// Under the public names of window.h, the backend defines:
-// - window_register_class: hands the class to detail::register_class and
-//   answers what it answers; it may refuse on its own (false) when the
-//   system refuses.
-// - window_create: makes its own window, if it has one, and answers
-//   detail::make_window's window holding it in Window::native; null, with
-//   nothing left behind, when either fails. Never shows a message box.
-// - cursor_show: shows or hides the pointer over the window; never fails.
-// Everything else of window.h is shared code or the replay shim's
-// (replay_shim.cpp), which stands in front of the calls below.
+// What a window backend supplies: every call below, and nothing else. A
+// backend is one folder of its own (platform/window/<name>/); the null
+// backend (null/) is the one to copy. The shared code (window_common.cpp)
+// keeps the class, the one window and its message queue (window_internal.h);
+// a backend builds on it. Everything else of window.h is shared code or the
+// replay shim's (replay_shim.cpp), which stands in front of the calls in
+// plat::backend.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/window/window.h"
+
+namespace plat {
+// Under their public names (window.h):
+// Hands the class to detail::register_class and answers what it answers; it
+// may refuse on its own (false) when the system refuses.
+bool window_register_class(const WindowClass& window_class);
+// Makes its own window, if it has one, and answers detail::make_window's
+// window holding it in Window::native; null, with nothing left behind, when
+// either fails. Never shows a message box.
+Window* window_create(const char* class_name, const char* title, int x, int y, int width,
+                      int height);
+// Shows or hides the pointer over the window; never fails.
+void cursor_show(bool show);
+}  // namespace plat
 
 namespace plat::backend {
 // The milliseconds since some fixed moment, counting up (and wrapping after

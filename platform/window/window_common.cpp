@@ -101,8 +101,8 @@ void display_lost(const char* what) {
 bool window_wanted() {
     if (settings().window) return true;  // --window
     const char* v = std::getenv("STERNHATZ_WINDOW");
-    if (v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0) return false;
-    if (std::strcmp(v, "1") == 0) return true;
+    bool window = false;
+    if (v == nullptr || window_value(v, &window)) return window;
     std::fprintf(stderr, "STERNHATZ_WINDOW=%s: not understood (1 opens a window); full screen\n",
                  v);
     return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace {
 
 CommandLineOutcome read(std::vector<const char*> args, CommandLine* out, std::string* error) {
@@ -93,6 +95,26 @@ TEST(CommandLine, BadLinesNameTheArgument) {
         std::string error;
         EXPECT_EQ(read(c.args, &options, &error), CommandLineOutcome::kBad);
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// The values of the environment variables the options mirror, read by the
+// same rules as the options; a value that is not understood is refused (the
+// backends then say so on standard error and go on without it).
+TEST(CommandLine, EnvironmentValues) {
+    const struct {
+        const char* text;
+        int window;  // -1: refused
+    } cases[] = {
+        {"", 0}, {"0", 0}, {"1", 1}, {"4", -1}, {"abc", -1}, {" 1", -1}, {"01", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        bool window = false;
+        EXPECT_EQ(plat::window_value(c.text, &window), c.window >= 0);
+        if (c.window >= 0) {
+            EXPECT_EQ(window, c.window == 1);
+        }
     }
 }
 

@@ -35,7 +35,12 @@ fs::path fresh_dir(const std::string& name) {
 }
 
 int run_generator(const fs::path& out) {
-    std::string cmd = "\"" + generator() + "\" \"" + out.string() + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "..." + std::string&&.
+    std::string cmd = "\"";
+    cmd += generator();
+    cmd += "\" \"";
+    cmd += out.string();
+    cmd += "\"";
     return std::system(cmd.c_str());
 }
 

@@ -356,6 +356,26 @@ def case_keys(bin_dir):
         game.finish()
 
 
+def quit_by_taps(start_game, start_timeout=START_TIMEOUT):
+    """A tap shorter than a frame counts as held for one frame: Escape pressed and let go at once (a bare
+    xdotool key), and a right-button click, each end a running game with 0. start_game() starts one."""
+    for what, press in (("an Escape tap", ("key", "Escape")), ("a right-button click", ("click", "3"))):
+        game = start_game()
+        try:
+            window = game.window()
+            wait_for(lambda: rocket_icons(screenshot()) == 3, start_timeout, "the game running (three rocket icons)")
+            xdotool("windowfocus", "--sync", window)
+            xdotool(*press)
+            status = game.wait_exit(30)
+            check(status == 0, "%s ended the game with status %d\n%s" % (what, status, game.describe()))
+        finally:
+            game.finish()
+
+
+def case_taps(bin_dir):
+    quit_by_taps(lambda: Game(bin_dir))
+
+
 def case_replay(bin_dir):
     """A game played with keys through the X server, recorded (STERNHATZ_RECORD), plays back headless in step."""
     replay = os.path.join(tempfile.gettempdir(), "real.replay")
@@ -777,6 +797,58 @@ def case_window(bin_dir):
         game.finish()
 
 
+def check_window_fits(window, screen):
+    """A --window game on a screen (width, height) of a server without a window manager: the
+    window lies on the screen, 1024 x 768 where that fits and else the largest 4:3 size, centred,
+    and its picture reaches the bottom (the head-up display's panel is not black)."""
+    sw, sh = screen
+    x, y, w, h = geometry(window)
+    check(x >= 0 and y >= 0 and x + w <= sw and y + h <= sh,
+          "a %dx%d window at (%d, %d) on a %dx%d screen" % (w, h, x, y, sw, sh))
+    fits = min(1024, sw, sh * 4 // 3) // 4 * 4
+    check((w, h) == (fits, fits * 3 // 4), "a %dx%d window on a %dx%d screen" % (w, h, sw, sh))
+    check(abs(x - (sw - w) // 2) <= 1 and abs(y - (sh - h) // 2) <= 1, "not centred: (%d, %d)" % (x, y))
+    wait_for(lambda: not screenshot(window).black(0, h - h // 40, w, h // 40), 20,
+             "the head-up display at the window's bottom", step=0.2)
+
+
+def wm_class(window):
+    """WM_CLASS's two strings, as xprop shows them."""
+    out = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True, text=True,
+                         timeout=10).stdout
+    check("=" in out, "no WM_CLASS: %r" % out)
+    return [part.strip().strip('"') for part in out.split("=", 1)[1].split(",")]
+
+
+def startup_wm_class(desktop_file):
+    with open(desktop_file) as f:
+        found = [line.split("=", 1)[1].strip() for line in f if line.startswith("StartupWMClass=")]
+    check(len(found) == 1, "%s has no StartupWMClass" % desktop_file)
+    return found[0]
+
+
+def case_window_fits(bin_dir):
+    """--window on screens of 1366 x 768 and 800 x 600: the window fits, 4:3, centred; its class
+    is the menu entry's StartupWMClass."""
+    desktop = os.path.join(HERE, "..", "..", "packaging", "sternhatz-2d.desktop")
+    for screen in ((1366, 768), (800, 600)):
+        server, display = start_xvfb("%dx%d" % screen)
+        before = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = display
+        game = Game(bin_dir, {"DISPLAY": display}, args=["--window"])
+        try:
+            window = game.window()
+            check_window_fits(window, screen)
+            check(wm_class(window) == [startup_wm_class(desktop)] * 2, "WM_CLASS %s" % wm_class(window))
+            tap(window, "Escape")
+            check(game.wait_exit() == 0, game.describe())
+        finally:
+            game.finish()
+            os.environ["DISPLAY"] = before or ""
+            server.kill()
+            server.wait()
+
+
 def case_scale_integer(bin_dir):
     """STERNHATZ_SCALE=integer on 1280 x 800: the frame at 1x, centred, black around it."""
     shows_frame(bin_dir, {"STERNHATZ_SCALE": "integer"}, 128, 16, 1024, 768)
@@ -903,6 +975,7 @@ def case_options(bin_dir):
 
 CASES = {
     "keys": (["1024x768"], case_keys),
+    "taps": (["1024x768"], case_taps),
     "close": (["1024x768"], case_close),
     "signals": (["1024x768"], case_signals),
     "display_lost": ([], case_display_lost),
@@ -916,6 +989,7 @@ CASES = {
     "replay": (["1024x768"], case_replay),
     "audio": (["1024x768"], case_audio),
     "window": (["1280x1024"], case_window),
+    "window_fits": ([], case_window_fits),
     "scale_integer": (["1280x800"], case_scale_integer),
     "scale_integer_2x": (["2200x1600"], case_scale_integer_2x),
     "scale_smooth": (["800x600"], case_scale_smooth),

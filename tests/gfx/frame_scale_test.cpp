@@ -104,7 +104,7 @@ Screen smooth_reference(const std::vector<uint16_t>& frame, uint32_t fw, uint32_
 template <class Body>
 void on_every_level(Body body) {
     const testenv::Kept kept("STERNHATZ_SPANS");
-    for (const char* level : {"avx512", "avx2", "sse2", "scalar"}) {
+    for (const char* level : {"neon", "avx512", "avx2", "sse2", "scalar"}) {
         setenv("STERNHATZ_SPANS", level, 1);
         body(level);
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
+#include "platform/gfx/soft/device.h"
 
 namespace gfx_test {
 

@@ -311,14 +311,24 @@ TEST(Span, TheEnvironmentKeepsTheLevelDown) {
     const testenv::Kept kept("STERNHATZ_SPANS");
     unsetenv("STERNHATZ_SPANS");
     const span::Level widest = span::choose();
-    struct {
+    struct Case {
         const char* asked;
         span::Level want;
-    } const cases[] = {{"scalar", span::kScalar},
-                       {"sse2", std::min(widest, span::kSse2)},
-                       {"avx2", std::min(widest, span::kAvx2)},
-                       {"avx512", widest},
-                       {"no such level", widest}};
+    };
+#if defined(__aarch64__)
+    // NEON is every 64-bit ARM processor's; an x86 name keeps it at the plain loops.
+    EXPECT_EQ(widest, span::kNeon);
+    const Case cases[] = {{"scalar", span::kScalar}, {"sse2", span::kScalar},
+                          {"avx2", span::kScalar},   {"avx512", span::kScalar},
+                          {"neon", widest},          {"no such level", widest}};
+#else
+    const Case cases[] = {{"scalar", span::kScalar},
+                          {"sse2", std::min(widest, span::kSse2)},
+                          {"avx2", std::min(widest, span::kAvx2)},
+                          {"avx512", widest},
+                          {"neon", widest},
+                          {"no such level", widest}};
+#endif
     for (const auto& c : cases) {
         setenv("STERNHATZ_SPANS", c.asked, 1);
         EXPECT_EQ(span::choose(), c.want) << c.asked;

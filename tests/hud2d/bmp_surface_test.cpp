@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d3d/d3d_init.h"
@@ -252,8 +253,9 @@ TEST_F(BmpSurface, ShortFilesHandOverTheSurfaceWithZerosAndFailQuietly) {
 // write it: the pixels are read from the header's own offset.
 std::vector<uint8_t> mit_kopf(uint32_t info_groesse, uint32_t pixel_ab,
                               const std::vector<uint8_t>& klassisch) {
-    std::vector<uint8_t> d(klassisch.begin(), klassisch.begin() + 54);
-    d.resize(pixel_ab, 0x55);  // the rest of the header, masks, gap: must not show
+    // the rest of the header, masks, gap: must not show
+    std::vector<uint8_t> d(std::max<size_t>(pixel_ab, 54), 0x55);
+    std::copy(klassisch.begin(), klassisch.begin() + 54, d.begin());
     std::fill(d.begin() + 54, d.begin() + 14 + long(info_groesse), 0);
     d.insert(d.end(), klassisch.begin() + 54, klassisch.end());
     put32(d, 2, uint32_t(d.size()));
@@ -290,9 +292,9 @@ TEST_F(BmpSurface, LargerHeadersAreReadFromTheirPixelOffset) {
     }
 }
 
-// Headers that are not Windows BMP headers are refused with the format line,
-// naming the bit count the header itself gives.
-TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
+// Headers that are not Windows BMP headers are refused with a line that
+// names the header's size, not a bit count read from the wrong place.
+TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheHeaderLine) {
     // The 12-byte core header: 16-bit width and height, planes, bit count.
     std::vector<uint8_t> kern(26 + 32, 0);
     kern[0] = 'B', kern[1] = 'M';
@@ -305,11 +307,15 @@ TEST_F(BmpSurface, Os2HeadersAreRefusedWithTheFormatLine) {
     put16(kern, 24, 24);
     // The 64-byte OS/2 2.x header begins like the Windows one.
     const auto os2 = mit_kopf(64, 78, bmp_datei(3, 2, 24, {kOben[1], kOben[0]}));
-    for (const auto& datei : {kern, os2}) {
+    const std::pair<std::vector<uint8_t>, const char*> faelle[] = {
+        {kern, "2D Fehler: BMP-Kopf mit 12 Bytes unbekannt\n"},
+        {os2, "2D Fehler: BMP-Kopf mit 64 Bytes unbekannt\n"},
+    };
+    for (const auto& [datei, zeile] : faelle) {
         const Ergebnis e = laden_aus(datei);
         EXPECT_EQ(e.result, 0);
         EXPECT_TRUE(e.bild.empty());  // no surface
-        EXPECT_EQ(e.log, "2D Fehler: 24 Bit\n");
+        EXPECT_EQ(e.log, zeile);
     }
 }
 

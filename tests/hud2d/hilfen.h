@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
+#include "platform/gfx/soft/device.h"
 #include "tests/support/log_capture.h"
 
 namespace hud_test {

@@ -107,7 +107,8 @@ TEST_F(Script, LoadReportsAMissingFile) {
     InputScript script;
     std::string error;
     EXPECT_FALSE(script.load("/nonexistent/dir/in.txt", &error));
-    EXPECT_EQ(error, "/nonexistent/dir/in.txt: cannot open the input script");
+    EXPECT_EQ(error,
+              "/nonexistent/dir/in.txt: cannot open the input script: No such file or directory");
 }
 
 TEST_F(Script, FrameHookAppliesTheScript) {

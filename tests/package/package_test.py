@@ -22,6 +22,7 @@ import argparse
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,8 +30,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-from desktop_test import (START_TIMEOUT, TITLE, Failure, check, rocket_icons,  # noqa: E402
-                          run_case, screenshot, tap, wait_for, windows_named, xdotool)
+from desktop_test import (START_TIMEOUT, TITLE, Failure, check, check_window_fits,  # noqa: E402
+                          rocket_icons, run_case, screenshot, start_xvfb, startup_wm_class, tap,
+                          wait_for, windows_named, wm_class, xdotool)
 
 # A level of the player's own: two rockets instead of level 1's five, and a
 # hunter at a place no shipped level uses.
@@ -138,6 +140,62 @@ class Root:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def windowed(root, env, user_env):
+    """--window on screens of 1366 x 768 and 800 x 600: the window fits, 4:3, centred; its
+    WM_CLASS is the installed menu entry's StartupWMClass."""
+    wanted = startup_wm_class(root.path("/usr/share/applications/sternhatz-2d.desktop"))
+    for screen in ((1366, 768), (800, 600)):
+        server, display = start_xvfb("%dx%d" % screen)
+        before = os.environ["DISPLAY"]
+        os.environ["DISPLAY"] = display
+        process = subprocess.Popen(root.command("env %s sternhatz-2d --window" % user_env, user="1000:1000"),
+                                   env=dict(env, DISPLAY=display), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_for(lambda: (windows_named(TITLE) or [None])[0], START_TIMEOUT, "the window")
+            check_window_fits(window, screen)
+            check(wm_class(window) == [wanted, wanted], "WM_CLASS %s, the menu entry's %s" % (wm_class(window), wanted))
+            tap(window, "Escape")
+            check(process.wait(30) == 0, "Escape ended the windowed game with a failure")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            os.environ["DISPLAY"] = before
+            server.kill()
+            server.wait()
+    print("the window fits 1366x768 and 800x600; WM_CLASS is %s" % wanted)
+
+
+def no_audio(root, env, user_env):
+    """Without an audio device (the root has none): the game's own box, and one plain line on
+    standard error that says so and how to play without sound."""
+    # On an X server of its own, which takes the box (and SDL's process that shows it) away.
+    server, display = start_xvfb()
+    err = tempfile.NamedTemporaryFile(prefix="stderr-", delete=False)
+    process = subprocess.Popen(root.command("env %s sternhatz-2d --window" % user_env, user="1000:1000"),
+                               env={k: v for k, v in dict(env, DISPLAY=display).items() if k != "SDL_AUDIODRIVER"},
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+                               start_new_session=True)
+
+    def said():
+        with open(err.name, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        return "DSound Fehler: DirectSoundCreate()" in text and text
+    try:
+        text = wait_for(said, START_TIMEOUT, "the sound failure on standard error")
+        line = [ln for ln in text.splitlines() if ln.startswith("No audio device was found")]
+        check(len(line) == 1 and "SDL_AUDIODRIVER=dummy plays without sound" in line[0], text)
+        print("without an audio device: " + line[0])
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+        server.kill()
+        server.wait()
+        os.unlink(err.name)
+
+
 def case_installed(packages, root_tar):
     deb = only(os.path.join(packages, "sternhatz-2d_*_*.deb"))
     version = os.path.basename(deb).split("_")[1]
@@ -145,6 +203,17 @@ def case_installed(packages, root_tar):
     try:
         shutil.copy(deb, root.path("/tmp/"))
         started = time.monotonic()
+        # The portable archive in the clean root, which has no SDL 2: the launcher names it.
+        tarball = only(os.path.join(packages, "sternhatz-2d-*-linux-*.tar.gz"))
+        run(["tar", "-C", root.path("/opt"), "-xzf", tarball])
+        portable = "/opt/%s/sternhatz-2d" % os.path.basename(tarball)[:-len(".tar.gz")]
+        for args in ("--help", ""):
+            result = subprocess.run(root.command("HOME=/tmp %s %s" % (portable, args)), capture_output=True,
+                                    text=True, timeout=60)
+            check(result.returncode == 1 and "libSDL2-2.0.so.0" in result.stderr and
+                  "libsdl2-2.0-0" in result.stderr and "error while loading" not in result.stderr,
+                  "the archive without SDL 2 (%s): status %d\n%s" % (args, result.returncode, result.stderr))
+        print("without SDL 2 the launcher says: " + result.stderr.strip())
         # apt works out what the package needs from the registry; that is installed first, so
         # that the root as it is then shows what removing the package must give back. What
         # the dependencies only recommend is left out: the game must run on its Depends alone
@@ -162,6 +231,8 @@ def case_installed(packages, root_tar):
         print("installed with %d dependencies in %.0f s" % (len(needed), time.monotonic() - started))
         listed = root.sh("dpkg -L sternhatz-2d").split()
         for path in ("/usr/games/sternhatz-2d", "/usr/share/games/sternhatz-2d/level1.txt",
+                     "/usr/share/doc/sternhatz-2d/levels.md.gz", "/usr/share/doc/sternhatz-2d/NEWS.md.gz",
+                     "/usr/share/doc/sternhatz-2d/README.md.gz", "/usr/share/doc/sternhatz-2d/copyright",
                      "/usr/share/applications/sternhatz-2d.desktop", "/usr/share/man/man6/sternhatz-2d.6.gz",
                      "/usr/share/icons/hicolor/48x48/apps/sternhatz-2d.png"):
             check(path in listed, "%s is not in the package" % path)
@@ -176,17 +247,35 @@ def case_installed(packages, root_tar):
 
         # The command line of the installed game.
         out = run(root.command("env %s sternhatz-2d --version" % user_env, user="1000:1000"))
-        check(out == "Sternhatz-2D %s\n" % version, "--version said %r" % out)
+        check(out.startswith("Sternhatz-2D %s\n" % version) and "MIT licence" in out, "--version said %r" % out)
+        # --help and --version with a home the player cannot write to: nothing made, status 0.
+        os.makedirs(root.path("/home/locked"), mode=0o555)
+        for option in ("--help", "--version"):
+            result = subprocess.run(root.command("env HOME=/home/locked PATH=/usr/bin:/bin:/usr/games "
+                                                 "sternhatz-2d %s" % option, user="1000:1000"),
+                                    capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0 and result.stdout and not result.stderr,
+                  "%s with a read-only home: status %d\n%s" % (option, result.returncode, result.stderr))
+        check(os.listdir(root.path("/home/locked")) == [], "--help or --version wrote into the home")
         bad = subprocess.run(root.command("env %s sternhatz-2d --scale huge" % user_env, user="1000:1000"),
                              capture_output=True, text=True, timeout=60)
         check(bad.returncode == 2 and "Usage: sternhatz-2d" in bad.stderr and bad.stdout == "",
               "a bad command line: status %d\n%s" % (bad.returncode, bad.stderr))
 
+        # Started in a folder of the player's with a relative --record: the replay lands there.
+        typed = root.path("/home/player/replays")
+        os.makedirs(typed)
+        os.chown(typed, 1000, 1000)
+        play(root.command("cd /home/player/replays && env %s sternhatz-2d --record my.replay" % user_env,
+                          user="1000:1000"), env, os.path.join(folder, "Protokoll.txt"), rockets=5)
+        check(os.path.getsize(os.path.join(typed, "my.replay")) > 0, "no my.replay where --record was typed")
         game = root.command("env %s sternhatz-2d" % user_env, user="1000:1000")
-        play(game, env, os.path.join(folder, "Protokoll.txt"), rockets=5)
         shipped = os.path.join("/usr/share/games/sternhatz-2d", "level1.txt")
         check(os.readlink(os.path.join(folder, "level1.txt")) == shipped,
               "level1.txt in the player's folder is not a link to the shipped one")
+
+        windowed(root, env, user_env)
+        no_audio(root, env, user_env)
 
         # The player's own level is the one loaded, and the game leaves it as it was.
         own = os.path.join(folder, "level1.txt")
@@ -236,6 +325,8 @@ def case_portable(packages, _root_tar):
               "the player's folder does not link the archive's level")
         check(os.readlink(os.path.join(data_home, "sternhatz-2d", "level2.txt")) == own,
               "the player's own link to a level was replaced")
+        for name in ("LICENSE", "doc/levels.md", "doc/NEWS.md", "doc/README.md"):
+            check(os.path.isfile(os.path.join(os.path.dirname(launcher), name)), "the archive has no " + name)
     finally:
         os.chdir("/")
         shutil.rmtree(work, ignore_errors=True)

@@ -12,9 +12,9 @@
 
 #include "d3d/d3d_init.h"
 #include "d3d/szene.h"
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/device.h"
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"

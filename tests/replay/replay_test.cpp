@@ -271,14 +271,11 @@ TEST(Replay, ACutShortFilePlaysToItsLastCheck) {
 TEST(Replay, AKilledGamesRecordingPlaysToItsLastCheck) {
     ScratchDir dir;
     dir.write("in.txt", kScript);
-    // Its state dump goes into a pipe nobody reads: the runner stops right after frame 1234.
-    ASSERT_EQ(mkfifo((dir / "stop").c_str(), 0600), 0);
+    // A long game, killed once its recording has the check of frame 1200.
     const std::string runner = (testrun::bin_dir() / "sternhatz-headless").string();
-    const std::string in = (dir / "in.txt").string(), rec = (dir / "rec.txt").string(),
-                      stop = "1234:" + (dir / "stop").string();
-    const char* argv[] = {runner.c_str(), "--dir",   dir.path().c_str(), "--frames",
-                          "2000",         "--input", in.c_str(),         "--record",
-                          rec.c_str(),    "--state", stop.c_str(),       nullptr};
+    const std::string in = (dir / "in.txt").string(), rec = (dir / "rec.txt").string();
+    const char* argv[] = {runner.c_str(), "--dir",    dir.path().c_str(), "--frames",  "1000000",
+                          "--input",      in.c_str(), "--record",         rec.c_str(), nullptr};
     pid_t child = 0;
     ASSERT_EQ(
         posix_spawn(&child, runner.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ),
@@ -286,16 +283,19 @@ TEST(Replay, AKilledGamesRecordingPlaysToItsLastCheck) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (dir.read("rec.txt").find("\ncheck 1200 ") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the runner did not wait at frame 1234";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the runner ended before it was killed";
     const testrun::Result r = play(dir, "rec.txt");
     EXPECT_EQ(r.exit_code, 5) << r.stderr_text;
-    EXPECT_NE(r.stderr_text.find("cut short after frame 1200:"), std::string::npos)
-        << r.stderr_text;
+    // It plays up to the last check that reached the file, 1200 or later.
+    const size_t at = r.stderr_text.find("cut short after frame ");
+    ASSERT_NE(at, std::string::npos) << r.stderr_text;
+    const unsigned long last = std::stoul(r.stderr_text.substr(at + 22));
+    EXPECT_GE(last, 1200u);
+    EXPECT_EQ(last % 50, 0u);
 }
 
 // A full disk (here: a file size limit) is said when the write fails, with
@@ -426,9 +426,10 @@ TEST(Replay, FrameWordsReadBackAsWritten) {
     std::string written;
     for (const plat::replay::FrameLine& line : replay.frames) {
         written += std::to_string(line.frame);
-        for (uint32_t i = 0; i < line.event_count; ++i)
-            written +=
-                " " + plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        for (uint32_t i = 0; i < line.event_count; ++i) {
+            written += ' ';
+            written += plat::replay::format_event(replay, replay.events[line.first_event + i]);
+        }
         written += "\n";
     }
     EXPECT_EQ(written, body.substr(0, body.find("check")));

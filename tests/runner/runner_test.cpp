@@ -2,6 +2,7 @@
 // the outputs it writes, and an exit status that tells success from every
 // failure it notices. Each run is a separate process with a time limit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -60,6 +61,19 @@ TEST(Runner, RefusesWhatCanNeverBeDoneBeforeRunning) {
     }
 }
 
+// A value may also follow its option after '=', as on the game's command line.
+TEST(Runner, ValuesMayFollowAfterAnEqualsSign) {
+    ScratchDir dir;
+    const auto result =
+        run(dir, "--frames=5 --tick-ms=10 --state=5:" + (dir / "s.txt").string(), 60);
+    EXPECT_EQ(result.exit_code, 0) << result.stderr_text;
+    EXPECT_EQ(state_value(dir.read("s.txt"), "frame"), "5");
+    const auto refused = run(dir, "--frames 5 --joystick=1", 60);
+    EXPECT_EQ(refused.exit_code, kUsage);
+    EXPECT_NE(refused.stderr_text.find("--joystick takes no value"), std::string::npos)
+        << refused.stderr_text;
+}
+
 TEST(Runner, OutputsAreWrittenAndTheRunSucceeds) {
     ScratchDir dir;
     dir.write("input.txt", "1 TAB\n5 SPACE\n");
@@ -82,14 +96,15 @@ TEST(Runner, OutputsThatCannotBeWrittenEndWithThree) {
     ScratchDir dir;
     dir.write("quit.txt", "4 ESCAPE\n");
     const std::string ok = (dir / "ok.txt").string();
+    const std::string big = (dir / "big.out").string();
     const struct {
         std::string args;
         const char* message;
     } cases[] = {
-        // A full disk: the file opens, the writing fails.
-        {"--frames 5 --state 2:/dev/full --state 3:" + ok, "'/dev/full'"},
-        {"--frames 5 --screenshot 2:/dev/full --state 3:" + ok, "/dev/full"},
-        {"--frames 5 --audio-out /dev/full --state 3:" + ok, "'/dev/full'"},
+        // A full disk: the file opens, the writing fails (past a limit of a
+        // few kilobytes, which the state dumps and the log stay below).
+        {"--frames 5 --screenshot 2:" + big + " --state 3:" + ok, "big.out: write failed"},
+        {"--frames 5 --audio-out " + big + " --state 3:" + ok, "big.out'"},
         // The player quits in frame 4: frame 5 never comes.
         {"--frames 9 --input " + (dir / "quit.txt").string() + " --state 3:" + ok +
              " --state 5:" + (dir / "late.txt").string(),
@@ -101,15 +116,51 @@ TEST(Runner, OutputsThatCannotBeWrittenEndWithThree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         std::filesystem::remove(ok);
-        const auto result = run(dir, c.args, 60);
+        // SIGXFSZ ignored: a write past the limit fails with EFBIG.
+        const auto result = run(dir, c.args, 60, "trap '' XFSZ; ulimit -f 16; ");
         EXPECT_EQ(result.exit_code, 3) << result.stderr_text;
         EXPECT_NE(result.stderr_text.find(c.message), std::string::npos) << result.stderr_text;
         // The run itself went on and wrote what it could.
         EXPECT_EQ(state_value(dir.read("ok.txt"), "frame"), "3");
         EXPECT_FALSE(on_disk(dir / "late.txt"));
         EXPECT_FALSE(on_disk(dir / "late.bmp"));
-        // A failed write never takes the device away.
-        ASSERT_TRUE(std::filesystem::is_character_file("/dev/full"));
+        // A half-written sound goes.
+        if (c.args.find("--audio-out") != std::string::npos) {
+            EXPECT_FALSE(on_disk(big));
+        }
+    }
+}
+
+// Outputs and the input script that are pipes, devices or links are refused
+// before the game starts (a pipe would hold the run until someone opened its
+// other end); the file a link points to is left as it was.
+TEST(Runner, PipesDevicesAndLinksAsOutputsAreRefusedAtOnce) {
+    ScratchDir dir;
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dir.write("precious.txt", "keep me\n");
+    std::filesystem::create_symlink(dir / "precious.txt", dir / "link");
+    const std::string link = (dir / "link").string();
+    const struct {
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"--frames 5 --state 2:" + fifo, "not a regular file"},
+        {"--frames 5 --screenshot 2:" + fifo, "not a regular file"},
+        {"--frames 5 --audio-out " + fifo, "not a regular file"},
+        {"--frames 5 --input " + fifo, "cannot open the input script: not a regular file"},
+        {"--frames 5 --state 2:/dev/full", "not a regular file"},
+        {"--frames 5 --state 2:" + link, "symbolic link"},
+        {"--frames 5 --screenshot 2:" + link, "symbolic link"},
+        {"--frames 5 --audio-out " + link, "symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto result = run(dir, c.args, 20);
+        EXPECT_EQ(result.exit_code, kUsage) << result.stderr_text;
+        EXPECT_NE(result.stderr_text.find(c.message), std::string::npos) << result.stderr_text;
+        EXPECT_FALSE(on_disk(dir / "Protokoll.txt"));
+        EXPECT_EQ(dir.read("precious.txt"), "keep me\n");
     }
 }
 

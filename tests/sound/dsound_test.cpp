@@ -11,7 +11,7 @@
 
 #include "base/frame_state.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/soft/mixer.h"
+#include "platform/audio/soft/sound.h"
 #include "platform/headless.h"
 #include "tests/sound/wav_fixture.h"
 

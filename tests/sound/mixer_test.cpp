@@ -1,8 +1,6 @@
 // The playback layer over the headless output: buffer rules, conversion,
 // volume and pan arithmetic, clipping, play/stop/position, virtual time and
 // the capture file.
-#include "platform/audio/soft/mixer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/soft/sound.h"
 #include "platform/headless.h"
 #include "platform/window/window.h"
 #include "sound/wave.h"

@@ -2,8 +2,10 @@
 // message boxes of every failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@ struct Loaded {
     snd::WaveFormat format{};
     Bytes samples;
     std::vector<std::string> boxes;
+    std::string grund;  // the reader's reason for a failure
 };
 
 class WaveReader : public ::testing::Test {
@@ -45,6 +48,7 @@ protected:
             std::free(block);
         }
         out.boxes = plat::headless::message_boxes();
+        out.grund = DSound_Wave_Grund();
         plat::headless::reset();
         return out;
     }
@@ -150,33 +154,74 @@ TEST_F(WaveReader, EmptyDataChunkReadsAsEmptyBlock) {
     EXPECT_TRUE(r.samples.empty());
 }
 
-TEST_F(WaveReader, OverrunBoundRefusesAbsurdSizes) {
-    const std::vector<std::string> refused = {"XXX: DSound Fehler: malloc()",
-                                              "XXX: DSound Fehler: xxxDSound_Wave_Daten()"};
+// Any claim up to the largest sound the game plays reads with its missing
+// tail silent, however short the file; a larger one is refused before
+// anything is allocated, with its reason (not as a failed allocation).
+TEST_F(WaveReader, DeclaredSizesPastTheEndOfTheFile) {
     const struct {
         const char* name;
         uint64_t declared;
         bool accepted;
         // clang-format off
     } cases[] = {
-        {"at the bound", kData.size() + kWaveMaxMissingBytes, true},
-        {"one past the bound", kData.size() + kWaveMaxMissingBytes + 1, false},
+        {"500,000 bytes past the end", kData.size() + 500000, true},
+        {"2,000,000 bytes past the end", kData.size() + 2000000, true},
+        {"the largest sound", kWaveMaxDataBytes, true},
+        {"one byte more", uint64_t(kWaveMaxDataBytes) + 1, false},
         {"4 GiB", 0xFFFFFFFFu, false},
     };
     // clang-format on
+    const std::string path = dir.file("claim.wav");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes chunks = chunk("fmt ", kFmt);
         append(chunks, chunk("data", kData, int64_t(c.declared)));
-        const Loaded r = load(riff(chunks));
-        EXPECT_EQ(r.result, c.accepted ? 1 : 0);
+        write_file(path, riff(chunks));
+        plat::headless::reset();
+        snd::WaveFormat format{};
+        uint32_t size = 0;
+        uint8_t* block = nullptr;
+        ::testing::internal::CaptureStderr();
+        const int result = DSound_Wave_laden(path.c_str(), &format, &size, &block);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, c.accepted ? 1 : 0);
         if (c.accepted) {
-            EXPECT_EQ(r.samples.size(), c.declared);
-            EXPECT_TRUE(r.boxes.empty());
+            // Not copied whole: the largest block is a quarter of a gigabyte.
+            ASSERT_EQ(size, c.declared);
+            EXPECT_EQ(Bytes(block, block + kData.size()), kData);
+            EXPECT_EQ(block[kData.size()], 0);
+            EXPECT_EQ(block[size - 1], 0);
+            std::free(block);
+            EXPECT_TRUE(plat::headless::message_boxes().empty());
+            EXPECT_EQ(err, "");
         } else {
-            EXPECT_EQ(r.boxes, refused);
+            EXPECT_EQ(plat::headless::message_boxes(),
+                      std::vector<std::string>{"XXX: DSound Fehler: xxxDSound_Wave_Daten()"});
+            EXPECT_EQ(err, path + ": cannot be read: its data chunk claims " +
+                               std::to_string(c.declared) +
+                               " bytes of samples, more than the 268435455 a sound may have\n");
         }
     }
+}
+
+// A large file of zeros is a chain of empty chunks: the walk gives up after
+// a bounded number of them instead of reading the whole file.
+TEST_F(WaveReader, LargeFileOfZerosIsRefusedAtOnce) {
+    const std::string path = dir.file("zeros.wav");
+    write_file(path, {});
+    ASSERT_EQ(truncate(path.c_str(), int64_t(1) << 30), 0);  // sparse: no disk space taken
+    const auto outcome = testlimit::run_within(std::chrono::seconds(20), [&] {
+        const Loaded r = load_path(path);
+        return r.result == 0 &&
+                       r.boxes ==
+                           std::vector<std::string>{"XXX: DSound Fehler: mmioDescend() RIFF",
+                                                    "XXX: DSound Fehler: xxxDSound_Wave_Format()"}
+                   ? 0
+                   : 1;
+    });
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.status, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(WaveReader, MissingFile) {
@@ -209,17 +254,19 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
         const char* name;
         Bytes file;
         std::vector<std::string> boxes;
+        const char* grund;
         // clang-format off
     } cases[] = {
-        {"empty file", {}, {riff_fmt, in_format}},
-        {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, {riff_fmt, in_format}},
-        {"not a WAVE form", riff(both, "AVI "), {riff_fmt, in_format}},
-        {"text file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, {riff_fmt, in_format}},
-        {"no format chunk", riff(data_only), {chunk_fmt, in_format}},
-        {"no data chunk", riff(fmt_only), {chunk_fmt, in_data}},
-        {"form too short for its data", short_form, {chunk_fmt, in_data}},
-        {"chunk size past end of file", riff(leap), {chunk_fmt, in_format}},
-        {"data header cut short", truncated_header, {chunk_fmt, in_data}},
+        {"empty file", {}, {riff_fmt, in_format}, "the file is empty"},
+        {"RIFF header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, {riff_fmt, in_format}, "it ends inside its RIFF header"},
+        {"not a WAVE form", riff(both, "AVI "), {riff_fmt, in_format}, "it is not a WAV file (no RIFF form of type WAVE)"},
+        {"text file", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, {riff_fmt, in_format}, "it is not a WAV file (no RIFF form of type WAVE)"},
+        {"no format chunk", riff(data_only), {chunk_fmt, in_format}, "its WAVE form has no \"fmt \" chunk"},
+        {"no data chunk", riff(fmt_only), {chunk_fmt, in_data}, "its WAVE form has no \"data\" chunk"},
+        {"form too short for its data", short_form, {chunk_fmt, in_data}, "its WAVE form has no \"data\" chunk"},
+        {"chunk size past end of file", riff(leap), {chunk_fmt, in_format}, "its WAVE form has no \"fmt \" chunk"},
+        {"data header cut short", truncated_header, {chunk_fmt, in_data}, "its WAVE form has no \"data\" chunk"},
+        {"five thousand empty chunks", riff(Bytes(5000 * 8, 0)), {chunk_fmt, in_format}, "no \"fmt \" chunk among the first 4096 chunks of its WAVE form"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -227,6 +274,7 @@ TEST_F(WaveReader, BrokenFilesShowTheirCascade) {
         const Loaded r = load(c.file);
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.boxes, c.boxes);
+        EXPECT_EQ(r.grund, c.grund);
     }
 }
 

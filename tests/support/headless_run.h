@@ -93,11 +93,13 @@ struct Result {
 };
 
 // Runs sternhatz-headless with --dir set to the scratch directory, stopped
-// after timeout_s seconds.
-inline Result run(const ScratchDir& dir, const std::string& args, int timeout_s = 600) {
+// after timeout_s seconds; shell_first (shell commands ending in ';') runs
+// before it in the same shell.
+inline Result run(const ScratchDir& dir, const std::string& args, int timeout_s = 600,
+                  const std::string& shell_first = "") {
     const fs::path err = dir / "stderr.txt";
     const fs::path out = dir / "stdout.txt";
-    const std::string command = "timeout -k 5 " + std::to_string(timeout_s) + " " +
+    const std::string command = shell_first + "timeout -k 5 " + std::to_string(timeout_s) + " " +
                                 (bin_dir() / "sternhatz-headless").string() + " --dir '" +
                                 dir.path().string() + "' " + args + " 2> '" + err.string() +
                                 "' > '" + out.string() + "'";

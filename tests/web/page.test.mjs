@@ -8,11 +8,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.resolve(process.env.WEB_DIR || path.join(root, 'build-web'));
@@ -20,27 +20,6 @@ const runner = path.resolve(process.env.RUNNER || path.join(root, 'build/bin/ste
 const dataDir = path.resolve(process.env.DATA_DIR || path.join(root, 'build/bin'));
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const kTimeout = 60000;
-
-// ---- a static server for the page, on loopback ----------------------------------
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
-};
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(dir, name || 'index.html');
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  // The offline test takes the network away by closing every connection.
-  server.keepAliveTimeout = 1000;
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // ---- the headless runner's frames --------------------------------------------------
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'sternhatz-web-'));
@@ -112,10 +91,19 @@ function fakeGamepad() {
   }, 1500);
 }
 
+const kPhone = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+  'Chrome/126.0.0.0 Mobile Safari/537.36';
+
+// viewport: puppeteer's; one with isMobile also gets a phone's user agent.
+// insets: the safe area's insets of a notched screen ({left, top, right, bottom}).
 async function openPage(query, { viewport = { width: 1024, height: 768 }, gamepad = false,
-  at = base } = {}) {
+  at = base, insets = null } = {}) {
   const page = await browser.newPage();
+  if (viewport.isMobile) await page.setUserAgent(kPhone);
   await page.setViewport(viewport);
+  if (insets) {
+    await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
+  }
   if (gamepad) await page.evaluateOnNewDocument(fakeGamepad);
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
@@ -164,8 +152,9 @@ function assertSameFrame(actual, expected, what) {
 }
 
 before(async () => {
-  for (const f of ['index.html', 'shell.js', 'sound-worklet.js', 'sw.js', 'manifest.webmanifest',
-    'icon.svg', 'game.js', 'game.wasm', 'game.data', 'game-nosimd.js', 'game-nosimd.wasm'])
+  for (const f of ['index.html', 'shell.js', 'touch.js', 'sound-worklet.js', 'sw.js',
+    'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
+    'icon-180.png', 'game.js', 'game.wasm', 'game.data', 'game-nosimd.js', 'game-nosimd.wasm'])
     assert.ok(fs.existsSync(path.join(webDir, f)), `${f} in ${webDir}: run scripts/web.sh first`);
   assert.ok(fs.existsSync(runner), `${runner}: build the headless runner first`);
   server = await serve(webDir);
@@ -225,6 +214,44 @@ describe('the game in the browser', { timeout: 5 * kTimeout }, () => {
       await page.close();
     });
   }
+
+  test('on the real clock the first measurement reads 0 fps however late the game starts',
+    async () => {
+    // The page's clock starts with the page; a game that starts 2.5 s later
+    // must still measure 0 fps at frame 25 and run frames 26 to 50 at the
+    // speed factor 1, so its frame 30 is the virtual clock's.
+    const [expected] = runnerFrames('', [30]);
+    const { page, problems } = await openPage('pause-at=1');
+    await pausedAt(page, 1);
+    await sleep(2500);
+    await page.evaluate(() => sternhatz.resume(30));
+    await pausedAt(page, 30);
+    assertSameFrame(await canvasFrame(page), expected, 'frame 30');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a tap between two frames counts as held for one frame: Escape and the right button quit',
+    async () => {
+    // Pressed and let go while the game stands after frame 5, as a tap shorter
+    // than a frame comes and goes between two reads.
+    for (const [what, tap] of [
+      ['Escape', (page) => page.keyboard.press('Escape')],
+      ['the right button', (page) => page.mouse.click(512, 384, { button: 'right' })],
+    ]) {
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=5');
+      await pausedAt(page, 5);
+      await tap(page);
+      await page.evaluate(() => sternhatz.resume(-1));
+      await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+      const { status, frame } = await page.evaluate(
+        () => ({ status: sternhatz.exitStatus, frame: sternhatz.frame }));
+      assert.equal(status, 0, what);
+      assert.equal(frame, 6, `${what}: the game ended in frame ${frame}`);
+      assert.deepEqual(problems, [], what);
+      await page.close();
+    }
+  });
 
   test('Tab, Space, the arrows and Return from the keyboard reach the game', async () => {
     // Keys pressed while the game stands after frame F are held from frame
@@ -574,5 +601,271 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     assert.deepEqual(s.boxes, []);
     assert.deepEqual(problems, []);
     await page.close();
+  });
+});
+
+// ---- on phones and tablets: the layout, the touch controls, the page from a file ----
+const kLabels = ['move', 'fire', 'rocket', 'start level 1', 'quit'];
+const phone = (width, height, touch = true) => ({ width, height, isMobile: touch, hasTouch: touch,
+  deviceScaleFactor: touch ? 2 : 1 });
+
+// The frame, the page's buttons and the controls as the page lays them out,
+// and whether the document scrolls.
+const pageLayout = (page) => page.evaluate((labels) => {
+  const box = (e) => e.getBoundingClientRect().toJSON();
+  const controls = {};
+  for (const label of labels) {
+    const all = document.querySelectorAll(`[aria-label="${label}"]`);
+    const e = all[0];
+    controls[label] = all.length === 1 && !e.hidden && getComputedStyle(e).display !== 'none'
+      ? box(e) : null;
+  }
+  window.scrollTo(100, 100);
+  const doc = document.scrollingElement;
+  return { view: { width: visualViewport.width, height: visualViewport.height },
+    scroll: { width: doc.scrollWidth, height: doc.scrollHeight, x: scrollX, y: scrollY },
+    frame: box(document.getElementById('screen')), tools: box(document.getElementById('tools')),
+    controls, room: sternhatz.controlsRoom };
+}, kLabels);
+const overlap = (a, b) => a.left < b.right - 0.5 && a.right > b.left + 0.5 &&
+  a.top < b.bottom - 0.5 && a.bottom > b.top + 0.5;
+const middle = (b) => [b.left + b.width / 2, b.top + b.height / 2];
+
+describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
+  test('the frame fits with its shape, nothing scrolls, the controls only with touch, ' +
+    'in the bars where they fit and never on the panel or the frame-rate line', async () => {
+    // [width, height, touch, where the controls go, the safe area's insets]
+    const notch = { left: 44, top: 0, right: 0, bottom: 21 };
+    const cases = [
+      [390, 844, true, 'below'], [844, 390, true, 'side'], [1024, 1366, true, 'below'],
+      [1920, 1080, true, 'side'], [320, 480, true, 'below'], [1024, 768, true, 'over'],
+      [480, 320, true, 'over'], [1920, 1080, false, 'none'], [390, 844, false, 'none'],
+      [844, 390, true, 'side', notch], [390, 844, true, 'below', { ...notch, left: 0, top: 47 }],
+    ];
+    for (const [width, height, touch, room, insets] of cases) {
+      const what = `${width}x${height}${touch ? ' touch' : ''}${insets ? ' notched' : ''}`;
+      const { page, problems } = await openPage('', { viewport: phone(width, height, touch),
+        insets });
+      const { left = 0, top = 0, right = 0, bottom = 0 } = insets || {};
+      const safe = { left, top, right: width - right, bottom: height - bottom };
+      const inside = (b) => b.left >= safe.left && b.top >= safe.top && b.right <= safe.right &&
+        b.bottom <= safe.bottom;
+      await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0,
+        { timeout: kTimeout });
+      const got = await pageLayout(page);
+      if (process.env.SCREENSHOTS) {
+        await page.screenshot({ path: path.join(process.env.SCREENSHOTS, `${what}.png`) });
+      }
+      const { view, frame, tools, controls } = got;
+      assert.deepEqual(view, { width, height }, `${what}: the visible page`);
+      assert.ok(Math.abs(frame.width / frame.height - 4 / 3) < 0.01, `${what}: 4:3`);
+      assert.ok(inside(frame), `${what}: the frame inside the page's safe area`);
+      assert.ok(inside(tools), `${what}: the page's buttons inside the safe area`);
+      assert.ok(frame.width >= safe.right - safe.left - 1 || frame.height >= safe.bottom - safe.top - 60,
+        `${what}: as large as fits`);
+      assert.deepEqual(got.scroll, { width, height, x: 0, y: 0 }, `${what}: nothing scrolls`);
+      assert.equal(got.room, room, what);
+      if (!touch) {
+        assert.deepEqual(Object.values(controls).filter((c) => c), [], `${what}: no controls`);
+        await page.close();
+        continue;
+      }
+      // The game's panel (its rows 718 to 767) and the frame-rate line (at
+      // most columns 0 to 119, rows 0 to 23), where the frame is shown.
+      const sx = frame.width / 1024;
+      const sy = frame.height / 768;
+      const free = [
+        ['the panel', { left: frame.left, right: frame.right, top: frame.top + 718 * sy,
+          bottom: frame.bottom }],
+        ['the frame-rate line', { left: frame.left, right: frame.left + 120 * sx, top: frame.top,
+          bottom: frame.top + 24 * sy }],
+        ['the page\'s buttons', tools],
+      ];
+      const placed = [];
+      for (const label of kLabels) {
+        const c = controls[label];
+        assert.ok(c, `${what}: one control "${label}"`);
+        assert.ok(c.width >= 44 && c.height >= 44, `${what}: "${label}" at least 44 px`);
+        assert.ok(inside(c), `${what}: "${label}" inside the safe area`);
+        for (const [name, box] of free) {
+          assert.equal(overlap(c, box), false, `${what}: "${label}" covers ${name}`);
+        }
+        if (room !== 'over') assert.equal(overlap(c, frame), false, `${what}: "${label}" on the frame`);
+        for (const [other, box] of placed) {
+          assert.equal(overlap(c, box), false, `${what}: "${label}" covers "${other}"`);
+        }
+        placed.push([label, c]);
+      }
+      // Portrait: the frame at the top, the controls below it.
+      if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    }
+  });
+
+  test('touches press the keyboard\'s keys: the game plays as with the keys, frame for frame',
+    async () => {
+      // Touches while the game stands after frame F hold from frame F + 1 on,
+      // as keys do; a tap between two frames counts for the next one.
+      const script = '2 TAB\n3\n21 SPACE RIGHT\n41 SPACE RIGHT UP\n51 RIGHT UP RETURN\n52 RIGHT UP\n' +
+        '61 LEFT DOWN\n71\n';
+      const last = 100;
+      const [expected] = runnerFrames(script, [last]);
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=1',
+        { viewport: phone(844, 390) });
+      const { controls } = await pageLayout(page);
+      const pad = controls.move;
+      const [px, py] = middle(pad);
+      const r = pad.width / 2;
+      // Fingers of their own: puppeteer's touchscreen follows each of them.
+      const finger = {};
+      const down = (name, [x, y]) => page.touchscreen.touchStart(x, y).then((f) => { finger[name] = f; });
+      // [frame, the touches, the keys the next frame reads after them]
+      const steps = [
+        [1, async () => page.touchscreen.tap(...middle(controls['start level 1'])), 'Tab'],
+        [20, async () => {
+          await down('pad', [px + 0.6 * r, py]);
+          await down('fire', middle(controls.fire));
+        }, 'ArrowRight Space'],
+        [40, () => finger.pad.move(px + 0.5 * r, py - 0.5 * r), 'ArrowRight ArrowUp Space'],
+        // The fire finger lets go, a third one taps the rocket.
+        [50, async () => {
+          await finger.fire.end();
+          await down('rocket', middle(controls.rocket));
+          await finger.rocket.end();
+        }, 'ArrowRight ArrowUp Enter'],
+        [60, () => finger.pad.move(px - 0.5 * r, py + 0.5 * r), 'ArrowDown ArrowLeft'],
+        [70, () => finger.pad.end(), ''],
+      ];
+      for (let i = 0; i < steps.length; ++i) {
+        await pausedAt(page, steps[i][0]);
+        await steps[i][1]();
+        // The browser hands touches to the page in its own time: the game
+        // goes on once they have arrived.
+        await page.waitForFunction((keys) => sternhatz.keysDown().sort().join(' ') === keys,
+          { timeout: 5000 }, steps[i][2]).catch(async (e) => {
+          throw new Error(`after the touches at frame ${steps[i][0]}: ` +
+            `${(await page.evaluate(() => sternhatz.keysDown())).sort().join(' ')}: ${e}`);
+        });
+        await page.evaluate((next) => sternhatz.resume(next), steps[i + 1]?.[0] ?? last);
+      }
+      await pausedAt(page, last);
+      assertSameFrame(await canvasFrame(page), expected, `frame ${last}`);
+      assert.deepEqual(await page.evaluate(() => sternhatz.keysDown()), []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+  test('by touch alone: start, level 1, move and fire at once, quit after a question, play again',
+    async () => {
+      const { page, problems } = await openPage('', { viewport: phone(844, 390) });
+      await page.evaluate(() => {
+        window.fullscreenAsked = 0;
+        document.documentElement.requestFullscreen = () => {
+          ++window.fullscreenAsked;
+          return Promise.reject(new Error('not in this test'));
+        };
+      });
+      await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0,
+        { timeout: kTimeout });
+      const { controls } = await pageLayout(page);
+      await page.touchscreen.tap(422, 195);
+      await framesPast(page, 10);
+      let s = await state(page);
+      assert.equal(s.startScreen, false);
+      assert.equal(s.sound, 'running', 'a touch starts the sound');
+      assert.equal(await page.evaluate(() => window.fullscreenAsked), 1, 'full screen asked for');
+      await page.touchscreen.tap(...middle(controls['start level 1']));
+      await page.waitForFunction(() => /Level geladen/.test(sternhatz.log()), { timeout: kTimeout });
+      // A touch on the picture is no mouse button: the game reads the keys alone.
+      await page.evaluate(() => {
+        window.mouseDowns = 0;
+        window.addEventListener('mousedown', () => ++window.mouseDowns, true);
+      });
+      await page.touchscreen.tap(422, 150);
+      // Two seconds up and to the right with the fire button held, then right.
+      const [px, py] = middle(controls.move);
+      const r = controls.move.width / 2;
+      const fire = middle(controls.fire);
+      const pad = await page.touchscreen.touchStart(px + 0.5 * r, py - 0.5 * r);
+      const firing = await page.touchscreen.touchStart(...fire);
+      const together = [];
+      for (let i = 0; i < 20; ++i) {
+        await sleep(100);
+        if (i === 10) await pad.move(px + 0.7 * r, py);
+        together.push((await page.evaluate(() => sternhatz.keysDown())).sort().join(' '));
+      }
+      await pad.end();
+      await firing.end();
+      const read = await page.evaluate(() => Object.fromEntries(
+        ['Tab', 'ArrowUp', 'ArrowRight', 'Space'].map((k) => [k, sternhatz.keyFrames(k)])));
+      console.log(`by touch, frames that read each key: ${JSON.stringify(read)}`);
+      assert.ok(together.includes('ArrowRight ArrowUp Space'), together.join(', '));
+      assert.ok(together.includes('ArrowRight Space'), together.join(', '));
+      assert.ok(read.Tab >= 1 && read.ArrowUp >= 20 && read.ArrowRight >= 40 && read.Space >= 40,
+        JSON.stringify(read));
+      assert.deepEqual(await page.evaluate(() => sternhatz.keysDown()), []);
+      assert.equal(await page.evaluate(() => window.mouseDowns), 0, 'mouse events from touches');
+      // Quit asks first; "Play on" goes on, "End it" ends the game.
+      await page.touchscreen.tap(...middle(controls.quit));
+      assert.equal(await visible(page, '#quit-box'), true);
+      await page.touchscreen.tap(...middle(await page.$eval('#quit-no',
+        (e) => e.getBoundingClientRect().toJSON())));
+      assert.equal(await visible(page, '#quit-box'), false);
+      const frame = (await state(page)).frame;
+      await framesPast(page, frame + 10);
+      assert.equal((await state(page)).ended, false);
+      await page.touchscreen.tap(...middle(controls.quit));
+      await page.touchscreen.tap(...middle(await page.$eval('#quit-yes',
+        (e) => e.getBoundingClientRect().toJSON())));
+      await page.waitForFunction(() => sternhatz.ended, { timeout: kTimeout });
+      s = await state(page);
+      assert.equal(s.status, 0);
+      assert.deepEqual(Object.values((await pageLayout(page)).controls).filter((c) => c), [],
+        'the controls go with the game');
+      await page.touchscreen.tap(...middle(await page.$eval('#again',
+        (e) => e.getBoundingClientRect().toJSON())));
+      await page.waitForFunction(() => window.sternhatz && sternhatz.startScreen && !sternhatz.ended,
+        { timeout: kTimeout });
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+  test('opened from a file, the page says at once that it needs a web server', async () => {
+    const page = await browser.newPage();
+    const started = Date.now();
+    await page.goto('file://' + path.join(webDir, 'index.html'));
+    await page.waitForSelector('#fromdisk:not([hidden])', { timeout: 1000 });
+    assert.ok(Date.now() - started < 1000 + 500, `${Date.now() - started} ms`);
+    const text = await page.$eval('#fromdisk', (e) => e.textContent);
+    assert.match(text, /needs a web server/);
+    // The same command as the zip's README.txt and LIESMICH.txt give.
+    const command = 'python3 -m http.server 8000 --bind 127.0.0.1';
+    assert.ok(text.includes(command), text);
+    for (const readme of ['README.txt', 'LIESMICH.txt']) {
+      assert.ok(fs.readFileSync(path.join(root, 'web', readme), 'utf8').includes(command), readme);
+    }
+    assert.equal(await visible(page, '#status'), false, 'no "Loading..."');
+    assert.equal(await visible(page, '#sound'), false, 'no sound line');
+    await page.close();
+  });
+
+  test('installable: the manifest names PNG icons of 192 and 512 px, one maskable', () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(webDir, 'manifest.webmanifest'), 'utf8'));
+    assert.ok(['fullscreen', 'standalone'].includes(manifest.display));
+    assert.equal(manifest.orientation, 'landscape');
+    const size = (file) => {
+      const b = fs.readFileSync(path.join(webDir, file));
+      assert.equal(b.toString('latin1', 1, 4), 'PNG', file);
+      return `${b.readUInt32BE(16)}x${b.readUInt32BE(20)}`;
+    };
+    const png = manifest.icons.filter((i) => i.type === 'image/png');
+    for (const icon of png) assert.equal(size(icon.src), icon.sizes, icon.src);
+    assert.deepEqual(png.map((i) => `${i.sizes} ${i.purpose}`).sort(),
+      ['192x192 any', '512x512 any', '512x512 maskable']);
+    const html = fs.readFileSync(path.join(webDir, 'index.html'), 'utf8');
+    const apple = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(html);
+    assert.ok(apple, 'an apple-touch-icon');
+    assert.equal(size(apple[1]), '180x180');
   });
 });

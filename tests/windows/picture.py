@@ -149,9 +149,10 @@ def report(frame, stats):
     return "\n".join(lines)
 
 
-def case_picture(bin_dir, linux_bin, game_class, check):
+def case_picture(bin_dir, linux_bin, game_class, check, env=None, frames=FRAMES_COMPARED, while_playing=None):
     """Chosen frames of one replayed game: Direct3D 9 under Wine and the Linux headless runner draw the same
-    covered pixels, with colours within one R5G6B5 step."""
+    covered pixels, with colours within one R5G6B5 step. env: more of the game's environment;
+    while_playing(game): called once the game has started."""
     script_dir = tempfile.mkdtemp(prefix="picture-")
     script = os.path.join(script_dir, "input.txt")
     with open(script, "w") as f:
@@ -162,21 +163,23 @@ def case_picture(bin_dir, linux_bin, game_class, check):
         if name.endswith((".bmp", ".wav", ".txt")) and name != "Protokoll.txt":
             shutil.copy(os.path.join(bin_dir, name), data_dir)
     replay = os.path.join(script_dir, "game.replay")
-    command = [os.path.join(linux_bin, "sternhatz-headless"), "--dir", data_dir, "--frames", str(FRAMES_RUN),
-               "--input", script, "--record", replay]
-    for frame in FRAMES_COMPARED:
+    command = [os.path.join(linux_bin, "sternhatz-headless"), "--dir", data_dir, "--frames",
+               str(min(FRAMES_RUN, max(frames) + 1)), "--input", script, "--record", replay]
+    for frame in frames:
         command += ["--screenshot", "%d:%s" % (frame, os.path.join(script_dir, "ours_%d.bmp" % frame))]
     recorded = subprocess.run(command, capture_output=True, text=True, timeout=300)
     check(recorded.returncode == 0, "the headless runner ended with %d:\n%s" % (recorded.returncode, recorded.stderr))
 
-    shots = ",".join("%d:theirs_%d.bmp" % (f, f) for f in FRAMES_COMPARED)
-    game = game_class(bin_dir, {"STERNHATZ_REPLAY": replay, "STERNHATZ_SCREENSHOTS": shots})
+    shots = ",".join("%d:theirs_%d.bmp" % (f, f) for f in frames)
+    game = game_class(bin_dir, dict(env or {}, STERNHATZ_REPLAY=replay, STERNHATZ_SCREENSHOTS=shots))
     try:
+        if while_playing:
+            while_playing(game)
         status = game.wait_exit(900)
         check(status == 0, "the game's playback ended with %d:\n%s" % (status, game.describe()))
         totals = {"compared": 0, "equal": 0, "largest": 0}
         failures = []
-        for frame in FRAMES_COMPARED:
+        for frame in frames:
             theirs_path = game.path("theirs_%d.bmp" % frame)
             check(os.path.exists(theirs_path), "frame %d: the game wrote no picture\n%s" % (frame, game.describe()))
             ours = read_bmp565(os.path.join(script_dir, "ours_%d.bmp" % frame))

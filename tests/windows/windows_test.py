@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
 import desktop_test  # noqa: E402 - the desktop suite's helpers for X, images and the game's files
 from desktop_test import (  # noqa: E402
-    TITLE, Failure, check, dismiss_box, geometry, read_wav, rocket_icons, screenshot, ship_x,
+    TITLE, Failure, check, dismiss_box, geometry, quit_by_taps, read_wav, rocket_icons, screenshot, ship_x,
     wait_for, windows_named, xdotool)
 from picture import case_picture  # noqa: E402 - the picture comparison, a file of its own
 
@@ -99,6 +99,16 @@ class Game(desktop_test.Game):
             self.process = subprocess.Popen([wine_program(), os.path.join(bin_dir, program)] + list(args),
                                             cwd=self.dir, env=self.env, stdin=subprocess.DEVNULL,
                                             stdout=err, stderr=err)
+
+    def log(self):
+        """The protocol log with its line ends as the Linux build writes them (the tests compare the two)."""
+        return super().log().replace("\r\n", "\n")
+
+    def check_line_ends(self):
+        """Protokoll.txt is a text file: every line ends in CR LF, as Notepad needs it."""
+        raw = super().log()
+        check(raw.count("\n") > 0 and raw.count("\n") == raw.count("\r\n"),
+              "Protokoll.txt has %d line ends, %d of them CR LF" % (raw.count("\n"), raw.count("\r\n")))
 
     def window(self):
         def shown():
@@ -174,6 +184,7 @@ def case_play(bin_dir, linux_bin):
         windows_log = game.log()
         check("Level geladen" in windows_log and windows_log.endswith("Spiel deinitialisiert \n \n"),
               game.describe())
+        game.check_line_ends()
         with open(replay) as f:
             text = f.read()
         check("kb:+TAB" in text and "kb:+ESCAPE" in text and "\nend " in text,
@@ -184,16 +195,21 @@ def case_play(bin_dir, linux_bin):
 
 
 def case_golden(bin_dir, linux_bin):
-    """The golden replay (all three levels) plays to its end under the headless runner built with MinGW:
-    the Windows build computes what the Linux build computed."""
+    """The golden replay (all three levels) plays to its end in the game itself, over Direct3D 9, and under
+    the headless runner built with MinGW: the Windows build computes what the Linux build computed. The two
+    run side by side."""
     golden = os.path.join(ROOT, "tests", "replay", "golden.replay")
     runner = Game(bin_dir, program="sternhatz-headless.exe", args=["--replay", golden])
+    game = Game(bin_dir, {"STERNHATZ_REPLAY": golden})
     try:
-        status = runner.wait_exit(300)
-        check(status == 0, "the headless runner's playback ended with %d:\n%s" % (status, runner.stderr()))
-        check(runner.log().endswith("Spiel deinitialisiert \n \n"), runner.describe())
+        for played, what in ((runner, "the headless runner's"), (game, "the game's")):
+            status = played.wait_exit(600)
+            check(status == 0, "%s playback ended with %d:\n%s" % (what, status, played.describe()))
+            check(played.log().endswith("Spiel deinitialisiert \n \n"), played.describe())
+            played.check_line_ends()
     finally:
         runner.finish()
+        game.finish()
 
 
 def case_missing_file(bin_dir, linux_bin):
@@ -228,22 +244,23 @@ def case_missing_file(bin_dir, linux_bin):
 
 
 def case_window(bin_dir, linux_bin):
-    """STERNHATZ_WINDOW=1 on a 1280 x 1024 desktop: a 1024 x 768 window that shows the game, Escape ends it."""
-    game = Game(bin_dir, {"STERNHATZ_WINDOW": "1"})
-    try:
+    """STERNHATZ_WINDOW=1 on a 1280 x 1024 desktop, a desktop without a 1024 x 768 mode: a 1024 x 768
+    window whose game is drawn at 1024 x 768, the frames of a replayed game as the headless runner's."""
+    def window_shown(game):
         window = game.window()
         wait_for(lambda: geometry(window)[2:] == (1024, 768), START_TIMEOUT,
                  "a 1024 x 768 window (it is %s)" % (geometry(window),))
-        x, y, _, _ = geometry(window)
-        wait_for(lambda: rocket_icons(screenshot().crop(x, y, 1024, 768)) == 3, START_TIMEOUT,
-                 "the game's picture in the window")
         shot = screenshot()
         check(shot.width == 1280 and shot.height == 1024, "the desktop is %dx%d" % (shot.width, shot.height))
-        hold(window, ["Escape"], 1.0)
-        status = game.wait_exit()
-        check(status == 0, "Escape ended the windowed game with status %d\n%s" % (status, game.describe()))
-    finally:
-        game.finish()
+
+    case_picture(bin_dir, linux_bin, Game, check, env={"STERNHATZ_WINDOW": "1"}, frames=(30, 360),
+                 while_playing=window_shown)
+
+
+def case_taps(bin_dir, linux_bin):
+    """DirectInput's device state shows only what is down when it is read; the game's taps between two reads
+    count all the same, as on the other builds."""
+    quit_by_taps(lambda: Game(bin_dir), START_TIMEOUT)
 
 
 def read_capture(path):
@@ -295,22 +312,27 @@ def case_audio(bin_dir, linux_bin):
 
 
 def case_imports(bin_dir, linux_bin):
-    """Both programs import only DLLs that every Windows has: no MinGW runtime, no D3DX."""
-    system = {"kernel32.dll", "user32.dll", "gdi32.dll", "ole32.dll", "msvcrt.dll", "winmm.dll", "d3d9.dll",
-              "dinput8.dll", "dsound.dll", "advapi32.dll", "shell32.dll"}
+    """Both programs import only DLLs that every Windows has, exactly those docs/windows.md lists: no MinGW
+    runtime, no D3DX."""
+    expected = {
+        "sternhatz.exe": {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "winmm.dll", "d3d9.dll",
+                          "dinput8.dll", "dsound.dll"},
+        "sternhatz-headless.exe": {"kernel32.dll", "msvcrt.dll"},
+    }
     objdump = shutil.which("x86_64-w64-mingw32-objdump")
     check(objdump, "x86_64-w64-mingw32-objdump is missing")
-    for program in ("sternhatz.exe", "sternhatz-headless.exe"):
+    for program, system in expected.items():
         out = subprocess.run([objdump, "-p", os.path.join(bin_dir, program)], capture_output=True, text=True,
                              check=True, timeout=60).stdout
         dlls = {line.split("DLL Name:")[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line}
-        check(dlls and dlls <= system, "%s imports %s" % (program, ", ".join(sorted(dlls - system))))
+        check(dlls == system, "%s imports %s, not %s" % (program, ", ".join(sorted(dlls)), ", ".join(sorted(system))))
 
 
 CASES = {
     "play": (["1024x768"], case_play),
     "golden": (["1024x768"], case_golden),
     "missing_file": (["1024x768"], case_missing_file),
+    "taps": (["1024x768"], case_taps),
     "window": (["1280x1024"], case_window),
     "audio": (["1024x768"], case_audio),
     "imports": ([], case_imports),

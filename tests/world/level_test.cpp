@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -236,8 +237,6 @@ TEST_F(LevelTest, BrokenFilesStopAtFirstUnreadableItem) {
          "Objekt 2 unlesbar (Position)", 5, 1},
         {"Leerzeichen vor Komma in Position", kopf + r1 + Datensatz(2, "-2.5 ,0,-10", 10, "0"), 1,
          "Objekt 2 unlesbar (Position)", 5, 1},
-        {"Real ausserhalb float", kopf + r1 + Datensatz(2, "1e99,0,-10", 10, "0"), 1,
-         "Objekt 2 unlesbar (Position)", 5, 1},
         {"Gesundheit Text", kopf + r1 + r2 + "6\n1,0,-3\nviel\n0\n", 2,
          "Objekt 3 unlesbar (Gesundheit)", 5, 1},
         {"lange Zahl mit Text", kopf + r1 + r2 + "6\n1,0,-3\n" + std::string(80, '0') + "5x\n0\n",
@@ -282,12 +281,108 @@ TEST_F(LevelTest, BrokenFilesStopAtFirstUnreadableItem) {
     }
 }
 
-TEST_F(LevelTest, OversizedFileOfBlanksIsCutOff) {
-    const std::string pfad = Datei("riesig.txt", std::string((1 << 20) + 10, ' ') + "1,3,2\n0\n\n" +
-                                                     Datensatz(1, "0,0,5", 100, "0"));
+// Well-formed reals beyond a float's range read as the C library reads them:
+// too large is infinite, too small is 0. A record with an infinite position
+// or speed is left out with a line that says why; the records after it load.
+TEST_F(LevelTest, RealsBeyondFloatReadAsTheCLibraryReadsThem) {
+    const std::string spieler = Datensatz(1, "0,0,5", 100, "0");
+    const std::string danach = Datensatz(6, "1,0,-3", 150, "-0.05");
+    // One past half-way between FLT_MAX and 2^128 rounds up, to infinity.
+    const std::string knapp_zu_gross = "340282356779733661637539395458142568448";
+    struct Fall {
+        const char* name;
+        std::string pos;
+        std::string speed;
+        const char* verworfen;  // what the line names, or null when the record is placed
+        float speed_gelesen;
+    };
+    const std::vector<Fall> faelle = {
+        {"Geschwindigkeit 1e39", "-2,0,-10", "1e39", "Geschwindigkeit", 0},
+        {"Geschwindigkeit -1e39", "-2,0,-10", "-1e39", "Geschwindigkeit", 0},
+        {"Geschwindigkeit knapp ueber FLT_MAX", "-2,0,-10", knapp_zu_gross, "Geschwindigkeit", 0},
+        {"Position 1e99", "1e99,0,-10", "0.05", "Position", 0},
+        {"Position -1e39 in z", "-2,0,-1e39", "0.05", "Position", 0},
+        {"Geschwindigkeit 1e-46", "-2,0,-10", "1e-46", nullptr, 0.0f},
+        {"Geschwindigkeit -1e-46", "-2,0,-10", "-1e-46", nullptr, -0.0f},
+        {"Geschwindigkeit FLT_MAX", "-2,0,-10", "340282346638528859811704183484516925440", nullptr,
+         3.40282346638528859811704183484516925440e38f},
+        {"Position 1e-46", "1e-46,0,-10", "0.05", nullptr, 0.05f},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Spielzustand_zuruecksetzen();
+        Log_leeren();
+        const std::string pfad =
+            Datei("weit.txt", "3,5,1\n0\n\n" + spieler + Datensatz(2, f.pos, 10, f.speed) + danach);
+        ASSERT_EQ(Level_laden(pfad.c_str()), 1);
+        const std::string log = Log();
+        EXPECT_EQ(log.find("unlesbar"), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - 14), "Level geladen\n");
+        EXPECT_EQ(Objekte[0].kind, player);
+        if (f.verworfen != nullptr) {
+            EXPECT_NE(log.find("Level " + pfad + ": Objekt 2 verworfen (" + f.verworfen +
+                               " unendlich) \n"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(Objekte[1].kind, medipack);  // the record after it took its place
+            EXPECT_EQ(Objekte[2].kind, kind_free);
+        } else {
+            EXPECT_EQ(log.find("verworfen"), std::string::npos) << log;
+            EXPECT_EQ(Objekte[1].kind, hunter);
+            EXPECT_EQ(Objekte[2].kind, medipack);
+            EXPECT_EQ(Objekte[1].speed, f.speed_gelesen);
+            EXPECT_EQ(std::signbit(Objekte[1].speed), std::signbit(f.speed_gelesen));
+            EXPECT_TRUE(std::isfinite(Objekte[1].pos.x));
+        }
+    }
+}
+
+// A file larger than the reader's megabyte says so where the cut ends the
+// reading, whichever item the cut fell into; a file that ends early inside
+// the megabyte still names its item.
+TEST_F(LevelTest, OversizedFilesSayTheyWereCutOff) {
+    std::string viele = "100000,3,2\n0\n\n";
+    for (int i = 0; i < 100000; ++i) viele += Datensatz(i == 0 ? 1 : 0, "0,0,5", 100, "0");
+    const struct {
+        const char* name;
+        std::string inhalt;
+        const char* zeile;
+        int objekte;
+    } faelle[] = {
+        {"a megabyte of blanks",
+         std::string((1 << 20) + 10, ' ') + "1,3,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0"),
+         ": Datei groesser als 1 MB, der Rest wird nicht gelesen \n", 0},
+        {"100,000 records", viele, ": Datei groesser als 1 MB, der Rest wird nicht gelesen \n", 1},
+        {"records missing within the megabyte", "3,3,2\n0\n\n" + Datensatz(1, "0,0,5", 100, "0"),
+         ": Objekt 2 unlesbar (Art) \n", 1},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        Log_leeren();
+        const std::string pfad = Datei("riesig.txt", f.inhalt);
+        ASSERT_EQ(Level_laden(pfad.c_str()), 1);
+        int belegt = 0;
+        for (const Objekt& o : Objekte) belegt += o.kind != kind_free;
+        EXPECT_EQ(belegt, f.objekte);
+        EXPECT_NE(Log().find(f.zeile), std::string::npos) << Log().substr(Log().size() - 200);
+        EXPECT_EQ(Log().find("unlesbar") == std::string::npos,
+                  std::string(f.zeile).find("unlesbar") == std::string::npos);
+    }
+}
+
+// A byte-order mark at the start, as Windows' Notepad writes one, is skipped;
+// anywhere else it is a character the reader does not know.
+TEST_F(LevelTest, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string pfad = Datei("level1.txt", "\xEF\xBB\xBF" + kDreiObjekte);
     ASSERT_EQ(Level_laden(pfad.c_str()), 1);
-    for (const Objekt& o : Objekte) EXPECT_EQ(o.kind, kind_free);
-    EXPECT_NE(Log().find(": Kopfzeile unlesbar (Anzahl) \n"), std::string::npos);
+    Erwarte_drei_Objekte();
+    EXPECT_EQ(Log().find("unlesbar"), std::string::npos);
+
+    const std::string spaet = Datei("level2.txt",
+                                    "3,5,1\n\xEF\xBB\xBF"
+                                    "0\n\n");
+    ASSERT_EQ(Level_laden(spaet.c_str()), 1);
+    EXPECT_NE(Log().find("Kopfzeile unlesbar (zweiter Wert)"), std::string::npos);
 }
 
 TEST_F(LevelTest, LevelOneKeyLoadsOnceAndRestartsFromLaterLevels) {

@@ -16,160 +16,19 @@
 #include "app/winmain.h"
 #include "base/frame_state.h"
 #include "input/key_flags.h"
+#include "platform/file/file.h"
 #include "platform/headless.h"
 #include "platform/replay/replay.h"
 #include "tools/headless/runner_io.h"
+#include "tools/headless/runner_options.h"
 #include "tools/headless/runner_replay.h"
 #include "tools/headless/state_dump.h"
 
 namespace {
 
-// The runner's exit statuses; docs/headless-runner.md lists them.
-enum ExitStatus : int {
-    kExitOk = 0,            // the game ran to its end and every output was written
-    kExitGameFailed = 1,    // the game did not start, or a frame failed
-    kExitUsage = 2,         // bad command line or input script: nothing was run
-    kExitOutputFailed = 3,  // an output could not be written, or its frame never came
-    kExitDesync = 4,        // a replay's playback departed from its recording
-    kExitCutShort = 5,      // a cut-short replay played in step up to its last check
-};
-
-struct Options {
-    std::string dir;
-    uint32_t frames = 100;
-    uint32_t tick_ms = 20;
-    std::string input_file;
-    bool joystick = false;
-    std::vector<gfx::DisplayMode> modes;
-    std::multimap<uint32_t, std::string> states;
-    std::multimap<uint32_t, std::string> screenshots;
-    std::string audio_out;
-    RunnerReplay replay;
-    std::string replay_conflict;  // an option a replay's own frames and input contradict
-    bool help = false;
-};
-
 [[noreturn]] void usage_error(const std::string& message) {
     std::fprintf(stderr, "sternhatz-headless: %s (--help lists the options)\n", message.c_str());
     std::exit(kExitUsage);
-}
-
-uint32_t parse_number(const std::string& text, const char* what) {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        usage_error(std::string("bad ") + what + ": '" + text + "'");
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-}
-
-// "N:FILE"; frames count from 1.
-std::pair<uint32_t, std::string> parse_frame_file(const std::string& text, const char* option) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos || colon + 1 >= text.size())
-        usage_error(std::string(option) + " wants N:FILE, got '" + text + "'");
-    const uint32_t frame = parse_number(text.substr(0, colon), "frame number");
-    if (frame == 0) usage_error(std::string(option) + ": frames count from 1, got '" + text + "'");
-    return {frame, text.substr(colon + 1)};
-}
-
-std::vector<gfx::DisplayMode> parse_modes(const std::string& text) {
-    std::vector<gfx::DisplayMode> modes;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string item = text.substr(start, comma - start);
-        const size_t x = item.find('x');
-        if (x == std::string::npos) usage_error("bad mode '" + item + "', want WxH");
-        modes.push_back({parse_number(item.substr(0, x), "mode width"),
-                         parse_number(item.substr(x + 1), "mode height"), 60, gfx::kFmtR5G6B5});
-        start = comma + 1;
-    }
-    return modes;
-}
-
-// One row per option: its name, the name of its value (none for a switch),
-// its line in --help, and what it does to the options.
-struct OptionRow {
-    const char* name;
-    const char* value;
-    const char* help;
-    void (*apply)(Options& options, const std::string& value);
-};
-
-const OptionRow kOptionTable[] = {
-    {"--dir", "DIR", "the game's working directory: data files and Protokoll.txt (default: here)",
-     [](Options& o, const std::string& v) { o.dir = v; }},
-    {"--frames", "N", "the window is closed in frame N, N at least 1 (default 100)",
-     [](Options& o, const std::string& v) {
-         o.frames = parse_number(v, "frame count");
-         if (o.frames == 0) usage_error("--frames must be at least 1");
-     }},
-    {"--tick-ms", "MS", "virtual milliseconds per frame (default 20)",
-     [](Options& o, const std::string& v) { o.tick_ms = parse_number(v, "tick step"); }},
-    {"--input", "FILE", "the input script (default: nothing held)",
-     [](Options& o, const std::string& v) { o.input_file = v; }},
-    {"--joystick", nullptr, "attach one game controller",
-     [](Options& o, const std::string&) { o.joystick = true; }},
-    {"--modes", "WxH[,WxH...]", "the display modes the adapter reports",
-     [](Options& o, const std::string& v) { o.modes = parse_modes(v); }},
-    {"--state", "N:FILE", "after frame N, write the game state to FILE (repeatable)",
-     [](Options& o, const std::string& v) { o.states.insert(parse_frame_file(v, "--state")); }},
-    {"--screenshot", "N:FILE", "after frame N's present, write the frame as a BMP (repeatable)",
-     [](Options& o, const std::string& v) {
-         o.screenshots.insert(parse_frame_file(v, "--screenshot"));
-     }},
-    {"--audio-out", "FILE", "record all sound played and write it as a WAV at the end",
-     [](Options& o, const std::string& v) { o.audio_out = v; }},
-    {"--record", "FILE", "record the run as a replay (also: STERNHATZ_RECORD=FILE)",
-     [](Options& o, const std::string& v) { o.replay.record_file = v; }},
-    {"--replay", "FILE", "play a replay: its clock, input, controllers, mode and end",
-     [](Options& o, const std::string& v) { o.replay.replay_file = v; }},
-    {"--help", nullptr, "print this help and exit",
-     [](Options& o, const std::string&) { o.help = true; }},
-};
-
-void print_usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: sternhatz-headless [OPTION]...\n"
-                 "Runs the game without a window, on a virtual clock, with scripted input.\n\n");
-    for (const OptionRow& row : kOptionTable) {
-        const std::string left =
-            std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-        std::fprintf(out, "  %-26s %s\n", left.c_str(), row.help);
-    }
-    std::fprintf(
-        out,
-        "\nexit status: %d the game ran to its end and every output was written;\n"
-        "  %d the game did not start or a frame failed; %d bad command line or input\n"
-        "  script, nothing run; %d an output could not be written or its frame never came;\n"
-        "  %d a replay departed from its recording; %d a replay without its end line (the\n"
-        "  recording game died) played in step up to its last check: \"cut short after\n"
-        "  frame N\" on standard error\n",
-        kExitOk, kExitGameFailed, kExitUsage, kExitOutputFailed, kExitDesync, kExitCutShort);
-}
-
-Options parse_options(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const OptionRow* row = nullptr;
-        for (const OptionRow& r : kOptionTable)
-            if (arg == r.name) row = &r;
-        if (row == nullptr) usage_error("unknown option '" + arg + "'");
-        if (row->value != nullptr && i + 1 >= argc) usage_error(arg + " needs a value");
-        row->apply(options, row->value != nullptr ? argv[++i] : "");
-        if (options.help) return options;
-        for (const char* name : {"--frames", "--input", "--joystick", "--modes", "--record"})
-            if (arg == name) options.replay_conflict = arg;
-    }
-    if (!options.replay.replay_file.empty() && !options.replay_conflict.empty())
-        usage_error(options.replay_conflict +
-                    " does not go with --replay, which brings its own frames, "
-                    "input, controllers and modes");
-    if (options.replay.record_file.empty() && options.replay.replay_file.empty())
-        if (const char* record = std::getenv("STERNHATZ_RECORD"))
-            options.replay.record_file = record;
-    return options;
 }
 
 // Output paths are taken relative to where the runner was started, before it
@@ -188,6 +47,15 @@ void check_output(const std::string& path, uint32_t frame, const Options& option
     const fs::path file(path);
     if (fs::is_directory(file, ec))
         usage_error(std::string(option) + ": '" + path + "' is a folder");
+    // Outputs are regular files: a pipe would hold the run until someone
+    // reads it, and a link could point anywhere.
+    const fs::file_status status = fs::symlink_status(file, ec);
+    if (fs::is_symlink(status))
+        usage_error(std::string(option) + ": '" + path +
+                    "' is a symbolic link, which the runner does not write through");
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        usage_error(std::string(option) + ": '" + path +
+                    "' is not a regular file (a pipe, a socket or a device)");
     if (!fs::is_directory(file.parent_path(), ec))
         usage_error(std::string(option) + ": no folder for '" + path + "'");
     if (frame > options.frames)
@@ -211,10 +79,10 @@ void after_frame(void* context) {
     auto states = options.states.equal_range(frame);
     for (auto it = states.first; it != states.second; ++it) {
         // Binary: a state dump has the same bytes on every system.
-        std::FILE* out = std::fopen(it->second.c_str(), "wb");
+        std::FILE* out = plat::file_open_write(it->second.c_str());
         if (out == nullptr) {
             std::fprintf(stderr, "sternhatz-headless: cannot write '%s': %s\n", it->second.c_str(),
-                         std::strerror(errno));
+                         plat::file_error_text(errno, true).c_str());
             run.output_failed = true;
             continue;
         }
@@ -244,7 +112,10 @@ void report_unreached(const std::multimap<uint32_t, std::string>& files, Run& ru
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse_options(argc, argv);
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, std::getenv("STERNHATZ_RECORD"), &options, &error))
+        usage_error(error);
     if (options.help) {
         print_usage(stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitUsage;
@@ -258,7 +129,6 @@ int main(int argc, char** argv) {
     options.input_file = absolute(options.input_file, cwd);
     options.replay.record_file = absolute(options.replay.record_file, cwd);
     options.replay.replay_file = absolute(options.replay.replay_file, cwd);
-    std::string error;
     // A replay says how many frames there are.
     if (!runner_replay_load(options.replay, &options.frames, &error)) usage_error(error);
     if (!options.replay.record_file.empty())

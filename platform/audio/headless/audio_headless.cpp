@@ -1,12 +1,13 @@
 // Headless sound output: the shared mixer, driven by the virtual clock's
 // frame hook, mixing into memory.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/audio/backend.h"
 #include "platform/audio/soft/mixer.h"
 #include "platform/audio/wav_encode.h"
+#include "platform/file/file.h"
 #include "platform/headless.h"
 
 namespace snd {
@@ -104,14 +105,17 @@ bool audio_output_open() { return output().open; }
 
 bool write_audio_capture_wav(const char* path) {
     if (path == nullptr) return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
+    std::FILE* f = plat::file_open_write(path);
+    if (f == nullptr) {
+        std::fprintf(stderr, "%s: cannot write: %s\n", path,
+                     plat::file_error_text(errno, true).c_str());
+        return false;
+    }
     const bool written = write_wav16(f, 2, kMixRate, output().capture);
     const bool ok = written && !std::ferror(f);
     if (std::fclose(f) != 0 || !ok) {
-        // A half-written file goes; a device (/dev/full) or pipe stays.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) std::remove(path);
+        // A half-written file goes (it is a regular file of ours).
+        std::remove(path);
         return false;
     }
     return true;

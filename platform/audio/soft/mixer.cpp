@@ -138,11 +138,11 @@ inline int16_t sample16(const WaveFormat& format, const uint8_t* p) {
 void widen(const WaveFormat& format, const uint8_t* bytes, uint32_t first, uint32_t count,
            int16_t* out) {
     const uint8_t* p = bytes + size_t(first) * format.block_align;
-    const size_t zweiter = format.channels == 2 ? format.bits_per_sample / 8u : 0;
+    const size_t right_offset = format.channels == 2 ? format.bits_per_sample / 8u : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const int16_t left = sample16(format, p);
         out[2 * i] = left;
-        out[2 * i + 1] = zweiter != 0 ? sample16(format, p + zweiter) : left;
+        out[2 * i + 1] = right_offset != 0 ? sample16(format, p + right_offset) : left;
         p += format.block_align;
     }
 }

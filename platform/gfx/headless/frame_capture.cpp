@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "platform/gfx/backend.h"
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/frame_file.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
 

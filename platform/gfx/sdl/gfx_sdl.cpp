@@ -14,22 +14,24 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/gfx/soft/device.h"
-#include "platform/gfx/gfx.h"
+#include "platform/gfx/backend.h"
 #include "platform/gfx/sdl/present_sdl.h"
-#include "platform/memory.h"
-#include "platform/replay/backend.h"
 #include "platform/settings.h"
 #include "platform/window/sdl/sdl_window.h"
 
 namespace gfx {
 
-struct Graphics {
+namespace {
+
+struct Screen {
     uint32_t displays = 0;  // 0 when there is no screen to show the game on
     uint32_t first = 0;     // the SDL display of adapter 0
 };
+Screen g_screen;
 
-namespace {
+int display_of(uint32_t adapter) {
+    return static_cast<int>((adapter + g_screen.first) % g_screen.displays);
+}
 
 constexpr struct {
     uint32_t width, height;
@@ -60,14 +62,6 @@ Modes modes_of(int display) {
     return modes;
 }
 
-bool adapter_ok(const Graphics* graphics, uint32_t adapter) {
-    return graphics != nullptr && adapter < graphics->displays;
-}
-
-int display_of(const Graphics* graphics, uint32_t adapter) {
-    return static_cast<int>((adapter + graphics->first) % graphics->displays);
-}
-
 // True when the video driver SDL settled on has no screen and nobody asked for it.
 bool fell_back_to_no_screen() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -95,9 +89,8 @@ uint32_t chosen_display(uint32_t displays) {
     }
     const char* value = SDL_getenv("STERNHATZ_DISPLAY");
     if (value == nullptr || *value == '\0') return 0;
-    char* end = nullptr;
-    const long n = std::strtol(value, &end, 10);
-    if (*end == '\0' && n >= 0 && static_cast<unsigned long>(n) < displays)
+    int32_t n = 0;
+    if (plat::display_value(value, &n) && static_cast<uint32_t>(n) < displays)
         return static_cast<uint32_t>(n);
     std::fprintf(
         stderr, "STERNHATZ_DISPLAY=%s: no such display (there are %u, counted from 0); display 0\n",
@@ -107,96 +100,41 @@ uint32_t chosen_display(uint32_t displays) {
 
 }  // namespace
 
-Graphics* graphics_create(uint32_t sdk_version) {
-    if (sdk_version != kSdkVersion || !plat::sdl::ensure_init(SDL_INIT_VIDEO)) return nullptr;
-    Graphics* graphics = plat::new_object<Graphics>();
-    if (graphics == nullptr) return nullptr;
+bool backend::graphics_open() {
+    if (!plat::sdl::ensure_init(SDL_INIT_VIDEO)) return false;
+    g_screen = Screen{};
     const int displays = SDL_GetNumVideoDisplays();
     if (displays > 0 && !fell_back_to_no_screen()) {
-        graphics->displays = static_cast<uint32_t>(displays);
-        graphics->first = chosen_display(graphics->displays);
+        g_screen.displays = static_cast<uint32_t>(displays);
+        g_screen.first = chosen_display(g_screen.displays);
     }
-    return graphics;
+    return true;
 }
 
-void graphics_release(Graphics* graphics) {
-    sdl::presenter_close();
-    delete graphics;
+void backend::graphics_close() { sdl::presenter_close(); }
+
+uint32_t backend::adapter_count() { return g_screen.displays; }
+
+// A hardware device whose transform and lighting run in software, ours, with
+// a 16-bit depth buffer and nothing else.
+bool backend::adapter(uint32_t index, Adapter* out) {
+    static constexpr Format kDepth[] = {kFmtD16};
+    static Modes modes;
+    const int display = display_of(index);
+    modes = modes_of(display);
+    const char* name = SDL_GetDisplayName(display);
+    out->description = name != nullptr ? name : "Display";
+    out->modes = modes.list;
+    out->mode_count = modes.count;
+    out->depth_formats = kDepth;
+    out->depth_format_count = 1;
+    return true;
 }
 
-uint32_t graphics_adapter_count(Graphics* graphics) {
-    return graphics != nullptr ? graphics->displays : 0;
+Result backend::device_open(uint32_t adapter, DeviceType, uint32_t width, uint32_t height) {
+    return sdl::presenter_open(display_of(adapter), width, height) ? kOk : kErrNotAvailable;
 }
 
-Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_t,
-                                   AdapterIdentifier* out) {
-    if (!adapter_ok(graphics, adapter) || out == nullptr) return kErrInvalidCall;
-    std::memset(out, 0, sizeof *out);
-    const char* name = SDL_GetDisplayName(display_of(graphics, adapter));
-    std::snprintf(out->description, sizeof out->description, "%s", name ? name : "Display");
-    return kOk;
-}
-
-uint32_t graphics_adapter_mode_count(Graphics* graphics, uint32_t adapter, Format format) {
-    if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5) return 0;
-    return modes_of(display_of(graphics, adapter)).count;
-}
-
-Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format format,
-                                   uint32_t index, DisplayMode* out) {
-    if (!adapter_ok(graphics, adapter) || format != kFmtR5G6B5 || out == nullptr)
-        return kErrInvalidCall;
-    const Modes modes = modes_of(display_of(graphics, adapter));
-    if (index >= modes.count) return kErrInvalidCall;
-    *out = modes.list[index];
-    return kOk;
-}
-
-// A hardware device whose transform and lighting run in software: ours.
-Result graphics_device_caps(Graphics* graphics, uint32_t adapter, DeviceType, Caps* out) {
-    if (!adapter_ok(graphics, adapter) || out == nullptr) return kErrInvalidCall;
-    out->dev_caps = 0;
-    return kOk;
-}
-
-Result graphics_check_device_type(Graphics* graphics, uint32_t adapter, DeviceType type,
-                                  Format display, Format back_buffer, int32_t) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || display != kFmtR5G6B5 ||
-        back_buffer != display)
-        return kErrNotAvailable;
-    return kOk;
-}
-
-// The device keeps a 16-bit depth buffer and nothing else.
-Result graphics_check_device_format(Graphics* graphics, uint32_t adapter, DeviceType type, Format,
-                                    uint32_t usage, uint32_t, Format check) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || usage != kUsageDepthStencil ||
-        check != kFmtD16)
-        return kErrNotAvailable;
-    return kOk;
-}
-
-Result graphics_check_depth_stencil_match(Graphics* graphics, uint32_t adapter, DeviceType type,
-                                          Format, Format, Format depth_stencil) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || depth_stencil != kFmtD16)
-        return kErrNotAvailable;
-    return kOk;
-}
-
-Result graphics_create_device(Graphics* graphics, uint32_t adapter, DeviceType type, plat::Window*,
-                              uint32_t, PresentParams* params, Device** out) {
-    if (!adapter_ok(graphics, adapter) || type != kDevHal || params == nullptr || out == nullptr)
-        return kErrInvalidCall;
-    if (!sdl::presenter_open(display_of(graphics, adapter), params->back_buffer_width,
-                             params->back_buffer_height))
-        return kErrNotAvailable;
-    const Result result = device_create(*params, out);
-    if (failed(result)) {
-        sdl::presenter_close();
-        return result;
-    }
-    plat::replay::note_display_mode(params->back_buffer_width, params->back_buffer_height);
-    return result;
-}
+void backend::device_close() { sdl::presenter_close(); }
 
 }  // namespace gfx

@@ -11,7 +11,8 @@
 //
 // The player's settings, from the command line (platform/settings.h) or else
 // from the environment:
-//   --window          STERNHATZ_WINDOW=1        a resizable 1024 x 768 window, not full screen
+//   --window          STERNHATZ_WINDOW=1        a resizable window, not full screen: 1024 x 768
+//                                               or the largest of that shape that fits
 //   --scale integer   STERNHATZ_SCALE=integer   the largest whole multiple that fits, black around
 //   --scale smooth    STERNHATZ_SCALE=smooth    filtered scaling (text stays legible when shrunk)
 // and two for tests and tools, off unless set:
@@ -23,14 +24,17 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "platform/gfx/backend.h"
+#include "platform/gfx/frame_file.h"
 #include "platform/gfx/soft/device.h"
 #include "platform/gfx/soft/frame_scale.h"
 #include "platform/memory.h"
@@ -70,10 +74,10 @@ Options read_options() {
     if (chosen != plat::ScaleChoice::kUnset) {
         o.fit = chosen == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
     } else if (const char* v = env("STERNHATZ_SCALE")) {
-        if (std::strcmp(v, "integer") == 0)
-            o.fit = scale::Fit::kInteger;
-        else if (std::strcmp(v, "smooth") == 0)
-            o.fit = scale::Fit::kSmooth;
+        plat::ScaleChoice asked = plat::ScaleChoice::kUnset;
+        if (plat::scale_value(v, &asked))
+            o.fit =
+                asked == plat::ScaleChoice::kInteger ? scale::Fit::kInteger : scale::Fit::kSmooth;
         else
             std::fprintf(stderr,
                          "STERNHATZ_SCALE=%s: not understood (integer or smooth); plain scaling\n",
@@ -267,29 +271,40 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
 // The frame as 24-bit BMP, written beside and then renamed, so that a reader
 // never sees half a file.
 void write_frame(const Presenter& p, const uint16_t* pixels, uint32_t pitch_pixels) {
-    SDL_Surface* shot =
-        SDL_CreateRGBSurfaceWithFormat(0, int(p.width), int(p.height), 24, SDL_PIXELFORMAT_RGB24);
-    std::unique_ptr<uint32_t[]> row = plat::new_array<uint32_t>(p.width);
-    if (shot == nullptr || row == nullptr) {
-        std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: no memory for the frame\n");
-        if (shot != nullptr) SDL_FreeSurface(shot);
-        return;
-    }
-    for (uint32_t y = 0; y < p.height; ++y) {
-        scale::widen_row(pixels + size_t(y) * pitch_pixels, row.get(), p.width);
-        uint8_t* out = static_cast<uint8_t*>(shot->pixels) + size_t(y) * uint32_t(shot->pitch);
-        for (uint32_t x = 0; x < p.width; ++x) {
-            out[3 * x + 0] = uint8_t(row[x] >> 16);
-            out[3 * x + 1] = uint8_t(row[x] >> 8);
-            out[3 * x + 2] = uint8_t(row[x]);
-        }
-    }
     const std::string part = p.options.freeze_file + ".part";
-    if (SDL_SaveBMP(shot, part.c_str()) != 0 ||
-        std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
+    // write_frame_bmp names its own failure.
+    if (!gfx::write_frame_bmp(part.c_str(), pixels, p.width, p.height, pitch_pixels)) return;
+    if (std::rename(part.c_str(), p.options.freeze_file.c_str()) != 0)
         std::fprintf(stderr, "STERNHATZ_DEBUG_FREEZE: cannot write %s\n",
                      p.options.freeze_file.c_str());
-    SDL_FreeSurface(shot);
+}
+
+// The window's inside at the frame's own size where that fits into the
+// display's usable area (without its panels) with the window's frame around
+// it, else the largest of the frame's shape that does, centred there. The
+// frame's size is known only once the window is shown, so a window with a
+// frame is fitted again then.
+void fit_window(const Presenter& p, int display) {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 &&
+        SDL_GetDisplayBounds(display, &area) != 0) {
+        SDL_SetWindowSize(p.window, int(p.width), int(p.height));
+        return;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(p.window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int64_t room_w = std::max<int64_t>(area.w - left - right, 1);
+    const int64_t room_h = std::max<int64_t>(area.h - top - bottom, 1);
+    // Whole steps of the frame's shape (4 x 3 for 1024 x 768), at least a few.
+    const int64_t step_w = p.width / std::gcd(p.width, p.height);
+    const int64_t step_h = p.height / std::gcd(p.width, p.height);
+    const int64_t steps = std::max<int64_t>(
+        std::min({int64_t(p.width) / step_w, room_w / step_w, room_h / step_h}), 16);
+    const int w = int(steps * step_w), h = int(steps * step_h);
+    SDL_SetWindowSize(p.window, w, h);
+    SDL_SetWindowPosition(p.window, area.x + left + (int(room_w) - w) / 2,
+                          area.y + top + (int(room_h) - h) / 2);
 }
 
 void place_window(const Presenter& p, int display) {
@@ -297,9 +312,12 @@ void place_window(const Presenter& p, int display) {
     if (p.options.window) {
         SDL_SetWindowBordered(window, SDL_TRUE);
         SDL_SetWindowResizable(window, SDL_TRUE);
-        SDL_SetWindowSize(window, int(p.width), int(p.height));
-        SDL_SetWindowPosition(window, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
-                              int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+        fit_window(p, display);
+        SDL_ShowWindow(window);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+            (top | left | bottom | right) != 0)
+            fit_window(p, display);
     } else {
         // Cover the whole display even where no window manager does it for us.
         SDL_Rect bounds;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/soft/frame_scale_lanes.h"
 #include "platform/gfx/pixel.h"
+#include "platform/gfx/soft/frame_scale_lanes.h"
 #include "platform/gfx/soft/span.h"
 
 #if defined(__SSE2__)
@@ -121,7 +121,9 @@ Scaler::Scaler(uint32_t frame_width, uint32_t frame_height, uint32_t target_widt
     if (picture_.width == 0) return;
     // The widest loops the processor has, no wider than STERNHATZ_SPANS allows.
     const span::Level level = span::choose();
-    if (level >= span::kAvx512 && lanes::avx512() != nullptr)
+    if (level == span::kNeon)
+        lanes_ = lanes::neon();
+    else if (level >= span::kAvx512 && lanes::avx512() != nullptr)
         lanes_ = lanes::avx512();
     else if (level >= span::kAvx2 && lanes::avx2() != nullptr)
         lanes_ = lanes::avx2();

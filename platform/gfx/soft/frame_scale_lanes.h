@@ -1,7 +1,7 @@
 // The scaler's inner loops, one set per kind of vector unit: the smooth
 // filter's two and the plain fit's column pick. The loops are written once
-// below over each unit's register operations; the SSE2, AVX2 and AVX-512 sets
-// are each made in a file of its own built for them. Each gives exactly what
+// below over each unit's register operations; the SSE2, AVX2, AVX-512 and
+// NEON sets are each made in a file of its own built for them. Each gives exactly what
 // the scaler's plain loops give.
 //
 // The data, as the scaler lays it out:
@@ -190,5 +190,6 @@ constexpr Set make_set() {
 const Set* sse2();
 const Set* avx2();
 const Set* avx512();
+const Set* neon();
 
 }  // namespace gfx::scale::lanes

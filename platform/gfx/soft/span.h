@@ -14,9 +14,12 @@ namespace gfx::span {
 // coordinates in the same form.
 constexpr int kFrac = 24;
 
-// Narrowest first. The environment variable STERNHATZ_SPANS ("scalar",
-// "sse2", "avx2" or "avx512") keeps a device at or below the level it names.
-enum Level { kScalar, kSse2, kAvx2, kAvx512, kLevels };
+// Narrowest first; kNeon, the 64-bit ARM processors' own, stands after the
+// x86 levels, which an ARM processor never has. The environment variable
+// STERNHATZ_SPANS ("scalar", "sse2", "avx2", "avx512" or "neon") keeps a
+// device at or below the level it names: on ARM, any x86 name keeps it at the
+// scalar loop.
+enum Level { kScalar, kSse2, kAvx2, kAvx512, kNeon, kLevels };
 
 // What happens to a texel that passes the depth test: kOpaque writes it
 // whatever its alpha (no blending), kKeyed writes it when its alpha is not
@@ -86,6 +89,7 @@ const char* name(Level level);
 const Kernels* sse2_kernels();
 const Kernels* avx2_kernels();
 const Kernels* avx512_kernels();
+const Kernels* neon_kernels();
 // The browser's own kernels in wasm SIMD, which stand at the SSE2 level there.
 const Kernels* wasm_kernels();
 

@@ -1,7 +1,7 @@
 // Pixels in the 16-bit lanes of a vector register: the narrowing, widening
 // and blending of pixel.h, lane by lane the same results. Eight pixels in an
-// SSE2 register, sixteen in an AVX2 register; the AVX-512 file also uses 32 in
-// one register. Included only by the kernel files; everything here is
+// SSE2 or a NEON register, sixteen in an AVX2 register; the AVX-512 file also
+// uses 32 in one register. Included only by the kernel files; everything here is
 // file-local (an unnamed namespace), so no file built for another processor
 // can end up with another file's copy of this code: an AVX-512 build of
 // Ops256 must never stand in for the AVX2 file's own.
@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
 #endif
 
 #include <cstdint>
@@ -19,6 +21,7 @@ namespace gfx::span::lanes {
 namespace {
 
 // The lane operations of one register width.
+#if defined(__SSE2__)
 struct Ops128 {
     using V = __m128i;
     static V set1(int v) { return _mm_set1_epi16(int16_t(v)); }
@@ -32,6 +35,28 @@ struct Ops128 {
         return _mm_slli_epi16(a, kBits);
     }
 };
+#endif
+
+#if defined(__ARM_NEON)
+struct OpsNeon {
+    using V = uint16x8_t;
+    static V set1(int v) { return vdupq_n_u16(uint16_t(v)); }
+    static V add(V a, V b) { return vaddq_u16(a, b); }
+    static V mullo(V a, V b) { return vmulq_u16(a, b); }
+    // The high halves of the 32-bit products, as pmulhuw gives them.
+    static V mulhi(V a, V b) {
+        const uint32x4_t lo = vmull_u16(vget_low_u16(a), vget_low_u16(b));
+        const uint32x4_t hi = vmull_high_u16(a, b);
+        return vuzp2q_u16(vreinterpretq_u16_u32(lo), vreinterpretq_u16_u32(hi));
+    }
+    static V and_(V a, V b) { return vandq_u16(a, b); }
+    static V or_(V a, V b) { return vorrq_u16(a, b); }
+    template <int kBits>
+    static V shl(V a) {
+        return vshlq_n_u16(a, kBits);
+    }
+};
+#endif
 
 #if defined(__AVX2__)
 struct Ops256 {
@@ -105,10 +130,18 @@ static inline V blend_lanes(V r, V g, V b, uint32_t alpha, V dst) {
     return blend_lanes<O>(r, g, b, O::set1(int(alpha)), O::set1(int(255 - alpha)), dst);
 }
 
+#if defined(__SSE2__)
 static inline __m128i blend(__m128i r, __m128i g, __m128i b, __m128i a, __m128i inv_a,
                             __m128i dst) {
     return blend_lanes<Ops128>(r, g, b, a, inv_a, dst);
 }
+#endif
+#if defined(__ARM_NEON)
+static inline uint16x8_t blend(uint16x8_t r, uint16x8_t g, uint16x8_t b, uint16x8_t a,
+                               uint16x8_t inv_a, uint16x8_t dst) {
+    return blend_lanes<OpsNeon>(r, g, b, a, inv_a, dst);
+}
+#endif
 #if defined(__AVX2__)
 static inline __m256i blend(__m256i r, __m256i g, __m256i b, uint32_t alpha, __m256i dst) {
     return blend_lanes<Ops256>(r, g, b, alpha, dst);

@@ -1,8 +1,8 @@
 // The image loader: BMP files become textures.
 #include <algorithm>
 
-#include "platform/gfx/soft/device.h"
 #include "platform/gfx/keyed_image.h"
+#include "platform/gfx/soft/device.h"
 
 namespace gfx {
 

@@ -44,8 +44,13 @@ Result graphics_adapter_identifier(Graphics* graphics, uint32_t adapter, uint32_
     return kOk;
 }
 
+// In a window the game's display is the window: the one mode it offers is
+// the window's inside, whatever the desktop's modes are (a desktop without
+// 1024 x 768 would otherwise give a back buffer of another size, squeezed
+// into the window when presented). The window shows at the desktop's rate.
 uint32_t graphics_adapter_mode_count(Graphics* graphics, uint32_t adapter, Format format) {
-    return graphics->d3d->GetAdapterModeCount(adapter, D3DFORMAT(format));
+    const uint32_t count = graphics->d3d->GetAdapterModeCount(adapter, D3DFORMAT(format));
+    return plat::win32::windowed() ? (count > 0 ? 1 : 0) : count;
 }
 
 Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format format,
@@ -54,6 +59,11 @@ Result graphics_enum_adapter_modes(Graphics* graphics, uint32_t adapter, Format 
     D3DDISPLAYMODE mode;
     const HRESULT hr = graphics->d3d->EnumAdapterModes(adapter, D3DFORMAT(format), index, &mode);
     if (FAILED(hr)) return hr;
+    if (plat::win32::windowed()) {
+        if (index != 0) return D3DERR_INVALIDCALL;
+        mode.Width = plat::win32::kWindowWidth;
+        mode.Height = plat::win32::kWindowHeight;
+    }
     *out = DisplayMode{mode.Width, mode.Height, mode.RefreshRate, Format(mode.Format)};
     return kOk;
 }

@@ -89,16 +89,17 @@ InputTarget target_of(inp::core::Kind kind) {
     }
 }
 
+// A controller is attached while the configuration still has it.
+bool attached(const inp::Device& device) {
+    return device.core.kind != inp::core::Kind::Joystick ||
+           device.controller < config().input.controllers;
+}
+
 void fill_joystick(const inp::Device& device, inp::JoyState* out) {
     const HeldInput& held = held_input();
     std::memset(out, 0, sizeof(*out));
-    const auto& r = device.core.ranges;
-    out->x = inp::core::scale_axis(r[0], held.joy_x, -1000, 1000);
-    out->y = inp::core::scale_axis(r[1], held.joy_y, -1000, 1000);
-    out->z = inp::core::scale_axis(r[2], 0, -1000, 1000);
-    out->rx = inp::core::scale_axis(r[3], 0, -1000, 1000);
-    out->ry = inp::core::scale_axis(r[4], 0, -1000, 1000);
-    out->rz = inp::core::scale_axis(r[5], 0, -1000, 1000);
+    const int32_t raw[inp::core::kAxisCount] = {held.joy_x, held.joy_y, 0, 0, 0, 0};
+    inp::core::scale_axes(device.core, raw, -1000, 1000, out);
     for (uint32_t& pov : out->pov) pov = 0xFFFFFFFFu;
     for (int i = 0; i < 4; ++i) out->buttons[i] = held.joy_buttons[i] ? 0x80 : 0;
 }
@@ -240,9 +241,8 @@ Result backend::device_core(Device* device, core::CoreCall call, core::DeviceCor
 Result backend::device_acquire(Device* device) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = enter(device->target, InputCall::Acquire); r != kOk) return r;
-    const bool attached = device->core.kind != core::Kind::Joystick ||
-                          device->controller < plat::headless::config().input.controllers;
-    return core::acquire(device->core, plat::headless::has_focus(), attached);
+    return core::acquire(device->core, plat::headless::has_focus(),
+                         plat::headless::attached(*device));
 }
 
 uint32_t device_release(Device* device) {
@@ -258,10 +258,8 @@ namespace {
 // The device's own answer to a poll or read before any state is copied:
 // focus, an unplugged controller, or an injected failure.
 Result prepare(Device* device, InputCall call) {
-    core::check_focus(device->core, plat::headless::has_focus());
-    if (device->core.kind == core::Kind::Joystick &&
-        device->controller >= plat::headless::config().input.controllers)
-        core::lose(device->core);
+    core::check_device(device->core, plat::headless::has_focus(),
+                       plat::headless::attached(*device));
     Result r = enter(device->target, call);
     if (r == kErrInputLost) {
         core::lose(device->core);
@@ -276,7 +274,7 @@ Result backend::device_poll(Device* device) {
     if (plat::headless::dead(device)) return kErrPointer;
     if (Result r = prepare(device, InputCall::Poll); r != kOk) return r;
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
-    return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
@@ -285,22 +283,14 @@ Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
 
     const inp::HeldInput& held = inp::held_input();
-    switch (device->core.kind) {
-        case core::Kind::Keyboard: std::memcpy(data, held.keys, kKeyboardStateSize); break;
-        case core::Kind::Mouse: {
-            MouseState mouse{};
-            mouse.buttons[0] = held.mouse_left ? 0x80 : 0;
-            mouse.buttons[1] = held.mouse_right ? 0x80 : 0;
-            std::memcpy(data, &mouse, sizeof mouse);
-            break;
-        }
-        case core::Kind::Joystick: {
-            JoyState joy;
-            plat::headless::fill_joystick(*device, &joy);
-            std::memcpy(data, &joy, sizeof joy);
-            break;
-        }
-    }
+    core::read_state(
+        device->core, data,
+        [&](uint8_t* keys) { std::memcpy(keys, held.keys, kKeyboardStateSize); },
+        [&](MouseState* mouse) {
+            mouse->buttons[0] = held.mouse_left ? 0x80 : 0;
+            mouse->buttons[1] = held.mouse_right ? 0x80 : 0;
+        },
+        [&](JoyState* joy) { plat::headless::fill_joystick(*device, joy); });
     return kOk;
 }
 

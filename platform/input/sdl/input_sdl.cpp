@@ -54,8 +54,7 @@ bool attached(const Device& device) {
 
 // Focus and unplugging take the acquisition away before every poll and read.
 void check_device(Device& device) {
-    core::check_focus(device.core, plat::sdl::has_focus());
-    if (!attached(device)) core::lose(device.core);
+    core::check_device(device.core, plat::sdl::has_focus(), attached(device));
 }
 
 void read_keyboard(uint8_t* out) {
@@ -165,18 +164,13 @@ void read_joystick(const Device& device, JoyState* out) {
             out->pov[i] = pov_of_hat(SDL_JoystickGetHat(stick, i));
     }
 
-    int32_t* axes[core::kAxisCount] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz};
-    for (int i = 0; i < core::kAxisCount; ++i)
-        *axes[i] = core::scale_axis(device.core.ranges[i], raw[i], kAxisLo, kAxisHi);
+    core::scale_axes(device.core, raw, kAxisLo, kAxisHi, out);
 }
 
 }  // namespace
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (version < kVersion) return kErrOldVersion;
-    if (version > kVersion) return kErrBetaVersion;
+    if (Result r = core::begin_create(version, out); r != kOk) return r;
     if (!plat::sdl::ensure_init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return kErrFail;
     Input* input = plat::new_object<Input>();
     if (input == nullptr) return kErrOutOfMemory;
@@ -213,13 +207,7 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     if (out == nullptr) return kErrPointer;
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
-    if (guid == kGuidSysKeyboard || guid == kGuidSysMouse) {
-        Device* device = plat::new_object<Device>();
-        if (device == nullptr) return kErrOutOfMemory;
-        device->core.kind = guid == kGuidSysKeyboard ? core::Kind::Keyboard : core::Kind::Mouse;
-        *out = device;
-        return kOk;
-    }
+    if (auto made = core::make_system_device(guid, out)) return *made;
     if (!input->controllers_ready || guid.data2 != kGuidTag) return kErrDeviceNotRegistered;
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
@@ -277,30 +265,17 @@ Result backend::device_poll(Device* device) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
-    if (device->core.kind != core::Kind::Joystick) return kNoEffect;
-    SDL_JoystickUpdate();
-    return kOk;
+    if (device->core.kind == core::Kind::Joystick) SDL_JoystickUpdate();
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
-    switch (device->core.kind) {
-        case core::Kind::Keyboard: read_keyboard(static_cast<uint8_t*>(data)); break;
-        case core::Kind::Mouse: {
-            MouseState mouse;
-            read_mouse(*device, &mouse);
-            std::memcpy(data, &mouse, sizeof mouse);
-            break;
-        }
-        case core::Kind::Joystick: {
-            JoyState joy;
-            read_joystick(*device, &joy);
-            std::memcpy(data, &joy, sizeof joy);
-            break;
-        }
-    }
+    core::read_state(
+        device->core, data, read_keyboard, [&](MouseState* out) { read_mouse(*device, out); },
+        [&](JoyState* out) { read_joystick(*device, out); });
     return kOk;
 }
 

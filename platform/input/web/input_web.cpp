@@ -109,8 +109,7 @@ bool attached(const Device& device) {
 }
 
 void check_device(Device& device) {
-    core::check_focus(device.core, plat::web::has_focus());
-    if (!attached(device)) core::lose(device.core);
+    core::check_device(device.core, plat::web::has_focus(), attached(device));
 }
 
 void read_keyboard(uint8_t* out) {
@@ -161,18 +160,13 @@ void read_joystick(const Device& device, JoyState* out) {
         {31500, 0, 4500}, {27000, 0xFFFFFFFFu, 9000}, {22500, 18000, 13500}};
     out->pov[0] = kPov[dy + 1][dx + 1];
 
-    int32_t* axes[core::kAxisCount] = {&out->x, &out->y, &out->z, &out->rx, &out->ry, &out->rz};
-    for (int i = 0; i < core::kAxisCount; ++i)
-        *axes[i] = core::scale_axis(device.core.ranges[i], raw[i], kAxisLo, kAxisHi);
+    core::scale_axes(device.core, raw, kAxisLo, kAxisHi, out);
 }
 
 }  // namespace
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (version < kVersion) return kErrOldVersion;
-    if (version > kVersion) return kErrBetaVersion;
+    if (Result r = core::begin_create(version, out); r != kOk) return r;
     script();  // a broken script is reported as the game starts
     *out = plat::new_object<Input>();
     return *out != nullptr ? kOk : kErrOutOfMemory;
@@ -202,20 +196,12 @@ Result backend::input_create_device(Input* input, const Guid& guid, Device** out
     if (out == nullptr) return kErrPointer;
     *out = nullptr;
     if (input == nullptr) return kErrPointer;
-    Device* device = nullptr;
-    if (guid == kGuidSysKeyboard || guid == kGuidSysMouse) {
-        device = plat::new_object<Device>();
-        if (device == nullptr) return kErrOutOfMemory;
-        device->core.kind = guid == kGuidSysKeyboard ? core::Kind::Keyboard : core::Kind::Mouse;
-    } else if (guid == kPadGuid) {
-        PadReading pad;
-        if (!read_pad(&pad)) return kErrDeviceNotRegistered;
-        device = plat::new_object<Device>();
-        if (device == nullptr) return kErrOutOfMemory;
-        device->core.kind = core::Kind::Joystick;
-    } else {
-        return kErrDeviceNotRegistered;
-    }
+    if (auto made = core::make_system_device(guid, out)) return *made;
+    PadReading pad;
+    if (!(guid == kPadGuid) || !read_pad(&pad)) return kErrDeviceNotRegistered;
+    Device* device = plat::new_object<Device>();
+    if (device == nullptr) return kErrOutOfMemory;
+    device->core.kind = core::Kind::Joystick;
     *out = device;
     return kOk;
 }
@@ -240,28 +226,15 @@ Result backend::device_poll(Device* device) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
-    return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (device == nullptr) return kErrPointer;
     check_device(*device);
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
-    switch (device->core.kind) {
-        case core::Kind::Keyboard: read_keyboard(static_cast<uint8_t*>(data)); break;
-        case core::Kind::Mouse: {
-            MouseState mouse;
-            read_mouse(&mouse);
-            std::memcpy(data, &mouse, sizeof mouse);
-            break;
-        }
-        case core::Kind::Joystick: {
-            JoyState joy;
-            read_joystick(*device, &joy);
-            std::memcpy(data, &joy, sizeof joy);
-            break;
-        }
-    }
+    core::read_state(device->core, data, read_keyboard, read_mouse,
+                     [&](JoyState* out) { read_joystick(*device, out); });
     return kOk;
 }
 

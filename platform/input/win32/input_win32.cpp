@@ -54,6 +54,10 @@ const DIDATAFORMAT* native_format(DataFormat format) {
     }
 }
 
+// Events the keyboard and the mouse keep between two reads: a frame's worth
+// of typing and mouse movement many times over.
+constexpr DWORD kEventBuffer = 64;
+
 // The core's settings go to the real device just before it is acquired: they
 // can only change while it is not, so the device sees what the game set.
 Result apply_settings(Device& device) {
@@ -63,6 +67,16 @@ Result apply_settings(Device& device) {
         if (HRESULT hr = d->SetCooperativeLevel(plat::win32::game_hwnd(), device.core.coop_flags);
             FAILED(hr))
             return hr;
+    }
+    if (device.core.kind != core::Kind::Joystick) {
+        // The presses since the last read, for taps that come and go between
+        // two reads (see mark_presses). Without a buffer they are only missed.
+        DIPROPDWORD buffer{};
+        buffer.diph.dwSize = sizeof buffer;
+        buffer.diph.dwHeaderSize = sizeof buffer.diph;
+        buffer.diph.dwHow = DIPH_DEVICE;
+        buffer.dwData = kEventBuffer;
+        d->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph);
     }
     if (device.core.kind == core::Kind::Joystick) {
         for (int i = 0; i < core::kAxisCount; ++i) {
@@ -90,6 +104,28 @@ Result answer(Device& device, HRESULT hr) {
     return hr;
 }
 
+// A key or mouse button pressed since the last read reads as down, also
+// when it was let go again before this read: the device state alone shows
+// only what is down at the moment it is read, and a tap shorter than a frame
+// would be lost, where the other builds see it for one frame. The buffered
+// events name each press by its offset in the state (the key's scan code,
+// the button's byte); mouse movement shares the buffer and is passed over.
+void mark_presses(Device& device, uint8_t* state, uint32_t size) {
+    if (device.core.kind == core::Kind::Joystick) return;
+    const bool mouse = device.core.kind == core::Kind::Mouse;
+    DIDEVICEOBJECTDATA events[kEventBuffer];
+    DWORD count = kEventBuffer;
+    do {
+        count = kEventBuffer;
+        if (FAILED(device.native->GetDeviceData(sizeof events[0], events, &count, 0))) return;
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD at = events[i].dwOfs;
+            const bool button = !mouse || (at >= DIMOFS_BUTTON0 && at <= DIMOFS_BUTTON3);
+            if (button && at < size && (events[i].dwData & 0x80) != 0) state[at] |= 0x80;
+        }
+    } while (count == kEventBuffer);
+}
+
 struct Enumeration {
     EnumCallback callback;
     void* reference;
@@ -108,10 +144,7 @@ BOOL CALLBACK report_controller(const DIDEVICEINSTANCEA* instance, void* context
 }  // namespace
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (version < kVersion) return kErrOldVersion;
-    if (version > kVersion) return kErrBetaVersion;
+    if (Result r = core::begin_create(version, out); r != kOk) return r;
     Input* input = plat::new_object<Input>();
     if (input == nullptr) return kErrOutOfMemory;
     const HRESULT hr =
@@ -198,14 +231,16 @@ Result backend::device_poll(Device* device) {
     if (Result r = core::check_acquired(device->core); r != kOk) return r;
     const HRESULT hr = device->native->Poll();
     if (FAILED(hr)) return answer(*device, hr);
-    return device->core.kind == core::Kind::Joystick ? kOk : kNoEffect;
+    return core::poll_answer(device->core);
 }
 
 Result backend::device_get_state(Device* device, uint32_t size, void* data) {
     if (device == nullptr) return kErrPointer;
     if (Result r = core::check_read(device->core, size, data); r != kOk) return r;
     const HRESULT hr = device->native->GetDeviceState(size, data);
-    return FAILED(hr) ? answer(*device, hr) : kOk;
+    if (FAILED(hr)) return answer(*device, hr);
+    mark_presses(*device, static_cast<uint8_t*>(data), size);
+    return kOk;
 }
 
 }  // namespace inp

@@ -32,6 +32,8 @@ namespace plat {
 
 namespace {
 
+constexpr const char* kDesktopName = "sternhatz-2d";
+
 struct State {
     bool focus_known = false;
     bool focus = true;
@@ -138,6 +140,12 @@ namespace sdl {
 bool ensure_init(Uint32 subsystems) {
     const Uint32 missing = subsystems & ~SDL_WasInit(subsystems);
     if (missing == 0) return true;
+    // The window's class on X11 and its app id on Wayland name the menu entry,
+    // sternhatz-2d.desktop (its StartupWMClass), so that docks and window
+    // switchers show the game's icon. SDL reads them when video starts; one
+    // the player set stays.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopName, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopName, 0);
     if (SDL_InitSubSystem(missing) != 0) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;

@@ -35,12 +35,21 @@ EM_ASYNC_JS(void, js_wait_frame, (uint32_t frame), { await Module.shell.waitFram
 EM_ASYNC_JS(void, js_message_box, (const char* caption, const char* text),
             { await Module.shell.messageBox(UTF8ToString(caption), UTF8ToString(text)); });
 
+// Both clocks read an hour at the start. The page's own clock counts from
+// when the page was loaded, and the game starts a few seconds after that:
+// its first frame-rate measurement, which spans everything since the count
+// began, would read 43 or 8 fps instead of 0 and speed frames 26 to 50 up to
+// six times. Counted from an hour before, as a desktop that has been up for
+// a while counts, the first measurement reads 0 fps and keeps the speed
+// factor at 1 on every start, as on the virtual clock.
+constexpr uint32_t kClockStart = 3600000;
+
 struct State {
     bool started = false;
     bool in_pump = false;
     uint32_t frame = 0;
-    uint32_t tick_step = 0;    // 0: real clock
-    uint32_t ticks = 3600000;  // the virtual clock
+    uint32_t tick_step = 0;        // 0: real clock
+    uint32_t ticks = kClockStart;  // the virtual clock
     uint32_t close_at = 0;
     bool focus = true;
     double frame_begin = 0;  // when the frame's work began, in page milliseconds
@@ -117,7 +126,7 @@ Window* window_create(const char* class_name, const char* /*title*/, int /*x*/, 
                       int /*width*/, int /*height*/) {
     start_up();
     Window* window = detail::make_window(class_name, nullptr);
-    if (window != nullptr) state().ticks = 3600000;
+    if (window != nullptr) state().ticks = kClockStart;
     return window;
 }
 
@@ -132,7 +141,7 @@ bool backend::message_peek(Message* out) {
 uint32_t backend::ticks_ms() {
     const State& s = state();
     if (s.tick_step != 0) return s.ticks;
-    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+    return static_cast<uint32_t>(static_cast<uint64_t>(kClockStart + emscripten_get_now()));
 }
 
 void backend::message_box(Window*, const char* text, const char* caption) {

@@ -19,8 +19,10 @@ HWND window_handle(plat::Window* window);
 
 // Whether the player asked for a window instead of full screen
 // (STERNHATZ_WINDOW=1); the window is then an ordinary one with a frame,
-// 1024 x 768 inside, and already shown.
+// kWindowWidth x kWindowHeight inside, and already shown.
 bool windowed();
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
 
 // Whether the game window has the keyboard focus.
 bool has_focus();

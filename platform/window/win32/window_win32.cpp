@@ -16,10 +16,6 @@ namespace plat {
 
 namespace {
 
-// The inside of a window when the player asked for one.
-constexpr int kWindowWidth = 1024;
-constexpr int kWindowHeight = 768;
-
 struct State {
     bool class_registered = false;
     bool windowed_known = false;
@@ -101,7 +97,12 @@ bool window_register_class(const WindowClass& window_class) {
     native.style = window_class.style;
     native.lpfnWndProc = native_proc;
     native.hInstance = win32::instance();
+    native.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    native.hIconSm = native.hIcon;
     native.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    // Black, not white: the window shows before the first frame is presented
+    // (at once in a window, when the device takes it over full screen), and a
+    // white one would flash up before the game's black picture.
     native.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     native.lpszClassName = window_class.name;
     s.class_registered = RegisterClassExA(&native) != 0;
@@ -118,7 +119,7 @@ Window* window_create(const char* class_name, const char* title, int x, int y, i
     DWORD style = WS_POPUP;
     if (windowed) {
         style = WS_OVERLAPPEDWINDOW;
-        RECT r{0, 0, kWindowWidth, kWindowHeight};
+        RECT r{0, 0, win32::kWindowWidth, win32::kWindowHeight};
         AdjustWindowRect(&r, style, FALSE);
         width = r.right - r.left;
         height = r.bottom - r.top;
@@ -183,8 +184,10 @@ uint32_t backend::ticks_ms() { return timeGetTime(); }
 void backend::message_box(Window* owner, const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
+    // One OK button; in front of everything and with the focus, since the
+    // box may come up over a full-screen game whose window has neither.
     MessageBoxA(win32::window_handle(owner), text ? text : "", caption ? caption : "",
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+                MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 }  // namespace plat

@@ -1,12 +1,11 @@
 // The sound object and its static buffers, played by the mixer. Every
 // change to what the mixer sees happens between backend::lock and
 // backend::unlock, since the SDL2 backend mixes on its own thread.
-#include "platform/audio/audio.h"
+#include "platform/audio/soft/sound.h"
 
 #include <algorithm>
 
 #include "platform/audio/backend.h"
-#include "platform/audio/soft/mixer.h"
 #include "platform/memory.h"
 
 namespace snd {
