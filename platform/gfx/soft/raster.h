@@ -1,7 +1,10 @@
 // The rasterizer's own records, shared by its units: the corners of a
 // triangle in clip space, what a draw call draws with (the shade) and where
-// (the target), the fixed-point values the walks step, and the walks over a
-// triangle's or a rectangle's rows (walk.cpp), which raster.cpp sets up.
+// (the target), the fixed-point values the walks step, the walks over a
+// triangle's or a rectangle's rows (walk.cpp), the clip planes, and the
+// pipeline of one draw call: its transform, lighting and clipping
+// (raster.cpp), its triangles' set-up (setup.h, setup.cpp) and its quads drawn
+// as rectangles (rectangle.cpp).
 #pragma once
 
 #include <algorithm>
@@ -9,13 +12,10 @@
 #include <cstdint>
 
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/soft/device.h"
 #include "platform/gfx/soft/span.h"
 
-namespace gfx {
-
-class SoftTexture;
-
-namespace raster {
+namespace gfx::raster {
 
 struct Vertex {
     float x, y, z, w;  // clip space
@@ -146,5 +146,74 @@ bool draw_block(const Shade& s, const Walk& w);
 // one pixel).
 void draw_span(const Shade& s, const Span& sp);
 
-}  // namespace raster
-}  // namespace gfx
+// ---- Clipping ----
+
+constexpr float kGuardBand = 2.0f;  // clip x and y to +-2w (beyond the screen)
+constexpr float kMinW = 1e-5f;
+// A vertex's distance to the clip planes: near, far, the guard band and w > 0.
+constexpr int kPlanes = 7;
+[[gnu::always_inline]] inline float clip_distance(const Vertex& v, int plane) {
+    switch (plane) {
+        case 0: return v.z;        // near
+        case 1: return v.w - v.z;  // far
+        case 2: return kGuardBand * v.w - v.x;
+        case 3: return kGuardBand * v.w + v.x;
+        case 4: return kGuardBand * v.w - v.y;
+        case 5: return kGuardBand * v.w + v.y;
+        default: return v.w - kMinW;
+    }
+}
+
+// The clip planes a vertex lies outside of, one bit each (NaN counts as
+// outside), without a branch.
+inline uint32_t outcode(const Vertex& v) {
+    uint32_t code = 0;
+#pragma GCC unroll 7
+    for (int p = 0; p < kPlanes; ++p) code |= uint32_t(!(clip_distance(v, p) >= 0.0f)) << p;
+    return code;
+}
+
+// ---- The pipeline of one draw call ----
+
+struct TriangleSetup;
+
+// The transform, lighting and rasterization of one draw call, working on the
+// device's state and buffers: each triangle is drawn as it comes, over the
+// whole viewport.
+class Pipeline {
+public:
+    explicit Pipeline(SoftDevice& device) : dev(device), cull_mode_(device.state_.cull_mode) {}
+    // Quads this pipeline counted as drawn as one rectangle.
+    uint64_t rectangles() const { return rectangles_; }
+    // Brings World x View x Projection up to date after a transform changed.
+    void update_transform();
+    // The per-draw colour, texture and blend set-up from the device state.
+    Shade make_shade() const;
+    // Clips a clip-space triangle and rasterizes what is left.
+    void draw_triangle(const Vertex* in, const Shade& shade);
+    // Draws two triangles in turn; when they are the halves of a rectangle on
+    // the screen, as one rectangle. repeats[i] is the corner of the first
+    // triangle that corner i of the second repeats exactly, or -1.
+    void draw_triangle_pair(const Vertex* in, const int* repeats, const Shade& shade);
+    void draw_point(const Vertex& v, const Shade& shade);
+    void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
+
+private:
+    // The snapped corners and the row walk of an unclipped triangle; false
+    // when it draws nothing.
+    bool set_up(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade,
+                TriangleSetup& out) const;
+    // Draws an unclipped pair of triangles as one rectangle when that gives
+    // the same pixels; false (nothing drawn) otherwise.
+    bool draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade);
+    // The back buffer and the depth buffer.
+    Target target() const {
+        return Target{dev.back_buffer_->pixels(), dev.depth_.get(),
+                      dev.back_buffer_->pitch_pixels(), dev.width_};
+    }
+    SoftDevice& dev;
+    uint64_t rectangles_ = 0;
+    uint32_t cull_mode_;
+};
+
+}  // namespace gfx::raster
