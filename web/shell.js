@@ -638,16 +638,20 @@
       else if (area.height - h - toolsH >= controls.belowHeight) room = 'below';
       else room = 'over';
     }
-    if (room !== 'below' && area.width - w < toolsW && area.height - h < toolsH) {
+    // The controls' bars stay as wide as each other: the buttons have to fit
+    // into the right one.
+    const spareForTools = room === 'side' ? (area.width - w) / 2 : area.width - w;
+    if (room !== 'below' && spareForTools < toolsW && area.height - h < toolsH) {
       h = Math.min(area.height - toolsH, area.width / aspect);
       w = h * aspect;
     }
     w = Math.max(1, Math.floor(w));
     h = Math.max(1, Math.floor(h));
-    // Centred, but moved off the buttons' corner when a margin is too narrow.
+    // Centred, but moved off the buttons' corner when a margin is too narrow
+    // (between the controls' bars, only up).
     const spareW = area.width - w;
     const spareH = area.height - h;
-    const side = spareW >= toolsW;
+    const side = (room === 'side' ? spareW / 2 : spareW) >= toolsW;
     let left = side ? Math.min(spareW / 2, spareW - toolsW) : spareW / 2;
     let top = side ? spareH / 2 : Math.min(spareH / 2, spareH - toolsH);
     if (room === 'side') left = spareW / 2;

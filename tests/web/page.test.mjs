@@ -643,7 +643,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
       [844, 390, true, 'side', notch], [390, 844, true, 'below', { ...notch, left: 0, top: 47 }],
     ];
     for (const [width, height, touch, room, insets] of cases) {
-      const what = `${width}x${height}${touch ? ' touch' : ''}${insets ? ' notched' : ''}`;
+      const name = `${width}x${height}${touch ? ' touch' : ''}${insets ? ' notched' : ''}`;
       const { page, problems } = await openPage('', { viewport: phone(width, height, touch),
         insets });
       const { left = 0, top = 0, right = 0, bottom = 0 } = insets || {};
@@ -652,52 +652,67 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         b.bottom <= safe.bottom;
       await page.waitForFunction(() => window.sternhatz && sternhatz.loadedMs > 0,
         { timeout: kTimeout });
-      const got = await pageLayout(page);
       if (process.env.SCREENSHOTS) {
-        await page.screenshot({ path: path.join(process.env.SCREENSHOTS, `${what}.png`) });
+        await page.screenshot({ path: path.join(process.env.SCREENSHOTS, `${name}.png`) });
       }
-      const { view, frame, tools, controls } = got;
-      assert.deepEqual(view, { width, height }, `${what}: the visible page`);
-      assert.ok(Math.abs(frame.width / frame.height - 4 / 3) < 0.01, `${what}: 4:3`);
-      assert.ok(inside(frame), `${what}: the frame inside the page's safe area`);
-      assert.ok(inside(tools), `${what}: the page's buttons inside the safe area`);
-      assert.ok(frame.width >= safe.right - safe.left - 1 || frame.height >= safe.bottom - safe.top - 60,
-        `${what}: as large as fits`);
-      assert.deepEqual(got.scroll, { width, height, x: 0, y: 0 }, `${what}: nothing scrolls`);
-      assert.equal(got.room, room, what);
-      if (!touch) {
-        assert.deepEqual(Object.values(controls).filter((c) => c), [], `${what}: no controls`);
-        await page.close();
-        continue;
-      }
-      // The game's panel (its rows 718 to 767) and the frame-rate line (at
-      // most columns 0 to 119, rows 0 to 23), where the frame is shown.
-      const sx = frame.width / 1024;
-      const sy = frame.height / 768;
-      const free = [
-        ['the panel', { left: frame.left, right: frame.right, top: frame.top + 718 * sy,
-          bottom: frame.bottom }],
-        ['the frame-rate line', { left: frame.left, right: frame.left + 120 * sx, top: frame.top,
-          bottom: frame.top + 24 * sy }],
-        ['the page\'s buttons', tools],
-      ];
-      const placed = [];
-      for (const label of kLabels) {
-        const c = controls[label];
-        assert.ok(c, `${what}: one control "${label}"`);
-        assert.ok(c.width >= 44 && c.height >= 44, `${what}: "${label}" at least 44 px`);
-        assert.ok(inside(c), `${what}: "${label}" inside the safe area`);
-        for (const [name, box] of free) {
-          assert.equal(overlap(c, box), false, `${what}: "${label}" covers ${name}`);
+      const check = async (what) => {
+        const got = await pageLayout(page);
+        const { view, frame, tools, controls } = got;
+        assert.deepEqual(view, { width, height }, `${what}: the visible page`);
+        assert.ok(Math.abs(frame.width / frame.height - 4 / 3) < 0.01, `${what}: 4:3`);
+        assert.ok(inside(frame), `${what}: the frame inside the page's safe area`);
+        assert.ok(inside(tools), `${what}: the page's buttons inside the safe area`);
+        assert.equal(overlap(tools, frame), false, `${what}: the page's buttons on the frame`);
+        assert.ok(frame.width >= safe.right - safe.left - tools.width - 16 ||
+          frame.height >= safe.bottom - safe.top - tools.height - 12, `${what}: as large as fits`);
+        assert.deepEqual(got.scroll, { width, height, x: 0, y: 0 }, `${what}: nothing scrolls`);
+        assert.equal(got.room, room, what);
+        if (!touch) {
+          assert.deepEqual(Object.values(controls).filter((c) => c), [], `${what}: no controls`);
+          return;
         }
-        if (room !== 'over') assert.equal(overlap(c, frame), false, `${what}: "${label}" on the frame`);
-        for (const [other, box] of placed) {
-          assert.equal(overlap(c, box), false, `${what}: "${label}" covers "${other}"`);
+        // The game's panel (its rows 718 to 767) and the frame-rate line (at
+        // most columns 0 to 119, rows 0 to 23), where the frame is shown.
+        const sx = frame.width / 1024;
+        const sy = frame.height / 768;
+        const free = [
+          ['the panel', { left: frame.left, right: frame.right, top: frame.top + 718 * sy,
+            bottom: frame.bottom }],
+          ['the frame-rate line', { left: frame.left, right: frame.left + 120 * sx, top: frame.top,
+            bottom: frame.top + 24 * sy }],
+          ['the page\'s buttons', tools],
+        ];
+        const placed = [];
+        for (const label of kLabels) {
+          const c = controls[label];
+          assert.ok(c, `${what}: one control "${label}"`);
+          assert.ok(c.width >= 44 && c.height >= 44, `${what}: "${label}" at least 44 px`);
+          assert.ok(inside(c), `${what}: "${label}" inside the safe area`);
+          for (const [thing, box] of free) {
+            assert.equal(overlap(c, box), false, `${what}: "${label}" covers ${thing}`);
+          }
+          if (room !== 'over') {
+            assert.equal(overlap(c, frame), false, `${what}: "${label}" on the frame`);
+          }
+          for (const [other, box] of placed) {
+            assert.equal(overlap(c, box), false, `${what}: "${label}" covers "${other}"`);
+          }
+          placed.push([label, c]);
         }
-        placed.push([label, c]);
-      }
-      // Portrait: the frame at the top, the controls below it.
-      if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
+        // Portrait: the frame at the top, the controls below it.
+        if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
+      };
+      await check(name);
+      // The page's button row may hold more buttons than the log's.
+      await page.evaluate(() => {
+        for (const text of ['Save replay', 'Open a replay']) {
+          const b = document.createElement('button');
+          b.textContent = text;
+          document.getElementById('tools').appendChild(b);
+        }
+        window.dispatchEvent(new Event('resize'));
+      });
+      await check(`${name} with three buttons`);
       assert.deepEqual(problems, []);
       await page.close();
     }
@@ -783,6 +798,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         window.addEventListener('mousedown', () => ++window.mouseDowns, true);
       });
       await page.touchscreen.tap(422, 150);
+      await page.touchscreen.tap(422, 150);  // a double tap, which does not zoom
       // Two seconds up and to the right with the fire button held, then right.
       const [px, py] = middle(controls.move);
       const r = controls.move.width / 2;
@@ -806,6 +822,7 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         JSON.stringify(read));
       assert.deepEqual(await page.evaluate(() => sternhatz.keysDown()), []);
       assert.equal(await page.evaluate(() => window.mouseDowns), 0, 'mouse events from touches');
+      assert.equal(await page.evaluate(() => visualViewport.scale), 1, 'zoomed');
       // Quit asks first; "Play on" goes on, "End it" ends the game.
       await page.touchscreen.tap(...middle(controls.quit));
       assert.equal(await visible(page, '#quit-box'), true);
