@@ -9,8 +9,11 @@
 // (platform/gfx/soft/device.h: a rasterizer drawing into a lockable R5G6B5 back
 // buffer with a 16-bit depth buffer, of which only presenting the finished
 // frame differs per backend) or supplies these classes itself, derived from
-// them, together with every call below that makes them. What a backend
-// supplies is listed in platform/gfx/backend.h.
+// them, together with every call below that makes them. Either way each call
+// is declared here only: its one definition, for the derived class that holds
+// the data, is the implementation's (soft/device.cpp, win32/device_win32.cpp),
+// and no call is virtual. What a backend supplies is listed in
+// platform/gfx/backend.h.
 #pragma once
 
 #include <cstdint>

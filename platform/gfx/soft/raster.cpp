@@ -228,8 +228,9 @@ void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, u
     }
 }
 
-Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
-                         float z, uint32_t /*stencil*/) {
+Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                     float z, uint32_t /*stencil*/) {
+    SoftDevice& d = *soft(this);
     if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
     if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
 
@@ -239,44 +240,45 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
     const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
 
     if (rect_count == 0) {
-        fill_rect(0, 0, width_, height_, flags, pixel_value, depth_value);
+        d.fill_rect(0, 0, d.width_, d.height_, flags, pixel_value, depth_value);
         return kOk;
     }
     // Rectangles as left, top, right, bottom (right and bottom exclusive),
     // clipped to the buffers.
     const int32_t* r = static_cast<const int32_t*>(rects);
     for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
-        const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
-        const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
-        const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
-        const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
+        const int64_t x0 = std::clamp<int64_t>(r[0], 0, d.width_);
+        const int64_t y0 = std::clamp<int64_t>(r[1], 0, d.height_);
+        const int64_t x1 = std::clamp<int64_t>(r[2], 0, d.width_);
+        const int64_t y1 = std::clamp<int64_t>(r[3], 0, d.height_);
         if (x0 < x1 && y0 < y1)
-            fill_rect(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1), flags, pixel_value,
-                      depth_value);
+            d.fill_rect(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1), flags, pixel_value,
+                        depth_value);
     }
     return kOk;
 }
 
-Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
-                                     const void* vertices, uint32_t stride) {
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
+    SoftDevice& d = *soft(this);
     if (faults().draw_primitive) return kErrFail;
-    if (!in_scene_) return kErrInvalidCall;
+    if (!d.in_scene_) return kErrInvalidCall;
     if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;
     if (type != kPtTriangleList && type != kPtPointList) return kErrInvalidCall;
-    if (!(state_.fvf & kFvfXyz)) return kErrInvalidCall;
-    const uint32_t uv_offset = (state_.fvf & kFvfNormal) ? 24 : 12;
-    const bool has_uv = (state_.fvf & kFvfTex1) != 0;
+    if (!(d.state_.fvf & kFvfXyz)) return kErrInvalidCall;
+    const uint32_t uv_offset = (d.state_.fvf & kFvfNormal) ? 24 : 12;
+    const bool has_uv = (d.state_.fvf & kFvfTex1) != 0;
     if (stride < uv_offset + (has_uv ? 8 : 0)) return kErrInvalidCall;
     if (primitive_count == 0) return kOk;
 
-    raster::Pipeline pipeline{*this};
+    raster::Pipeline pipeline{d};
     pipeline.update_transform();
     const Shade shade = pipeline.make_shade();
     // x, y, z and w as one vector of four floats, each lane summed
     // p0*m0 + p1*m1 + p2*m2 + m3 in that order, as four single sums would be.
     typedef float Row __attribute__((vector_size(16)));
     Row m[4];
-    std::memcpy(m, world_view_projection_.m, sizeof m);
+    std::memcpy(m, d.world_view_projection_.m, sizeof m);
     const auto* bytes = static_cast<const unsigned char*>(vertices);
     auto fetch = [&](uint32_t i) {
         float p[3], uv[2] = {0.0f, 0.0f};
@@ -323,13 +325,8 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
             pipeline.draw_triangle(tri, shade);
         }
     }
-    rectangle_quads_ += pipeline.rectangles();
+    d.rectangle_quads_ += pipeline.rectangles();
     return kOk;
-}
-
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
-                                 uint32_t stride) {
-    return soft(this)->draw_primitive_up(type, primitive_count, vertices, stride);
 }
 
 }  // namespace gfx
