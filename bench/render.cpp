@@ -21,7 +21,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
 

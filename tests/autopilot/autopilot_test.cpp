@@ -14,7 +14,7 @@
 #include "app/winmain.h"
 #include "platform/gfx/soft/span.h"
 #include "platform/headless.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 #include "tests/support/scoped_env.h"
 #include "world/level.h"
 #include "world/objekte.h"

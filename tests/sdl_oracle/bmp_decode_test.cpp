@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 
 namespace {
 
