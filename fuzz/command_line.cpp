@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_hilfen.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1, "sternhatz-2d");
-    std::string word;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word += char(data[i]);
-        }
-    }
-    if (size > 0 && data[size - 1] != 0) words.push_back(word);
-    std::vector<const char*> argv;
-    for (const std::string& w : words) argv.push_back(w.c_str());
-    argv.push_back(nullptr);
+    const fuzzhilfe::Befehlszeile zeile("sternhatz-2d", data, size);
 
     CommandLine line;
     std::string error;
     const CommandLineOutcome outcome =
-        command_line_read(int(words.size()), argv.data(), &line, &error);
+        command_line_read(zeile.argc(), zeile.argv.data(), &line, &error);
     switch (outcome) {
         case CommandLineOutcome::kBad:
             if (error.empty()) std::abort();  // every refusal names the argument at fault

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/log.h"
 #include "d3d/d3d_init.h"
@@ -58,6 +59,30 @@ inline void daten_pruefen(const char* ziel, const std::filesystem::path& ordner)
         std::abort();
     }
 }
+
+// A command line from the input: the program's name, then the input split
+// at NUL bytes into arguments (a NUL at the very end ends the last one).
+struct Befehlszeile {
+    std::vector<std::string> woerter;
+    std::vector<const char*> argv;  // null-terminated, into woerter
+
+    Befehlszeile(const char* programm, const uint8_t* daten, size_t groesse)
+        : woerter(1, programm) {
+        std::string wort;
+        for (size_t i = 0; i < groesse; ++i) {
+            if (daten[i] == 0) {
+                woerter.push_back(wort);
+                wort.clear();
+            } else {
+                wort += char(daten[i]);
+            }
+        }
+        if (groesse > 0 && daten[groesse - 1] != 0) woerter.push_back(wort);
+        for (const std::string& w : woerter) argv.push_back(w.c_str());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return int(woerter.size()); }
+};
 
 // Writes the input into the scratch file; false when it cannot.
 inline bool schreiben(const std::string& pfad, const uint8_t* daten, size_t groesse) {

@@ -8,25 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_hilfen.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words(1, "sternhatz-headless");
-    std::string word;
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word += char(data[i]);
-        }
-    }
-    if (size > 0 && data[size - 1] != 0) words.push_back(word);
-    std::vector<const char*> argv;
-    for (const std::string& w : words) argv.push_back(w.c_str());
-    argv.push_back(nullptr);
+    const fuzzhilfe::Befehlszeile zeile("sternhatz-headless", data, size);
 
     Options options;
     std::string error;
-    if (!parse_options(int(words.size()), argv.data(), nullptr, &options, &error)) {
+    if (!parse_options(zeile.argc(), zeile.argv.data(), nullptr, &options, &error)) {
         if (error.empty()) std::abort();
         return 0;
     }
@@ -38,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const gfx::DisplayMode& mode : options.modes)
         if (mode.width > 999999999u || mode.height > 999999999u) std::abort();
     if (!options.replay.replay_file.empty() && !options.replay_conflict.empty()) std::abort();
+    // A video films a replay, at a scale it can make, over frames that come in order.
+    const VideoOptions& video = options.video;
+    if (!video.path.empty() && options.replay.replay_file.empty()) std::abort();
+    if (video.scale < 1 || video.scale > 8 || video.first < 1 || video.last < video.first)
+        std::abort();
     return 0;
 }

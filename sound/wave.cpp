@@ -18,10 +18,17 @@ namespace {
 void Fehler(const char* text) { plat::message_box(game_window, text, "XXX"); }
 
 // Why the last read failed, in words for the player: the boxes name only the
-// step, DSound_Wave_laden adds the file and this on standard error.
+// step. While DSound_Wave_laden reads a file, the reason goes to standard
+// error with the file's name at once, before the first box waits for the
+// player.
 std::string g_grund;
+const char* g_datei = nullptr;
 
-void Grund(std::string text) { g_grund = std::move(text); }
+void Grund(std::string text) {
+    g_grund = std::move(text);
+    if (g_datei != nullptr)
+        std::fprintf(stderr, "%s: cannot be read: %s\n", g_datei, g_grund.c_str());
+}
 
 struct Chunk {
     char id[4];
@@ -209,27 +216,23 @@ int DSound_Wave_Daten(std::FILE* file, uint32_t* size, uint8_t** samples) {
 
 int DSound_Wave_laden(const char* file_name, snd::WaveFormat* format, uint32_t* size,
                       uint8_t** samples) {
-    // The boxes say which step failed; standard error names the file and why,
-    // before the first box waits for the player.
-    const auto sagen = [file_name] {
-        std::fprintf(stderr, "%s: cannot be read: %s\n", file_name, g_grund.c_str());
-    };
+    struct Datei {
+        explicit Datei(const char* name) { g_datei = name; }
+        ~Datei() { g_datei = nullptr; }
+    } datei(file_name);
     // Only a regular file: a pipe or a device is a file that cannot be opened.
     std::FILE* file = plat::file_open_read(file_name);
     if (file == nullptr) {
         Grund(plat::file_error_text(errno, false));
-        sagen();
         Fehler("DSound Fehler: mmioOpen()");
         return 0;
     }
     if (!DSound_Wave_Format(file, format)) {
-        sagen();
         Fehler("DSound Fehler: xxxDSound_Wave_Format()");
         std::fclose(file);
         return 0;
     }
     if (!DSound_Wave_Daten(file, size, samples)) {
-        sagen();
         Fehler("DSound Fehler: xxxDSound_Wave_Daten()");
         std::fclose(file);
         return 0;

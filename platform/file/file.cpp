@@ -96,8 +96,13 @@ std::FILE* file_open_read(const char* file_name, int64_t* size) {
     int64_t opened_size = 0;
     std::FILE* file = file_open_read_unwatched(file_name, &opened_size);
     if (g_read_watcher != nullptr) {
-        const int error = errno;
-        g_read_watcher(file_name, file, file != nullptr ? opened_size : 0);
+        int error = file != nullptr ? 0 : errno;
+        if (g_read_watcher(file_name, file, file != nullptr ? opened_size : 0, error) &&
+            file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+            error = EMFILE;
+        }
         errno = error;
     }
     if (file != nullptr && size != nullptr) *size = opened_size;

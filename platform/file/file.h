@@ -50,10 +50,12 @@ bool file_cut(std::FILE* file, int64_t size);
 
 namespace detail {
 // Told of every file_open_read once it is done: the stream (null when the
-// file could not be opened) and its size. A watcher that reads the stream
-// puts it back at its start. The replay layer records this way what the game
-// read; null: nobody watches.
-using ReadWatcher = void (*)(const char* file_name, std::FILE* file, int64_t size);
+// file could not be opened, with the error in error) and its size. A watcher
+// that reads the stream puts it back at its start. True from the watcher
+// makes the open fail (with EMFILE) as it failed when a replay was recorded.
+// The replay layer records and plays back this way what the game read; null:
+// nobody watches.
+using ReadWatcher = bool (*)(const char* file_name, std::FILE* file, int64_t size, int error);
 void set_read_watcher(ReadWatcher watcher);
 }  // namespace detail
 

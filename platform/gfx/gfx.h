@@ -1,8 +1,8 @@
 // Graphics of the platform layer: a small Direct3D 9 style interface.
 //
 // The graphics object (adapters, modes, capabilities, the device checks and
-// device creation) belongs to the backend: the SDL2 backend reports the real
-// display, the headless backend reports what it is configured to.
+// device creation) answers what the backend's adapters are: the SDL2 backend
+// reports the real displays, the headless backend what it is configured to.
 //
 // The device, its surfaces and textures are declared here as the game sees
 // them: calls only, no data. A backend either uses the shared software device

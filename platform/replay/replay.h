@@ -45,7 +45,9 @@
 //   box             a message box was shown
 //   file:NAME,SIZE,CHECKSUM   a data file the game opened for reading, as it
 //                   was then (FNV-1a over its bytes); file:NAME,missing when
-//                   it could not be opened
+//                   it was not there as a regular file; file:NAME,unopened
+//                   when opening it failed otherwise (too many open files, no
+//                   permission): the playback's open fails too
 // Blank lines and lines starting with # are ignored.
 #pragma once
 
@@ -69,6 +71,9 @@ using StateCheck = void (*)(std::string* words);
 struct DataFile {
     std::string name;
     bool present = false;
+    // Not opened, though it may have been there (too many open files, no
+    // permission): a playback fails the open too and compares nothing.
+    bool unopened = false;
     uint64_t size = 0;
     uint32_t checksum = 0;  // FNV-1a over the whole file
 };
@@ -186,5 +191,11 @@ bool active();
 // The clock as the game saw it last, read without being recorded: for
 // tools that show the state of a frame.
 uint32_t clock_peek();
+
+// In playback, between frames: the clock's first reading in the recording's
+// next frame, not yet read (tools that follow the recorded time, such as the
+// runner's video, know by it how long the frame just shown lasts). False when
+// there is no next frame or it reads no clock.
+bool clock_next(uint32_t* clock);
 
 }  // namespace plat::replay

@@ -427,7 +427,7 @@ bool Reader::message(std::string_view args, Event* e) {
     return true;
 }
 
-// NAME,SIZE,CHECKSUM or NAME,missing
+// NAME,SIZE,CHECKSUM, NAME,missing or NAME,unopened
 bool Reader::file(std::string_view args, Event* e) {
     if (out_->files.size() >= kMaxFileReads) return fail("too many file reads");
     const size_t comma = args.find(',');
@@ -435,7 +435,9 @@ bool Reader::file(std::string_view args, Event* e) {
     file.name = args.substr(0, comma == std::string_view::npos ? 0 : comma);
     if (!detail::plain_name(file.name)) return fail("bad file read " + quoted(args));
     const std::string_view rest = args.substr(comma + 1);
-    if (rest != "missing") {
+    if (rest == "unopened") {
+        file.unopened = true;
+    } else if (rest != "missing") {
         const size_t second = rest.find(',');
         if (second == std::string_view::npos || rest.size() - second - 1 != 8 ||
             !number(rest.substr(0, second), &file.size) ||
@@ -551,7 +553,7 @@ void append_event(std::string* out, const Replay& replay, const Event& e) {
             const DataFile& file = replay.files[e.value];
             out->append("file:").append(file.name);
             if (!file.present) {
-                out->append(",missing");
+                out->append(file.unopened ? ",unopened" : ",missing");
                 return;
             }
             std::snprintf(buffer, sizeof buffer, ",%" PRIu64 ",%08" PRIx32, file.size,
@@ -701,13 +703,15 @@ bool verify(const Replay& replay, const std::string& game_version,
             if (before.name != recorded.name) continue;
             seen = true;
             if (before.present != recorded.present || before.size != recorded.size ||
-                before.checksum != recorded.checksum) {
+                before.checksum != recorded.checksum || before.unopened != recorded.unopened) {
                 *error = "data file '" + recorded.name +
                          "' changed while the game was recorded: the replay cannot be played";
                 return false;
             }
         }
-        if (seen) continue;
+        // A file that could not be opened then is not opened in the playback
+        // either: whatever is here now does not matter.
+        if (seen || recorded.unopened) continue;
         const DataFile here = data_file(recorded.name);
         if (recorded.present == here.present && recorded.size == here.size &&
             recorded.checksum == here.checksum)

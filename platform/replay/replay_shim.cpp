@@ -303,24 +303,28 @@ void begin_frame(Session& s) {
 
 // Every data file the game opens: a recording notes what it was, a playback
 // of format 2 on finds it next in the recording.
-void file_read(const char* name, std::FILE* file, int64_t size) {
+bool file_read(const char* name, std::FILE* file, int64_t size, int error) {
     Session* s = g_session;
-    if (s == nullptr || !detail::plain_name(name)) return;
+    if (s == nullptr || !detail::plain_name(name)) return false;
     if (s->mode == Mode::Record) {
         DataFile read;
         read.name = name;
         if (file != nullptr) {
             detail::measure(file, size, &read);
             std::rewind(file);
+        } else {
+            // Not there as a regular file, or there but not opened.
+            read.unopened = error != ENOENT && error != ENOTDIR && error != ENXIO &&
+                            error != EISDIR && error != ELOOP && error != ENAMETOOLONG;
         }
         Event e;
         e.kind = Event::File;
         e.value = uint32_t(s->frame_events.files.size());
         s->frame_events.files.push_back(std::move(read));
         add_event(*s, e);
-        return;
+        return false;
     }
-    if (s->mode != Mode::Play || s->replay.header.format < 2) return;
+    if (s->mode != Mode::Play || s->replay.header.format < 2) return false;
     const uint32_t at = s->next_event;
     const Event* e = next_is(*s, Event::File);
     if (e == nullptr || s->replay.files[e->value].name != name) {
@@ -328,7 +332,9 @@ void file_read(const char* name, std::FILE* file, int64_t size) {
         desync_at(
             *s, s->frame,
             std::string("the game opened '") + name + "', the recording has " + next_word(*s));
+        return false;
     }
+    return s->replay.files[e->value].unopened;
 }
 
 void start(std::unique_ptr<Session> session) {
@@ -436,6 +442,25 @@ bool active() { return g_session != nullptr; }
 uint32_t clock_peek() {
     if (g_session != nullptr && g_session->mode == Mode::Play) return g_session->last_tick;
     return backend::ticks_ms();
+}
+
+bool clock_next(uint32_t* clock) {
+    const Session* s = g_session;
+    if (s == nullptr || s->mode != Mode::Play || s->frame >= s->replay.end_frame) return false;
+    const uint32_t next = s->frame + 1;
+    const auto& frames = s->replay.frames;
+    size_t index = s->frame_index;
+    while (index + 1 < frames.size() && frames[index + 1].frame <= next) ++index;
+    if (index >= frames.size()) return false;
+    const FrameLine& line = frames[index];
+    if (line.frame != next && (line.frame > next || line.frame == 0)) return false;
+    for (uint32_t i = line.first_event; i < line.first_event + line.event_count; ++i) {
+        const Event& e = s->replay.events[i];
+        if (e.kind != Event::Tick) continue;
+        *clock = e.absolute ? e.value : s->last_tick + e.value;
+        return true;
+    }
+    return false;
 }
 
 void note_display_mode(uint32_t width, uint32_t height) {

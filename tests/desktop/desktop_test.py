@@ -240,7 +240,7 @@ def close_window(window):
 class Game:
     """One run of the real game in a scratch folder with its data files."""
 
-    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=()):
+    def __init__(self, bin_dir, env=None, without=(), audio_file=None, args=(), prefix=()):
         self.dir = tempfile.mkdtemp(prefix="sternhatz-desktop-")
         for name in os.listdir(bin_dir):
             if name.endswith((".bmp", ".wav", ".txt")) and name != "Protokoll.txt" and name not in without:
@@ -258,7 +258,8 @@ class Game:
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([os.path.join(bin_dir, "sternhatz")] + list(args), cwd=self.dir, env=self.env,
+            self.process = subprocess.Popen(list(prefix) + [os.path.join(bin_dir, "sternhatz")] + list(args),
+                                            cwd=self.dir, env=self.env,
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         self.started = time.monotonic()
 
@@ -588,6 +589,43 @@ def case_pacing(bin_dir):
         game.finish()
 
 
+def case_pacing_software(bin_dir):
+    """SDL's software renderer into a plain window surface does not wait for the display: the game
+    then keeps in step with the display's refresh itself instead of running as fast as it can. The
+    recording's clock readings say how far apart the frames were."""
+    replay = os.path.join(tempfile.gettempdir(), "software.replay")
+    game = Game(bin_dir, {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0",
+                          "STERNHATZ_DEBUG_QUIT": "120", "STERNHATZ_RECORD": replay})
+    try:
+        check(game.wait_exit(60) == 0, game.describe())
+        steps = [int(w[2:]) for w in read_text(replay).split() if w.startswith("t+")]
+        # Frames without a line of their own repeat the step before: the lines' mean is the frames'.
+        check(len(steps) > 20, "too few clock readings in the recording: %d" % len(steps))
+        mean = sum(steps[10:]) / len(steps[10:])
+        check(mean >= 8, "frames %.1f ms apart: the game ran unthrottled" % mean)
+    finally:
+        game.finish()
+
+
+def case_address_limit(bin_dir):
+    """Under an address-space limit of 300 MB on a machine without a GPU the game starts and plays
+    (it needs a few tens of megabytes), with our own copy into the window and with SDL's software
+    renderer: no OpenGL context is made only to ask what draws. A sanitizer build reserves far more
+    address space than that for itself and is not run so."""
+    if sanitizer_build(bin_dir):
+        print("address_limit: not run in a sanitizer build")
+        return
+    for env in ({}, {"SDL_RENDER_DRIVER": "software"}):
+        env = dict(env, STERNHATZ_DEBUG_QUIT="100")
+        game = Game(bin_dir, env, args=("--window",), prefix=("prlimit", "--as=%d" % (300 << 20), "--"))
+        try:
+            status = game.wait_exit(60)
+            check(status == 0, "under the limit (%s) the game ended with %d\n%s" % (env, status, game.describe()))
+            check("Spiel deinitialisiert" in game.log(), game.describe())
+        finally:
+            game.finish()
+
+
 def case_screen_1024x768(bin_dir):
     """On a 1024 x 768 display the screen holds the presented frame exactly."""
     shows_frame(bin_dir, {}, 0, 0, 1024, 768)
@@ -701,6 +739,24 @@ def missing_sound_once(bin_dir):
         check("Spiel_Init: DSound failed \n" in game.log(), game.describe())
     finally:
         game.finish()
+
+
+def case_signals_during_box(bin_dir):
+    """With a failure's message box up (a missing sound), SIGTERM, SIGINT and SIGHUP end the game at
+    once with the failure status 1, not a signal, and the box goes with it."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        game = Game(bin_dir, without=("sound1.wav",))
+        try:
+            wait_for(lambda: game.process.poll() is not None or (windows_named("XXX") or [None])[0],
+                     START_TIMEOUT, 'the message box "XXX"')
+            check(game.process.poll() is None, "the game ended before its box showed\n" + game.describe())
+            game.process.send_signal(sig)
+            status = game.wait_exit(10)
+            check(status == 1, "%s with a box up ended the game with status %d\n%s" % (sig.name, status, game.describe()))
+            check("a signal ended the game while a message box was up" in game.stderr(), game.describe())
+            wait_for(lambda: not windows_named("XXX"), 10, "the box to go with the game")
+        finally:
+            game.finish()
 
 
 def case_no_display(bin_dir):
@@ -982,9 +1038,12 @@ CASES = {
     "record_targets": (["1024x768"], case_record_targets),
     "focus_lost": (["1024x768"], case_focus_lost),
     "pacing": (["1024x768"], case_pacing),
+    "pacing_software": (["1024x768"], case_pacing_software),
+    "address_limit": (["1024x768"], case_address_limit),
     "screen_1024x768": (["1024x768"], case_screen_1024x768),
     "letterbox_1280x800": (["1280x800"], case_letterbox_1280x800),
     "missing_sound": (["1024x768"], case_missing_sound),
+    "signals_during_box": (["1024x768"], case_signals_during_box),
     "no_display": ([], case_no_display),
     "replay": (["1024x768"], case_replay),
     "audio": (["1024x768"], case_audio),

@@ -9,6 +9,7 @@
 //   STERNHATZ_RECORD=$PWD/tests/replay/golden.replay build/bin/test_autopilot
 #include "platform/replay/replay.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -298,6 +299,33 @@ TEST(Replay, AKilledGamesRecordingPlaysToItsLastCheck) {
     EXPECT_EQ(last % 50, 0u);
 }
 
+// A sound that was there but could not be opened (too many open files) is
+// recorded as such, not as missing: the playback fails that open too and
+// plays the failed start-up as it was, whatever is in the folder now.
+TEST(Replay, AFileThatCouldNotBeOpenedIsRecordedAsSuch) {
+    ScratchDir dir;
+    // Descriptors for the log and the recording, then none: the first sound
+    // finds too many files open. The runner inherits what this test has open.
+    const int log_fd = open("/dev/null", O_RDONLY);
+    const int record_fd = open("/dev/null", O_RDONLY);
+    close(log_fd);
+    close(record_fd);
+    const testrun::Result recorded =
+        testrun::run(dir, "--frames 60 --record '" + (dir / "rec.txt").string() + "'", 60,
+                     "prlimit --nofile=" + std::to_string(record_fd + 1) + " ");
+    EXPECT_EQ(recorded.exit_code, 1) << recorded.stderr_text;
+    EXPECT_NE(recorded.stderr_text.find("sound0.wav: cannot be read: Too many open files"),
+              std::string::npos)
+        << recorded.stderr_text;
+    EXPECT_NE(dir.read("rec.txt").find(" file:sound0.wav,unopened "), std::string::npos)
+        << dir.read("rec.txt");
+    const testrun::Result r = play(dir, "rec.txt");
+    EXPECT_EQ(r.exit_code, 1) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("the game did not start"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("missing"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(r.stderr_text.find("desync"), std::string::npos) << r.stderr_text;
+}
+
 // A full disk (here: a file size limit) is said when the write fails, with
 // its reason; the game plays on, and what was written plays as cut short.
 TEST(Replay, AFailedWriteIsSaidAtOnceAndWhatWasWrittenPlays) {
@@ -334,6 +362,9 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
         dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string unwritable =
         geteuid() == 0 ? "/sys/sternhatz-test.replay" : (dir / "locked" / "rec.txt").string();
+    // A link planted where the recording goes: the file it names stays whole.
+    dir.write("precious.txt", "keep me\n");
+    std::filesystem::create_symlink(dir / "precious.txt", dir / "link.replay");
     struct Case {
         std::string target;
         const char* message;
@@ -344,6 +375,7 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
         {(dir / "folder").string(), "is a folder"},
         {(dir / "none" / "rec.txt").string(), "no folder for"},
         {unwritable, "Permission denied"},
+        {(dir / "link.replay").string(), "symbolic link"},
     };
     for (const Case& c : cases)
         for (const bool from_environment : {false, true}) {
@@ -355,6 +387,7 @@ TEST(Replay, ARecordingTargetThatIsNoFileIsRefusedAtOnce) {
             EXPECT_EQ(r.exit_code, 2);
             EXPECT_NE(r.stderr_text.find(c.message), std::string::npos) << r.stderr_text;
             EXPECT_FALSE(std::filesystem::exists(dir / "Protokoll.txt")) << "the game ran";
+            EXPECT_EQ(dir.read("precious.txt"), "keep me\n");
         }
 }
 

@@ -93,8 +93,8 @@ struct Result {
 };
 
 // Runs sternhatz-headless with --dir set to the scratch directory, stopped
-// after timeout_s seconds; shell_first (shell commands ending in ';') runs
-// before it in the same shell.
+// after timeout_s seconds; shell_first comes first on the shell's line (shell
+// commands ending in ';', or a command that runs the rest, such as prlimit).
 inline Result run(const ScratchDir& dir, const std::string& args, int timeout_s = 600,
                   const std::string& shell_first = "") {
     const fs::path err = dir / "stderr.txt";

@@ -22,7 +22,9 @@
 #include "platform/gfx/sdl/present_sdl.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -105,9 +107,27 @@ uint64_t now_ns() {
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// Whether the machine has a graphics device at all: a DRM node or NVIDIA's
+// own. Without one, OpenGL can only be Mesa's software rasterizer, and asking
+// it for a context costs hundreds of megabytes of address space (under a
+// limit it has crashed in there): the probe below is not even tried.
+bool gpu_device_present() {
+    if (::access("/dev/nvidia0", F_OK) == 0) return true;
+    DIR* dri = ::opendir("/dev/dri");
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dri))
+        if (std::strncmp(entry->d_name, "renderD", 7) == 0 ||
+            std::strncmp(entry->d_name, "card", 4) == 0)
+            found = true;
+    ::closedir(dri);
+    return found;
+}
+
 // Whether SDL's renderer would draw on a real GPU. Software OpenGL (Mesa's
 // llvmpipe and friends) does not count: our own copy is far cheaper.
 bool gpu_renderer_available() {
+    if (!gpu_device_present()) return false;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (probe == nullptr) return false;
     bool gpu = false;
@@ -154,6 +174,9 @@ struct Presenter {
     const void* drawn_pixels = nullptr;
     uint32_t frames_since_borders = 0;
     bool surface_failed = false;
+    // The renderer's present waits for the display's refresh; without that
+    // (SDL's software renderer into a plain window surface) we wait ourselves.
+    bool renderer_waits = false;
     uint64_t interval_ns = 0;
     uint64_t next_ns = 0;
     // the debug hooks
@@ -168,12 +191,22 @@ constexpr uint32_t kBordersEvery = 60;
 bool open_renderer(Presenter& p) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY,
                 p.options.fit == scale::Fit::kSmooth ? "linear" : "nearest");
+    // SDL's software renderer draws into the window surface, which SDL would
+    // otherwise hand to an OpenGL texture; it is paced like our own copy
+    // (SDL_FRAMEBUFFER_ACCELERATION in the environment still wins).
+    if (const char* driver = env("SDL_RENDER_DRIVER");
+        driver != nullptr && std::strcmp(driver, "software") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (p.renderer == nullptr) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
     if (p.renderer == nullptr) {
         std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info{};
+    p.renderer_waits = SDL_GetRendererInfo(p.renderer, &info) == 0 &&
+                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && info.name != nullptr &&
+                       std::strcmp(info.name, "software") != 0;
     // Letterboxed to the frame's aspect, black bars around it.
     SDL_RenderSetLogicalSize(p.renderer, int(p.width), int(p.height));
     if (p.options.fit == scale::Fit::kInteger) SDL_RenderSetIntegerScale(p.renderer, SDL_TRUE);
@@ -265,7 +298,7 @@ void present_with_renderer(Presenter& p, const uint16_t* pixels, uint32_t pitch_
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
     SDL_RenderCopy(p.renderer, p.texture, nullptr, nullptr);
-    SDL_RenderPresent(p.renderer);  // waits for the vertical retrace
+    SDL_RenderPresent(p.renderer);  // waits for the vertical retrace where it can (renderer_waits)
 }
 
 // The frame as 24-bit BMP, written beside and then renamed, so that a reader
@@ -350,7 +383,19 @@ bool presenter_open(int display, uint32_t width, uint32_t height) {
     p.interval_ns = 1000000000u / uint64_t(refresh);
     const bool use_renderer = env("SDL_RENDER_DRIVER") != nullptr || gpu_renderer_available();
     place_window(p, display);
-    const bool ok = use_renderer ? open_renderer(p) : open_surface(p);
+    bool ok = use_renderer ? open_renderer(p) : open_surface(p);
+    if (!ok && use_renderer) {
+        // No renderer after all (no memory for an OpenGL context, a driver
+        // that refuses): the game draws into the window itself.
+        std::fprintf(stderr,
+                     "SDL's renderer could not be made; the game copies its frames into "
+                     "the window itself\n");
+        if (p.texture) SDL_DestroyTexture(p.texture);
+        if (p.renderer) SDL_DestroyRenderer(p.renderer);
+        p.texture = nullptr;
+        p.renderer = nullptr;
+        ok = open_surface(p);
+    }
     if (!ok) presenter_close();
     return ok;
 }
@@ -382,7 +427,7 @@ bool present_frame(const uint16_t* pixels, uint32_t width, uint32_t height, uint
             p.frozen = true;
         }
     }
-    if (p.renderer == nullptr || p.frozen) wait_for_refresh(p);
+    if (!p.renderer_waits || p.frozen) wait_for_refresh(p);
     if (p.frames == p.options.quit_frame) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;

@@ -56,7 +56,6 @@ Result SoftSurface::get_desc(SurfaceDesc* out) {
 Result SoftSurface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
     if (faults().surface_lock) return kErrFail;
     if (out == nullptr || rect != nullptr || locked_) return kErrInvalidCall;
-    if (device_ != nullptr) device_->flush();
     locked_ = true;
     out->pitch = int32_t(width_ * sizeof(uint16_t));
     out->bits = pixels_.get();
@@ -121,11 +120,8 @@ Result device_create(const PresentParams& params, Device** out) {
     if (back == nullptr) return kErrOutOfMemory;
     std::unique_ptr<uint16_t[]> depth =
         plat::new_array<uint16_t>(size_t(params.back_buffer_width) * params.back_buffer_height);
-    raster::Batch* batch = depth ? raster::new_batch() : nullptr;
-    SoftDevice* device =
-        batch ? plat::new_object<SoftDevice>(back, std::move(depth), batch) : nullptr;
+    SoftDevice* device = depth ? plat::new_object<SoftDevice>(back, std::move(depth)) : nullptr;
     if (device == nullptr) {
-        raster::delete_batch(batch);
         back->release();
         return kErrOutOfMemory;
     }
@@ -133,23 +129,17 @@ Result device_create(const PresentParams& params, Device** out) {
     return kOk;
 }
 
-SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth,
-                       raster::Batch* batch)
-    : batch_(batch), back_buffer_(back_buffer), depth_(std::move(depth)),
-      width_(back_buffer->width()), height_(back_buffer->height()),
-      spans_(span::kernels(span::choose())) {
+SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth)
+    : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
+      height_(back_buffer->height()), spans_(span::kernels(span::choose())) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
     state_.world = state_.view = state_.projection = identity();
     state_.material = Material{};
     std::fill_n(depth_.get(), size_t(width_) * height_, uint16_t(0xFFFF));
-    back_buffer_->drawn_by(this);
 }
 
 SoftDevice::~SoftDevice() {
-    flush();  // the back buffer may live on (the game holds it to write text)
-    raster::delete_batch(batch_);
     if (texture_ != nullptr) texture_->release();
-    back_buffer_->drawn_by(nullptr);
     back_buffer_->release();
 }
 
@@ -161,7 +151,6 @@ uint32_t SoftDevice::release() {
 
 Result SoftDevice::present(const void*, const void*, plat::Window*, const void*) {
     if (in_scene_) return kErrInvalidCall;
-    flush();
     if (!backend::present_frame(back_buffer_->pixels(), width_, height_,
                                 back_buffer_->pitch_pixels()))
         return kErrOutOfMemory;

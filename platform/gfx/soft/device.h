@@ -1,4 +1,4 @@
-// The software device that the SDL2, headless and browser backends share:
+// The software device that the SDL2, headless, browser and null backends share:
 // fixed-function transform and lighting as the game uses it, a rasterizer for
 // triangle lists and point lists, a lockable R5G6B5 back buffer and a 16-bit
 // depth buffer.
@@ -37,13 +37,9 @@ public:
     uint32_t height() const { return height_; }
     uint32_t pitch_pixels() const { return width_; }
     bool locked() const { return locked_; }
-    // The device whose back buffer this is: a lock draws what it has not
-    // drawn yet first. Null for other surfaces and once the device is gone.
-    void drawn_by(SoftDevice* device) { device_ = device; }
 
 private:
     ~SoftSurface() = default;
-    SoftDevice* device_ = nullptr;
     uint32_t width_;
     uint32_t height_;
     Pool pool_;
@@ -93,11 +89,6 @@ constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
 
 namespace raster {
 class Pipeline;
-struct Batch;
-// The draw calls a device has recorded and not drawn yet, and the threads
-// that draw them; null when memory is short.
-Batch* new_batch();
-void delete_batch(Batch* batch);
 }  // namespace raster
 namespace span {
 struct Kernels;
@@ -127,31 +118,14 @@ public:
                              uint32_t stride);
     uint32_t release();
 
-    // Takes over the back buffer's reference, a depth buffer of its size and
-    // the batch.
-    SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth, raster::Batch* batch);
+    // Takes over the back buffer's reference and a depth buffer of its size.
+    SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth);
     uint32_t add_ref() { return ++refs_; }
-    // With more than one drawing thread, clears and draw calls are recorded
-    // and drawn together when the picture is needed: at present, when the
-    // back buffer is locked, and when one of the accessors below looks at
-    // the buffers. flush() draws them now.
-    void flush();
-    SoftSurface* back_buffer() {
-        flush();
-        return back_buffer_;
-    }
-    const uint16_t* depth_buffer() {
-        flush();
-        return depth_.get();
-    }
+    SoftSurface* back_buffer() { return back_buffer_; }
+    const uint16_t* depth_buffer() const { return depth_.get(); }
     bool in_scene() const { return in_scene_; }
     // Pairs of triangles drawn as one rectangle since the device was made.
-    uint64_t rectangle_quads() {
-        flush();
-        return rectangle_quads_;
-    }
-    // Threads that draw (the caller's included).
-    int drawing_threads() const;
+    uint64_t rectangle_quads() const { return rectangle_quads_; }
 
     // The fixed-function state, as the setters leave it.
     struct State {
@@ -180,7 +154,6 @@ private:
                    uint16_t pixel, uint16_t depth);
 
     uint32_t refs_ = 1;
-    raster::Batch* batch_;
     SoftSurface* back_buffer_;
     std::unique_ptr<uint16_t[]> depth_;
     uint32_t width_;
@@ -210,7 +183,7 @@ inline const SoftTexture* soft(const Texture* texture) {
     return static_cast<const SoftTexture*>(texture);
 }
 
-// Makes the shared device for a backend's graphics_create_device;
+// Makes the shared device for graphics_create_device (graphics.cpp);
 // kErrOutOfMemory when its buffers do not fit in memory.
 Result device_create(const PresentParams& params, Device** out);
 

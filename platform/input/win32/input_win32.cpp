@@ -167,10 +167,7 @@ uint32_t input_release(Input* input) {
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
-    if (input == nullptr) return kErrPointer;
-    if (auto done = core::enum_system_devices(device_class, callback, reference, flags, "Mouse",
-                                              "Keyboard"))
-        return *done;
+    if (auto done = core::begin_enum(input, device_class, callback, reference, flags)) return *done;
     Enumeration e{callback, reference};
     return input->di->EnumDevices(
         DI8DEVCLASS_GAMECTRL, report_controller, &e,
@@ -178,9 +175,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (input == nullptr) return kErrPointer;
+    if (Result r = core::begin_create_device(input, out); r != kOk) return r;
     Device* device = plat::new_object<Device>();
     if (device == nullptr) return kErrOutOfMemory;
     const HRESULT hr = input->di->CreateDevice(native_guid(guid), &device->native, nullptr);

@@ -11,13 +11,18 @@
 //   SIGQUIT  left as it is: it ends at once with a core dump, for a look at
 //            a game that hangs; the log and the recording keep what was
 //            written (the recording up to its last check)
+// While a message box is up, the game waits inside SDL for the box and reads
+// no events: then SIGTERM, SIGINT and SIGHUP end the game at once, with the
+// failure status (1) the box stands for, and take the box with them.
 // When the X server goes away Xlib calls its I/O error handler, whose default
 // ends the process with exit() from inside the frame, while the sound thread
 // still mixes. Ours ends the game as a failure: see display_lost.
 #include <time.h>
 #if defined(__unix__)
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -95,9 +100,70 @@ bool take_hangup() {
     g_hangup = 0;
     return true;
 }
+
+// Where the kernel lists the child processes of the thread that shows a box:
+// SDL shows it from a process of its own, forked from that thread.
+char g_box_children[64] = "";
+
+// Only what may run in a signal handler: write, open, read, kill, _exit.
+void end_during_box(int) {
+    static const char kNote[] = "sternhatz: a signal ended the game while a message box was up\n";
+    ssize_t unused = write(2, kNote, sizeof kNote - 1);
+    (void)unused;
+    const int fd = open(g_box_children, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char list[256];
+        const ssize_t n = read(fd, list, sizeof list - 1);
+        close(fd);
+        pid_t pid = 0;
+        for (ssize_t i = 0; i < (n > 0 ? n : 0); ++i) {
+            if (list[i] >= '0' && list[i] <= '9') {
+                pid = pid * 10 + (list[i] - '0');
+            } else {
+                if (pid > 0) kill(pid, SIGKILL);
+                pid = 0;
+            }
+        }
+        if (pid > 0) kill(pid, SIGKILL);
+    }
+    _exit(1);
+}
+
+// Sets end_during_box for the three ending signals while it lives, and puts
+// back what was there (SDL's own handlers, or ignored under nohup).
+class EndingSignalsDuringBox {
+public:
+    EndingSignalsDuringBox() {
+        std::snprintf(g_box_children, sizeof g_box_children, "/proc/%ld/task/%ld/children",
+                      long(getpid()), long(syscall(SYS_gettid)));
+        for (int i = 0; i < 3; ++i) {
+            set_[i] =
+                sigaction(kSignals[i], nullptr, &old_[i]) == 0 && old_[i].sa_handler != SIG_IGN;
+            if (!set_[i]) continue;
+            struct sigaction want {};
+            want.sa_handler = end_during_box;
+            sigemptyset(&want.sa_mask);
+            sigaction(kSignals[i], &want, nullptr);
+        }
+    }
+    ~EndingSignalsDuringBox() {
+        for (int i = 0; i < 3; ++i)
+            if (set_[i]) sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    EndingSignalsDuringBox(const EndingSignalsDuringBox&) = delete;
+    EndingSignalsDuringBox& operator=(const EndingSignalsDuringBox&) = delete;
+
+private:
+    static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction old_[3]{};
+    bool set_[3] = {};
+};
 #else
 void install_handlers() {}
 bool take_hangup() { return false; }
+struct EndingSignalsDuringBox {
+    EndingSignalsDuringBox() {}
+};
 #endif
 
 // SDL's events become the messages the game's window procedure knows.
@@ -229,6 +295,7 @@ void backend::message_box(Window* owner, const char* text, const char* caption) 
     // one, and the call returns once the player has pressed OK (or Return).
     SDL_Window* parent =
         owner != nullptr && owner->alive ? static_cast<SDL_Window*>(owner->native) : nullptr;
+    const EndingSignalsDuringBox ending;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
                                  parent) != 0)
         std::fprintf(stderr, "The message box above could not be shown (%s); the game goes on.\n",
