@@ -18,22 +18,6 @@ using testrun::ScratchDir;
 constexpr int kUsage = 2;
 constexpr int kDesync = 4;
 
-// Output of a shell command.
-std::string output_of(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-    pclose(pipe);
-    return text;
-}
-
-std::string probe(const std::string& file, const std::string& what) {
-    return output_of("ffprobe -v error " + what + " -of default=nw=1 '" + file + "'");
-}
-
 // Records a game of `frames` frames at 640x480: Tab, then fire and move, with
 // the clock moving on by tick ms a frame, into rec.txt.
 void record(const ScratchDir& dir, uint32_t frames, uint32_t tick) {
@@ -51,6 +35,22 @@ testrun::Result film(const ScratchDir& dir, const std::string& name,
 }
 
 #ifdef STERNHATZ_RUNNER_VIDEO
+
+// Output of a shell command.
+std::string output_of(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    pclose(pipe);
+    return text;
+}
+
+std::string probe(const std::string& file, const std::string& what) {
+    return output_of("ffprobe -v error " + what + " -of default=nw=1 '" + file + "'");
+}
 
 // Frame k of a video, decoded to 8-bit RGB rows from the top.
 std::string decoded_frame(const std::string& file, int k) {
