@@ -5,7 +5,8 @@
 // core checks each call by the rules every backend keeps; what it lets
 // through goes to the real device, and the real device's answers (lost
 // acquisition, another application in front) come back as they are: the
-// result codes are DirectInput's own.
+// result codes are DirectInput's own. The keyboard and the mouse also keep
+// their buffered events, so that a press between two reads is not lost.
 #include <dinput.h>
 
 #include <cstring>
@@ -77,8 +78,7 @@ Result apply_settings(Device& device) {
         buffer.diph.dwHow = DIPH_DEVICE;
         buffer.dwData = kEventBuffer;
         d->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph);
-    }
-    if (device.core.kind == core::Kind::Joystick) {
+    } else {
         for (int i = 0; i < core::kAxisCount; ++i) {
             DIPROPRANGE range{};
             range.diph.dwSize = sizeof range;
@@ -114,7 +114,7 @@ void mark_presses(Device& device, uint8_t* state, uint32_t size) {
     if (device.core.kind == core::Kind::Joystick) return;
     const bool mouse = device.core.kind == core::Kind::Mouse;
     DIDEVICEOBJECTDATA events[kEventBuffer];
-    DWORD count = kEventBuffer;
+    DWORD count = 0;
     do {
         count = kEventBuffer;
         if (FAILED(device.native->GetDeviceData(sizeof events[0], events, &count, 0))) return;
