@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     }
     plat::settings() = options.settings;
     if (!start_replay(options, &error)) {
-        std::fprintf(stderr, "sternhatz: %s\n", error.c_str());
+        std::fprintf(stderr, "sternhatz-2d: %s\n", error.c_str());
         return 1;
     }
     return replay_end(WinMain(nullptr, nullptr, nullptr, 0));

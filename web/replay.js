@@ -151,8 +151,8 @@ window.sternhatzReplay = (function () {
   function errorLine(text) {
     if (!state.playing) return;
     // "desync at frame N: ...", "replay ... cut short after frame N: ...", and
-    // the game's refusal of a file it cannot play ("sternhatz: FILE: ...").
-    if (/desync at frame \d+|cut short after frame \d+|^sternhatz: /.test(text)) {
+    // the game's refusal of a file it cannot play ("sternhatz-2d: FILE: ...").
+    if (/desync at frame \d+|cut short after frame \d+|^sternhatz-2d: /.test(text)) {
       state.message = state.message ? state.message + ' ' + named(text) : named(text);
       showLine(state.message);
     }

@@ -270,7 +270,10 @@
     let text = sound.problem;
     if (!text && sound.context && sound.context.state === 'suspended' && !sternhatz.ended &&
         !startScreen.up) {
-      text = 'Sound is off until you click or press a key: browsers do not let a gamepad turn it on.';
+      // On a touch screen a touch turns it on as well.
+      const touch = pageHooks.controls && pageHooks.controls.shown();
+      text = `Sound is off until you ${touch ? 'touch the screen, ' : ''}click or press a key: ` +
+        'browsers do not let a gamepad turn it on.';
     }
     sternhatz.sound.line = text;
     const line = $('sound');

@@ -94,7 +94,7 @@ void display_lost(const char* what) {
     const DisplayLostHandler handler = ending ? nullptr : state().display_lost;
     ending = true;
     if (handler != nullptr) handler();
-    std::fprintf(stderr, "sternhatz: %s; the game ends\n", what);
+    std::fprintf(stderr, "sternhatz-2d: %s; the game ends\n", what);
     std::_Exit(1);
 }
 

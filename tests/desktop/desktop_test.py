@@ -505,7 +505,7 @@ def case_display_lost(bin_dir):
         server.wait()
         status = game.wait_exit()
         check(status == 1, "the game ended with status %d when its X server went away\n%s" % (status, game.describe()))
-        check("sternhatz: the connection to the X server was lost; the game ends" in game.stderr(), game.describe())
+        check("sternhatz-2d: the connection to the X server was lost; the game ends" in game.stderr(), game.describe())
         log = game.log()
         check(log.endswith("WinMain: Display verloren \nSpiel deinitialisiert \n \n"), "no shut-down lines\n" + log)
         played, err = play_back(bin_dir, game, replay)
@@ -537,7 +537,7 @@ def case_record_targets(bin_dir):
         try:
             status = game.wait_exit(20)
             check(status == 1, "recording into %s: status %d" % (target, status))
-            check(("sternhatz: cannot write the replay '%s': %s" % (target, message)) in game.stderr(),
+            check(("sternhatz-2d: cannot write the replay '%s': %s" % (target, message)) in game.stderr(),
                   "no clear message for %s:\n%s" % (target, game.stderr()))
             check(not os.path.exists(game.path("Protokoll.txt")), "the game started")
         finally:

@@ -366,19 +366,29 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
     await page.close();
   });
 
-  test('a gamepad button starts the game with the pad found, and says sound needs a click',
-    async () => {
-      const { page, problems } = await openPage('', { gamepad: true });
+  test('a gamepad button starts the game with the pad found, and says sound needs a click ' +
+    '(or a touch on a touch screen)', async () => {
+    const kTouch = { width: 412, height: 915, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+    for (const touch of [false, true]) {
+      const { page, problems } = await openPage('', { gamepad: true,
+        ...(touch ? { viewport: kTouch } : {}) });
       await sleep(4000);
       await framesPast(page, 10);
       const log = await page.evaluate(() => sternhatz.log());
       assert.match(log, /DI_Init: Joy ist aktiv/);
       const s = await state(page);
-      console.log(`sound after a gamepad button: ${s.sound}`);
+      console.log(`sound after a gamepad button${touch ? ' (touch screen)' : ''}: ${s.sound}`);
       if (s.sound === 'suspended') {
         assert.match(s.soundLine, /click or press a key/);
+        assert.equal(/touch the screen/.test(s.soundLine), touch, s.soundLine);
         assert.equal(await visible(page, '#sound'), true);
-        await page.mouse.click(500, 300);
+        if (touch) {
+          const frame = await page.evaluate(() =>
+            document.getElementById('screen').getBoundingClientRect().toJSON());
+          await page.touchscreen.tap(frame.left + frame.width / 2, frame.top + frame.height / 2);
+        } else {
+          await page.mouse.click(500, 300);
+        }
         await page.waitForFunction(() => sternhatz.sound.state() === 'running', { timeout: kTimeout });
         assert.equal((await state(page)).soundLine, '');
       } else {
@@ -387,7 +397,8 @@ describe('a player in the browser', { timeout: 10 * kTimeout }, () => {
       }
       assert.deepEqual(problems, []);
       await page.close();
-    });
+    }
+  });
 
   test('a busy minute: sound follows the fire key, measured press to sound', async () => {
     const { page, problems } = await openPage('');

@@ -107,7 +107,8 @@ char g_box_children[64] = "";
 
 // Only what may run in a signal handler: write, open, read, kill, _exit.
 void end_during_box(int) {
-    static const char kNote[] = "sternhatz: a signal ended the game while a message box was up\n";
+    static const char kNote[] =
+        "sternhatz-2d: a signal ended the game while a message box was up\n";
     ssize_t unused = write(2, kNote, sizeof kNote - 1);
     (void)unused;
     const int fd = open(g_box_children, O_RDONLY | O_CLOEXEC);
