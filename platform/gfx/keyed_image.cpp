@@ -21,4 +21,14 @@ Result load_texture_image(Device* device, const char* file_name, uint32_t color_
     return load_keyed_image(file_name, color_key, out);
 }
 
+Result texture_create_from_file(Device* device, const char* file_name, uint32_t /*width*/,
+                                uint32_t /*height*/, uint32_t /*mip_levels*/, uint32_t /*usage*/,
+                                Format /*format*/, Pool /*pool*/, uint32_t /*filter*/,
+                                uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
+    DecodedImage image;
+    const Result loaded = load_texture_image(device, file_name, color_key, out, &image);
+    if (failed(loaded)) return loaded;
+    return texture_from_image(device, image, out);
+}
+
 }  // namespace gfx

@@ -1,5 +1,6 @@
-// The image loader's first half, the same on every build: a BMP file decoded
-// and colour-keyed, ready to become a texture of the file's size.
+// The image loader, the same on every build but for its second half: a BMP
+// file decoded and colour-keyed, then made a texture of the file's size by
+// the device.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +23,10 @@ Result load_keyed_image(const char* file_name, uint32_t color_key, DecodedImage*
 // without texture or device, then the image as load_keyed_image answers it.
 Result load_texture_image(Device* device, const char* file_name, uint32_t color_key,
                           Texture** texture, DecodedImage* out);
+
+// The loader's second half, the device's own (texture_create_from_file is the
+// two halves): a texture of the image's size with its texels, kOk with it in
+// *out, or the device's failure.
+Result texture_from_image(Device* device, const DecodedImage& image, Texture** out);
 
 }  // namespace gfx

@@ -82,6 +82,21 @@ int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi
 // when the backend may make its object.
 Result begin_create(uint32_t version, Input** out);
 
+// The end of an input_create whose object the backend makes as it is: a
+// fresh T in *out, or kErrOutOfMemory.
+template <class T>
+Result make_input(T** out) {
+    *out = plat::new_object<T>();
+    return *out != nullptr ? kOk : kErrOutOfMemory;
+}
+
+// input_release of an object that holds nothing of its system's.
+template <class T>
+uint32_t release_input(T* input) {
+    delete input;
+    return 0;
+}
+
 // The start of every input_enum_devices: kErrPointer without an input
 // object, then enum_system_devices under the usual names. Returns the
 // enumeration's answer when it ends here, nothing when the game controllers

@@ -72,12 +72,7 @@ SoftBuffer::~SoftBuffer() {
     owner_->release();
 }
 
-uint32_t Buffer::release() {
-    SoftBuffer& b = *soft(this);
-    const uint32_t left = --b.refs_;
-    if (left == 0) delete &b;
-    return left;
-}
+uint32_t Buffer::release() { return soft(this)->drop_ref(); }
 
 Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
                     uint32_t* len2, uint32_t /*flags*/) {
@@ -181,38 +176,37 @@ void SoftBuffer::update_gains() {
     voice_->gain_right = gain_from_hundredths(right);
 }
 
-Result Buffer::set_pan(int32_t pan) {
-    SoftBuffer& b = *soft(this);
-    if ((b.flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
-    if (pan < kPanLeft || pan > kPanRight) return kErrInvalidParam;
-    b.pan_ = pan;
-    b.update_gains();
+Result SoftBuffer::set_level(uint32_t control, int32_t SoftBuffer::*level, int32_t value,
+                             int32_t lowest, int32_t highest) {
+    if ((flags_ & control) == 0) return kErrControlUnavail;
+    if (value < lowest || value > highest) return kErrInvalidParam;
+    this->*level = value;
+    update_gains();
     return kOk;
+}
+
+Result SoftBuffer::get_level(uint32_t control, int32_t SoftBuffer::*level, int32_t* out) const {
+    if ((flags_ & control) == 0) return kErrControlUnavail;
+    if (out == nullptr) return kErrInvalidParam;
+    *out = this->*level;
+    return kOk;
+}
+
+Result Buffer::set_pan(int32_t pan) {
+    return soft(this)->set_level(kBufferCtrlPan, &SoftBuffer::pan_, pan, kPanLeft, kPanRight);
 }
 
 Result Buffer::get_pan(int32_t* pan) {
-    SoftBuffer& b = *soft(this);
-    if ((b.flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
-    if (pan == nullptr) return kErrInvalidParam;
-    *pan = b.pan_;
-    return kOk;
+    return soft(this)->get_level(kBufferCtrlPan, &SoftBuffer::pan_, pan);
 }
 
 Result Buffer::set_volume(int32_t volume) {
-    SoftBuffer& b = *soft(this);
-    if ((b.flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
-    if (volume < kVolumeMin || volume > kVolumeMax) return kErrInvalidParam;
-    b.volume_ = volume;
-    b.update_gains();
-    return kOk;
+    return soft(this)->set_level(kBufferCtrlVolume, &SoftBuffer::volume_, volume, kVolumeMin,
+                                 kVolumeMax);
 }
 
 Result Buffer::get_volume(int32_t* volume) {
-    SoftBuffer& b = *soft(this);
-    if ((b.flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
-    if (volume == nullptr) return kErrInvalidParam;
-    *volume = b.volume_;
-    return kOk;
+    return soft(this)->get_level(kBufferCtrlVolume, &SoftBuffer::volume_, volume);
 }
 
 // ---- SoftSound ------------------------------------------------------------------
@@ -222,12 +216,7 @@ SoftSound::~SoftSound() {
     g_sound = nullptr;
 }
 
-uint32_t Sound::release() {
-    SoftSound& s = *soft(this);
-    const uint32_t left = --s.refs_;
-    if (left == 0) delete &s;
-    return left;
-}
+uint32_t Sound::release() { return soft(this)->drop_ref(); }
 
 Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
     SoftSound& s = *soft(this);

@@ -13,13 +13,14 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/soft/mixer.h"
+#include "platform/ref_count.h"
 
 namespace snd {
 
 class SoftSound;
 
 // A buffer the mixer plays. Its unlock converts the new bytes for the mixer.
-class SoftBuffer final : public Buffer {
+class SoftBuffer final : public Buffer, public plat::RefCounted<SoftBuffer> {
 public:
     // A buffer of silence, bytes long, that the mixer plays from; null when
     // memory is short.
@@ -27,16 +28,21 @@ public:
                               uint32_t bytes);
     SoftBuffer(SoftSound* owner, uint32_t flags, const WaveFormat& format,
                std::vector<uint8_t> bytes, std::unique_ptr<Voice> voice);
-    uint32_t add_ref() { return ++refs_; }
     const WaveFormat& format() const { return format_; }
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
 
 private:
     friend class Buffer;  // its calls (sound.cpp)
+    friend class plat::RefCounted<SoftBuffer>;
     ~SoftBuffer();
     void update_gains();
+    // The pan and the volume: kErrControlUnavail without the buffer's control
+    // flag for it, kErrInvalidParam for a value out of its range or no place
+    // to answer in.
+    Result set_level(uint32_t control, int32_t SoftBuffer::*level, int32_t value, int32_t lowest,
+                     int32_t highest);
+    Result get_level(uint32_t control, int32_t SoftBuffer::*level, int32_t* out) const;
     SoftSound* owner_;
-    uint32_t refs_ = 1;
     uint32_t flags_;
     WaveFormat format_;
     std::vector<uint8_t> bytes_;
@@ -49,15 +55,14 @@ private:
 };
 
 // The sound object whose buffers the mixer plays.
-class SoftSound final : public Sound {
+class SoftSound final : public Sound, public plat::RefCounted<SoftSound> {
 public:
     SoftSound() = default;
-    uint32_t add_ref() { return ++refs_; }
 
 private:
     friend class Sound;  // its calls (sound.cpp)
+    friend class plat::RefCounted<SoftSound>;
     ~SoftSound();
-    uint32_t refs_ = 1;
     uint32_t level_ = 0;
     plat::Window* window_ = nullptr;
 };

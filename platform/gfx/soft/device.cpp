@@ -21,6 +21,14 @@ Faults& faults() {
 
 namespace {
 
+// A lock or a scene, entered and left in turn: kErrInvalidCall for entering
+// twice or leaving what was not entered.
+Result enter_or_leave(bool& inside, bool enter) {
+    if (inside == enter) return kErrInvalidCall;
+    inside = enter;
+    return kOk;
+}
+
 bool size_acceptable(uint32_t width, uint32_t height) {
     return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide &&
            uint64_t(width) * height <= kMaxSurfacePixels;
@@ -64,19 +72,9 @@ Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/)
     return kOk;
 }
 
-Result Surface::unlock_rect() {
-    SoftSurface& s = *soft(this);
-    if (!s.locked_) return kErrInvalidCall;
-    s.locked_ = false;
-    return kOk;
-}
+Result Surface::unlock_rect() { return enter_or_leave(soft(this)->locked_, false); }
 
-uint32_t Surface::release() {
-    SoftSurface* s = soft(this);
-    const uint32_t left = --s->refs_;
-    if (left == 0) delete s;
-    return left;
-}
+uint32_t Surface::release() { return soft(this)->drop_ref(); }
 
 uint32_t Surface::width() const { return soft(this)->width_; }
 uint32_t Surface::height() const { return soft(this)->height_; }
@@ -106,12 +104,7 @@ void SoftTexture::finish() {
     }
 }
 
-uint32_t Texture::release() {
-    SoftTexture* t = soft(this);
-    const uint32_t left = --t->refs_;
-    if (left == 0) delete t;
-    return left;
-}
+uint32_t Texture::release() { return soft(this)->drop_ref(); }
 
 // ---- SoftDevice ------------------------------------------------------------------
 
@@ -151,12 +144,7 @@ SoftDevice::~SoftDevice() {
     back_buffer_->release();
 }
 
-uint32_t Device::release() {
-    SoftDevice* d = soft(this);
-    const uint32_t left = --d->refs_;
-    if (left == 0) delete d;
-    return left;
-}
+uint32_t Device::release() { return soft(this)->drop_ref(); }
 
 Result Device::present(const void*, const void*, plat::Window*, const void*) {
     SoftDevice& d = *soft(this);
@@ -277,18 +265,8 @@ Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, 
     return kOk;
 }
 
-Result Device::begin_scene() {
-    SoftDevice& d = *soft(this);
-    if (d.in_scene_) return kErrInvalidCall;
-    d.in_scene_ = true;
-    return kOk;
-}
+Result Device::begin_scene() { return enter_or_leave(soft(this)->in_scene_, true); }
 
-Result Device::end_scene() {
-    SoftDevice& d = *soft(this);
-    if (!d.in_scene_) return kErrInvalidCall;
-    d.in_scene_ = false;
-    return kOk;
-}
+Result Device::end_scene() { return enter_or_leave(soft(this)->in_scene_, false); }
 
 }  // namespace gfx

@@ -16,18 +16,18 @@
 #include <memory>
 
 #include "platform/gfx/gfx.h"
+#include "platform/ref_count.h"
 
 namespace gfx {
 
 class SoftDevice;
 
 // A surface in memory, row by row from the top.
-class SoftSurface final : public Surface {
+class SoftSurface final : public Surface, public plat::RefCounted<SoftSurface> {
 public:
     // A black surface; null when memory is short.
     static SoftSurface* create(uint32_t width, uint32_t height, Pool pool);
     SoftSurface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels);
-    uint32_t add_ref() { return ++refs_; }
     uint16_t* pixels() { return pixels_.get(); }
     const uint16_t* pixels() const { return pixels_.get(); }
     uint32_t pitch_pixels() const { return width_; }
@@ -35,17 +35,17 @@ public:
 
 private:
     friend class Surface;  // its calls (device.cpp)
+    friend class plat::RefCounted<SoftSurface>;
     ~SoftSurface() = default;
     uint32_t width_;
     uint32_t height_;
     Pool pool_;
-    uint32_t refs_ = 1;
     bool locked_ = false;
     std::unique_ptr<uint16_t[]> pixels_;
 };
 
 // A texture in memory.
-class SoftTexture final : public Texture {
+class SoftTexture final : public Texture, public plat::RefCounted<SoftTexture> {
 public:
     // Texels are kept twice, row by row from the top: as 0xAARRGGBB for
     // blending and modulation, and already packed to R5G6B5 for the common
@@ -53,7 +53,6 @@ public:
     static SoftTexture* create(uint32_t width, uint32_t height);
     SoftTexture(uint32_t width, uint32_t height, std::unique_ptr<uint32_t[]> argb,
                 std::unique_ptr<uint16_t[]> rgb565);
-    uint32_t add_ref() { return ++refs_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
     uint32_t* argb() { return argb_.get(); }
@@ -68,10 +67,10 @@ public:
 
 private:
     friend class Texture;  // its calls (device.cpp)
+    friend class plat::RefCounted<SoftTexture>;
     ~SoftTexture() = default;
     uint32_t width_;
     uint32_t height_;
-    uint32_t refs_ = 1;
     bool binary_alpha_ = true;
     std::unique_ptr<uint32_t[]> argb_;
     std::unique_ptr<uint16_t[]> rgb565_;
@@ -89,11 +88,10 @@ namespace span {
 struct Kernels;
 }  // namespace span
 
-class SoftDevice final : public Device {
+class SoftDevice final : public Device, public plat::RefCounted<SoftDevice> {
 public:
     // Takes over the back buffer's reference and a depth buffer of its size.
     SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth);
-    uint32_t add_ref() { return ++refs_; }
     SoftSurface* back_buffer() { return back_buffer_; }
     const uint16_t* depth_buffer() const { return depth_.get(); }
     bool in_scene() const { return in_scene_; }
@@ -122,13 +120,13 @@ private:
     // Its calls (device.cpp, raster.cpp) and the rasterizer (raster.cpp)
     // draw with the state and into the buffers.
     friend class Device;
+    friend class plat::RefCounted<SoftDevice>;
     friend class raster::Pipeline;
     // Clears columns x0 .. x1 - 1 of rows y0 .. y1 - 1 of the buffers flags
     // names.
     void fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t flags,
                    uint16_t pixel, uint16_t depth);
 
-    uint32_t refs_ = 1;
     SoftSurface* back_buffer_;
     std::unique_ptr<uint16_t[]> depth_;
     uint32_t width_;

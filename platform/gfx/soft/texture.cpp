@@ -1,4 +1,4 @@
-// The image loader: BMP files become textures.
+// The image loader's second half: a decoded image becomes a texture.
 #include <algorithm>
 
 #include "platform/gfx/keyed_image.h"
@@ -6,14 +6,7 @@
 
 namespace gfx {
 
-Result texture_create_from_file(Device* device, const char* file_name, uint32_t /*width*/,
-                                uint32_t /*height*/, uint32_t /*mip_levels*/, uint32_t /*usage*/,
-                                Format /*format*/, Pool /*pool*/, uint32_t /*filter*/,
-                                uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
-    DecodedImage image;
-    const Result loaded = load_texture_image(device, file_name, color_key, out, &image);
-    if (failed(loaded)) return loaded;
-
+Result texture_from_image(Device* /*device*/, const DecodedImage& image, Texture** out) {
     SoftTexture* texture = SoftTexture::create(image.width, image.height);
     if (texture == nullptr) return kErrOutOfMemory;
     std::copy(image.argb.begin(), image.argb.end(), texture->argb());

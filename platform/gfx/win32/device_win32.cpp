@@ -60,35 +60,18 @@ Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t flags) {
 
 Result Surface::unlock_rect() { return self(this)->d3d()->UnlockRect(); }
 
-uint32_t Surface::release() {
-    Win32Surface* s = self(this);
-    const uint32_t left = --s->refs_;
-    if (left == 0) delete s;
-    return left;
-}
+uint32_t Surface::release() { return self(this)->drop_ref(); }
 
 uint32_t Surface::width() const { return self(this)->width_; }
 uint32_t Surface::height() const { return self(this)->height_; }
 
 // ---- Texture -----------------------------------------------------------------
 
-uint32_t Texture::release() {
-    Win32Texture* t = self(this);
-    const uint32_t left = --t->refs_;
-    if (left == 0) delete t;
-    return left;
-}
+uint32_t Texture::release() { return self(this)->drop_ref(); }
 
-// Our own image loader on our own BMP decoder, as on every build: the texels
-// go into an A8R8G8B8 texture through LockRect.
-Result texture_create_from_file(Device* device, const char* file_name, uint32_t /*width*/,
-                                uint32_t /*height*/, uint32_t /*mip_levels*/, uint32_t /*usage*/,
-                                Format /*format*/, Pool /*pool*/, uint32_t /*filter*/,
-                                uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
-    DecodedImage image;
-    const Result loaded = load_texture_image(device, file_name, color_key, out, &image);
-    if (failed(loaded)) return loaded;
-
+// The image loader's second half: the texels go into an A8R8G8B8 texture
+// through LockRect.
+Result texture_from_image(Device* device, const DecodedImage& image, Texture** out) {
     IDirect3DTexture9* texture = nullptr;
     HRESULT hr = self(device)->d3d()->CreateTexture(
         image.width, image.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
@@ -130,12 +113,7 @@ win32::Win32Device::~Win32Device() {
     device_->Release();
 }
 
-uint32_t Device::release() {
-    Win32Device* d = self(this);
-    const uint32_t left = --d->refs_;
-    if (left == 0) delete d;
-    return left;
-}
+uint32_t Device::release() { return self(this)->drop_ref(); }
 
 Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
                      float z, uint32_t stencil) {

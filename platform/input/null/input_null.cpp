@@ -18,14 +18,10 @@ struct Device {
 
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     if (Result r = core::begin_create(version, out); r != kOk) return r;
-    *out = plat::new_object<Input>();
-    return *out != nullptr ? kOk : kErrOutOfMemory;
+    return core::make_input(out);
 }
 
-uint32_t input_release(Input* input) {
-    delete input;
-    return 0;
-}
+uint32_t input_release(Input* input) { return core::release_input(input); }
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {

@@ -180,10 +180,7 @@ Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     return kOk;
 }
 
-uint32_t input_release(Input* input) {
-    delete input;
-    return 0;
-}
+uint32_t input_release(Input* input) { return core::release_input(input); }
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {

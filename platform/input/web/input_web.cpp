@@ -168,14 +168,10 @@ void read_joystick(const Device& device, JoyState* out) {
 Result input_create(void* /*instance*/, uint32_t version, Input** out) {
     if (Result r = core::begin_create(version, out); r != kOk) return r;
     script();  // a broken script is reported as the game starts
-    *out = plat::new_object<Input>();
-    return *out != nullptr ? kOk : kErrOutOfMemory;
+    return core::make_input(out);
 }
 
-uint32_t input_release(Input* input) {
-    delete input;
-    return 0;
-}
+uint32_t input_release(Input* input) { return core::release_input(input); }
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
