@@ -1,7 +1,7 @@
 // A whole busy frame of the headless game, as its main loop runs it: the
 // message pump (clock, input, sound), the game step, every drawing pass, the
 // head-up display and the present into the headless frame, in the busy game
-// of tests/support/busy_play.h (level 1, moving, lasers and rockets). Each
+// of support/busy_play.h (level 1, moving, lasers and rockets). Each
 // run starts a fresh game, plays 300 frames to fill the screen, then times
 // frames 301 to 1300, the same frames every run: the time per iteration is
 // the time per frame.
@@ -17,8 +17,8 @@
 #include "platform/window/window.h"
 #include "render/umgebung.h"
 #include "sim/schuesse.h"
-#include "tests/support/busy_play.h"
-#include "tests/support/headless_run.h"
+#include "support/busy_play.h"
+#include "support/headless_run.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 // clear, the frame-rate line, 100 stars, 50 objects with a boss, 200 shots,
 // 600 particles and the head-up display with eight rocket icons.
 // Compare BM_HeaviestFrame with BM_Clear to see what the drawing costs.
-// Time is the time a frame takes (what the player waits for); CPU is what the
-// whole process spends on it, every drawing thread included.
-// STERNHATZ_THREADS sets the drawing threads, STERNHATZ_SPANS the kernels.
+// Time is the time a frame takes (what the player waits for).
+// STERNHATZ_SPANS sets the kernels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,7 +21,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 #include "world/objekte.h"
 #include "world/spieler.h"
 
@@ -136,19 +135,23 @@ void BM_Clear(benchmark::State& state) {
 }
 BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime();
 
+// One frame, in a function of its own so that a profiler can count it
+// alone (callgrind --toggle-collect=draw_heaviest_frame).
+[[gnu::noinline]] void draw_heaviest_frame() {
+    clear(d3d_device);
+    M_T(10, 20, 0, 255, 0, text_surface, "Framerate 50 fps");
+    Umgbng_zeichnen();
+    Objekte_zeichnen(d3d_device);
+    Schuesse_zeichnen(d3d_device);
+    Partikel_zeichnen(d3d_device);
+    Interface_zeichnen(d3d_device);
+    benchmark::DoNotOptimize(gfx::soft(d3d_device)->back_buffer()->pixels()[0]);
+}
+
 void BM_HeaviestFrame(benchmark::State& state) {
     Scene scene;
     const uint64_t rectangles_before = gfx::soft(d3d_device)->rectangle_quads();
-    for (auto _ : state) {
-        clear(d3d_device);
-        M_T(10, 20, 0, 255, 0, text_surface, "Framerate 50 fps");
-        Umgbng_zeichnen();
-        Objekte_zeichnen(d3d_device);
-        Schuesse_zeichnen(d3d_device);
-        Partikel_zeichnen(d3d_device);
-        Interface_zeichnen(d3d_device);
-        benchmark::DoNotOptimize(gfx::soft(d3d_device)->back_buffer()->pixels()[0]);
-    }
+    for (auto _ : state) draw_heaviest_frame();
     // Quads a frame drawn as one rectangle instead of two triangles.
     state.counters["rectangles"] =
         double(gfx::soft(d3d_device)->rectangle_quads() - rectangles_before) /
@@ -169,7 +172,6 @@ void BM_Pass(benchmark::State& state) {
             case 2: Schuesse_zeichnen(d3d_device); break;
             default: Partikel_zeichnen(d3d_device); break;
         }
-        gfx::soft(d3d_device)->flush();  // drawn, with more than one thread too
     }
     static const char* names[] = {"stars", "objects", "shots", "particles"};
     state.SetLabel(names[state.range(0)]);

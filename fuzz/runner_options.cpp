@@ -27,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const gfx::DisplayMode& mode : options.modes)
         if (mode.width > 999999999u || mode.height > 999999999u) std::abort();
     if (!options.replay.replay_file.empty() && !options.replay_conflict.empty()) std::abort();
+    // A video films a replay, at a scale it can make, over frames that come in order.
+    const VideoOptions& video = options.video;
+    if (!video.path.empty() && options.replay.replay_file.empty()) std::abort();
+    if (video.scale < 1 || video.scale > 8 || video.first < 1 || video.last < video.first)
+        std::abort();
     return 0;
 }

@@ -62,6 +62,10 @@ struct AudioConfig {
     // nothing is kept and the voices only move on, in no time however long
     // the frames are.
     bool capture = false;
+    // Whether every frame's pump mixes tick_step milliseconds. Off, sound is
+    // mixed only by mix_ms and mix_frames (the runner's video mixes by the
+    // recorded clock).
+    bool pump_mixes = true;
 };
 
 struct Config {
@@ -193,6 +197,12 @@ void mix_ms(uint32_t ms);
 
 // Mixes exactly frames frames now (same conditions as mix_ms).
 void mix_frames(uint64_t frames);
+
+// Sees everything mixed from now on, as it is mixed (16-bit stereo at
+// 44100 Hz, interleaved), whether or not it is captured too; null removes it.
+// The reset removes it.
+using AudioTap = void (*)(const int16_t* samples, uint32_t frames, void* context);
+void set_audio_tap(AudioTap tap, void* context);
 
 // Whether a sound object (an open output) exists.
 bool audio_output_open();

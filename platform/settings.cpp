@@ -43,11 +43,4 @@ bool scale_value(const char* text, ScaleChoice* scale) {
 
 bool display_value(const char* text, int32_t* display) { return digits_value(text, 4, display); }
 
-bool threads_value(const char* text, int max_threads, int* threads) {
-    int32_t n = 0;
-    if (!digits_value(text, 2, &n) || n < 1 || n > max_threads) return false;
-    *threads = n;
-    return true;
-}
-
 }  // namespace plat

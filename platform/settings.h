@@ -31,7 +31,5 @@ bool scale_value(const char* text, ScaleChoice* scale);
 // STERNHATZ_DISPLAY and --display: a display number, decimal digits only,
 // small enough for any machine (at most four digits).
 bool display_value(const char* text, int32_t* display);
-// STERNHATZ_THREADS: 1 to max_threads.
-bool threads_value(const char* text, int max_threads, int* threads);
 
 }  // namespace plat

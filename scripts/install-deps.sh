@@ -4,13 +4,18 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
+video=(libavformat-dev libavcodec-dev libswscale-dev libswresample-dev)
 for option in "$@"; do
     case "$option" in
         # For the tests: the desktop suite runs the real game under an X server of
         # its own (Xvfb, input through xdotool, window lists from x11-utils,
         # screenshots with ImageMagick, the X core fonts for SDL's message boxes,
-        # Python for the suite itself).
-        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3) ;;
+        # Python for the suite itself); the video tests make videos with the
+        # runner and read them with ffprobe and ffmpeg.
+        --with-tests) packages+=(xvfb xauth xdotool x11-utils imagemagick xfonts-base python3
+                                 "${video[@]}" ffmpeg) ;;
+        # The headless runner's videos (--video): FFmpeg's libraries.
+        --with-video) packages+=("${video[@]}") ;;
         # For the content check and listening to sounds.
         --with-tools) packages+=(sox) ;;
         # For the libFuzzer targets: clang with its sanitizer and fuzzer runtimes.
@@ -39,9 +44,12 @@ for option in "$@"; do
         # GoogleTest beside the amd64 ones (multiarch), and qemu to run the tests.
         --arm64) packages=(g++-aarch64-linux-gnu cmake make pkg-config libsdl2-dev:arm64
                            libgtest-dev:arm64 qemu-user) ;;
+        # The arm64 build's benchmarks, for counting instructions under qemu
+        # (scripts/count-arm64.sh).
+        --arm64-bench) packages+=(libbenchmark-dev:arm64 qemu-user) ;;
         # The arm64 build's tests (scripts/test-arm64.sh): the package tools, and an arm64
         # Debian root run whole under emulation (qemu-user-static through binfmt_misc).
-        --arm64-tests) packages+=(qemu-user-static mmdebstrap dpkg-dev xvfb xauth xdotool
+        --arm64-tests) packages+=(qemu-user-static mmdebstrap arch-test dpkg-dev xvfb xauth xdotool
                                   x11-utils xfonts-base python3) ;;
         *) echo "install-deps.sh: unknown option '$option'" >&2; exit 2 ;;
     esac

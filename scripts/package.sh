@@ -13,27 +13,55 @@
 # The AppStream metadata names its screenshot by URL: SCREENSHOT_URL sets it
 # (the release puts screenshot.png beside the packages, see scripts/release.sh).
 # Without it the address is a placeholder, which --release refuses.
+#
+# With --arch arm64 the game is cross-compiled for 64-bit ARM
+# (cmake/aarch64-linux-gnu.cmake) into build-package-arm64/:
+# sternhatz-2d_VERSION_arm64.deb, whose Depends dpkg-shlibdeps takes from the
+# arm64 libraries multiarch installs, and sternhatz-2d-VERSION-linux-aarch64.tar.gz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 release=false
-case "${1:-}" in
-    --release) release=true ;;
-    '') ;;
-    *) echo "usage: $0 [--release]" >&2; exit 2 ;;
-esac
+target=native
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --release) release=true ;;
+        --arch)
+            [ "${2:-}" = arm64 ] || { echo "package.sh: --arch knows only arm64" >&2; exit 2; }
+            target=arm64
+            shift
+            ;;
+        *) echo "usage: $0 [--release] [--arch arm64]" >&2; exit 2 ;;
+    esac
+    shift
+done
 scripts/install-deps.sh --package
 
 out=build-package
+cross=()
+strip=strip
+machine=$(uname -m)
+label=x86-64
+if [ "$target" = arm64 ]; then
+    scripts/install-deps.sh --arm64
+    out=build-package-arm64
+    cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
+    strip=aarch64-linux-gnu-strip
+    machine=aarch64
+    label=arm64
+    # dpkg-buildflags, dpkg-shlibdeps and the package name the arm64 host.
+    eval "$(dpkg-architecture -a arm64 -s 2> /dev/null)"
+fi
+
 # Debian's hardening flags (stack protector, fortified calls, read-only relocations bound at start).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DSTERNHATZ_BENCH=OFF \
+cmake -S . -B "$out/cmake" "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DSTERNHATZ_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
 cmake --build "$out/cmake" -j"${JOBS:-$(nproc)}" --target sternhatz
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cmake/CMakeCache.txt")
 [ -n "$version" ] || { echo "package.sh: no project version in the CMake cache" >&2; exit 1; }
-arch=$(dpkg --print-architecture)
+arch=$(dpkg-architecture -q DEB_HOST_ARCH 2> /dev/null)
 # The date of the last commit, so the same sources give the same package.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
@@ -72,7 +100,7 @@ fill() {
 # The game without its debugging symbols and the compiler's notes.
 put_game() {
     install -D -m 0755 "$out/cmake/bin/sternhatz" "$1"
-    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$1"
+    "$strip" --strip-unneeded --remove-section=.comment --remove-section=.note "$1"
 }
 put_data() { install -d -m 0755 "$1" && install -m 0644 data/* "$1"; }
 
@@ -157,7 +185,7 @@ deb="$out/${name}_${version}_$arch.deb"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" > /dev/null
 
 # ---- the portable archive ----------------------------------------------------
-folder="$name-$version-linux-$(uname -m)"
+folder="$name-$version-linux-$machine"
 portable="$out/portable/$folder"
 rm -rf "$out/portable"
 put_game "$portable/lib/sternhatz"
@@ -169,7 +197,7 @@ install -m 0644 LICENSE "$portable/LICENSE"
 install -d -m 0755 "$portable/doc"
 install -m 0644 README.md docs/levels.md NEWS.md "$portable/doc/"
 cat > "$portable/README.txt" <<EOT
-Sternhatz-2D $version for Linux (x86-64)
+Sternhatz-2D $version for Linux ($label)
 
 Start the game with ./$name in this folder (or from anywhere with its full
 path); ./$name --help lists the options. It needs SDL 2 (on Debian and

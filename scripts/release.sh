@@ -3,6 +3,8 @@
 # version (CMake's project version):
 #   sternhatz-2d_VERSION_amd64.deb                the Debian package        (scripts/package.sh)
 #   sternhatz-2d-VERSION-linux-x86_64.tar.gz      the portable Linux game   (scripts/package.sh)
+#   sternhatz-2d_VERSION_arm64.deb                the same two for 64-bit ARM
+#   sternhatz-2d-VERSION-linux-aarch64.tar.gz     (scripts/package.sh --arch arm64)
 #   sternhatz-2d-VERSION-web.zip                  the browser build, static files (scripts/web.sh)
 #   sternhatz-2d-VERSION-windows.zip              the Windows build         (scripts/windows.sh)
 #   screenshot.png                                the picture the AppStream metadata names
@@ -14,13 +16,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh --release
 
 scripts/package.sh --release
+scripts/package.sh --release --arch arm64
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/cmake/CMakeCache.txt)
 scripts/web.sh
 scripts/windows.sh
 
 rm -rf dist
 mkdir -p dist
-cp build-package/sternhatz-2d_"$version"_*.deb build-package/sternhatz-2d-"$version"-linux-*.tar.gz dist/
+for packages in build-package build-package-arm64; do
+    cp "$packages"/sternhatz-2d_"$version"_*.deb "$packages"/sternhatz-2d-"$version"-linux-*.tar.gz dist/
+done
 cp docs/screenshot.png dist/
 
 # The page as it is served: its static files in one folder, nothing of the build (cmake/) and

@@ -30,6 +30,7 @@ work=$(mktemp -d /tmp/sternhatz-wine-XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LP_NUM_THREADS=1
 cleanup() {
     "$wineserver" -k 2> /dev/null || true
+    [ ! -d "$work/prefix-golden" ] || WINEPREFIX=$work/prefix-golden "$wineserver" -k 2> /dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,15 +47,37 @@ echo "Wine prefix made in $(($(date +%s) - started)) s"
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(imports golden play taps missing_file window audio picture)
 failed=()
-for case in "${cases[@]}"; do
+run_case() {
+    local case=$1 started
     started=$(date +%s)
     if python3 tests/windows/windows_test.py --bin build-win/bin --linux-bin build/bin "$case" > "$work/$case.txt" 2>&1; then
         echo "windows.$case: ok ($(($(date +%s) - started)) s)"
     else
         echo "windows.$case: FAILED ($(($(date +%s) - started)) s)"
         cat "$work/$case.txt"
-        failed+=("$case")
+        return 1
     fi
+}
+
+# The golden replay takes the game minutes to play: it plays in a prefix of
+# its own (a copy: each case ends its prefix's Wine server) while the other
+# cases run one after the other.
+golden=
+others=()
+for case in "${cases[@]}"; do
+    if [ "$case" = golden ] && [ ${#cases[@]} -gt 1 ]; then golden=yes; else others+=("$case"); fi
 done
+if [ -n "$golden" ]; then
+    cp -a "$work/prefix" "$work/prefix-golden"
+    WINEPREFIX=$work/prefix-golden run_case golden > "$work/golden-result.txt" &
+    golden_pid=$!
+fi
+for case in "${others[@]}"; do
+    run_case "$case" || failed+=("$case")
+done
+if [ -n "$golden" ]; then
+    wait "$golden_pid" || failed+=(golden)
+    cat "$work/golden-result.txt"
+fi
 [ ${#failed[@]} -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }
 echo "all ${#cases[@]} Windows cases passed"

@@ -14,7 +14,11 @@ if [ -n "$found" ]; then
     status=1
 fi
 for program in "$@"; do
-    if ! libraries=$(ldd "$program"); then
+    # ldd reads only this machine's own programs; another architecture's (run
+    # through binfmt_misc) lists its libraries when its own loader is asked to.
+    if ! libraries=$(ldd "$program" 2> /dev/null) &&
+        ! { readelf -d "$program" 2> /dev/null | grep -q NEEDED &&
+            libraries=$(LD_TRACE_LOADED_OBJECTS=1 "$program"); }; then
         echo "ldd cannot read $program"
         status=1
     elif echo "$libraries" | grep -qi 'libSDL'; then

@@ -696,6 +696,8 @@
   }
 
   function endText(status) {
+    const replayLine = sternhatzReplay.endLine(status);  // replays (replay.js)
+    if (replayLine) return replayLine;
     if (sternhatz.hiddenWhilePlaying) {
       return 'The game has ended: it needs the focus, and the page was hidden ' +
         '(as switching windows ends it on the desktop).';
@@ -886,7 +888,10 @@
   window.Module = {
     shell,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      console.warn(text);
+      sternhatzReplay.errorLine(text);  // replays (replay.js)
+    },
     setStatus: (text) => setStatus(text),
     // The game waits for the start screen, while its files load.
     // When the game's files are in and only the start screen holds it.
@@ -894,6 +899,7 @@
       if (startScreen.preRan && left <= (startScreen.holding ? 1 : 0)) noteLoaded();
     },
     preRun: [() => {
+      sternhatzReplay.preRun(Module);  // replays (replay.js): record this game, or play one
       startScreen.preRan = true;
       if (!startScreen.up) return;
       startScreen.holding = true;

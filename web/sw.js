@@ -5,9 +5,9 @@
 'use strict';
 
 const kCache = 'sternhatz-2d';
-const kFiles = ['./', 'index.html', 'shell.js', 'touch.js', 'sound-worklet.js', 'game.js',
-  'game.wasm', 'game.data', 'manifest.webmanifest', 'icon.svg', 'icon-180.png', 'icon-192.png',
-  'icon-512.png', 'icon-maskable-512.png'];
+const kFiles = ['./', 'index.html', 'shell.js', 'touch.js', 'replay.js', 'sound-worklet.js',
+  'game.js', 'game.wasm', 'game.data', 'manifest.webmanifest', 'icon.svg', 'icon-180.png',
+  'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))

@@ -12,8 +12,10 @@
 // when it is filled; the SDL2 backend plays the mix on an SDL audio device,
 // the headless backend mixes into memory in step with the virtual clock, the
 // browser's through Web Audio) or supplies these classes itself, derived from
-// them, together with sound_create. What a backend supplies is listed in
-// platform/audio/backend.h.
+// them, together with sound_create. Either way each call is declared here
+// only: its one definition, for the derived class that holds the data, is the
+// implementation's (soft/sound.cpp, win32/audio_win32.cpp), and no call is
+// virtual. What a backend supplies is listed in platform/audio/backend.h.
 #pragma once
 
 #include <cstdint>

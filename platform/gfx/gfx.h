@@ -1,16 +1,19 @@
 // Graphics of the platform layer: a small Direct3D 9 style interface.
 //
 // The graphics object (adapters, modes, capabilities, the device checks and
-// device creation) belongs to the backend: the SDL2 backend reports the real
-// display, the headless backend reports what it is configured to.
+// device creation) answers what the backend's adapters are: the SDL2 backend
+// reports the real displays, the headless backend what it is configured to.
 //
 // The device, its surfaces and textures are declared here as the game sees
 // them: calls only, no data. A backend either uses the shared software device
 // (platform/gfx/soft/device.h: a rasterizer drawing into a lockable R5G6B5 back
 // buffer with a 16-bit depth buffer, of which only presenting the finished
 // frame differs per backend) or supplies these classes itself, derived from
-// them, together with every call below that makes them. What a backend
-// supplies is listed in platform/gfx/backend.h.
+// them, together with every call below that makes them. Either way each call
+// is declared here only: its one definition, for the derived class that holds
+// the data, is the implementation's (soft/device.cpp, win32/device_win32.cpp),
+// and no call is virtual. What a backend supplies is listed in
+// platform/gfx/backend.h.
 #pragma once
 
 #include <cstdint>

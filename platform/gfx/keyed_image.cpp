@@ -13,4 +13,12 @@ Result load_keyed_image(const char* file_name, uint32_t color_key, DecodedImage*
     return kOk;
 }
 
+Result load_texture_image(Device* device, const char* file_name, uint32_t color_key,
+                          Texture** texture, DecodedImage* out) {
+    if (texture == nullptr) return kErrInvalidCall;
+    *texture = nullptr;
+    if (device == nullptr) return kErrInvalidCall;
+    return load_keyed_image(file_name, color_key, out);
+}
+
 }  // namespace gfx

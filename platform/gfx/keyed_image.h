@@ -18,4 +18,9 @@ constexpr uint32_t kMaxTextureSide = 4096;
 // otherwise what decode_bmp_file answers.
 Result load_keyed_image(const char* file_name, uint32_t color_key, DecodedImage* out);
 
+// The start of every texture_create_from_file: *texture null, kErrInvalidCall
+// without texture or device, then the image as load_keyed_image answers it.
+Result load_texture_image(Device* device, const char* file_name, uint32_t color_key,
+                          Texture** texture, DecodedImage* out);
+
 }  // namespace gfx

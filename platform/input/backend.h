@@ -27,7 +27,7 @@ namespace inp {
 Result input_create(void* instance, uint32_t version, Input** out);
 // Frees the object; devices made from it stay usable.
 uint32_t input_release(Input* input);
-// Starts with core::enum_system_devices, then reports the game controllers
+// Starts with core::begin_enum, then reports the game controllers
 // in a fixed order with core::report_device.
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags);
@@ -36,25 +36,28 @@ uint32_t device_release(Device* device);
 }  // namespace inp
 
 namespace inp::backend {
-// As input.h's input_create_device: the system keyboard, the system mouse or
-// an enumerated controller, with a fresh core of its kind; *out null and
+// As input.h's input_create_device: core::begin_create_device, then the
+// system keyboard or mouse (core::make_system_device) or an enumerated
+// controller, with a fresh core of its kind; *out null and
 // kErrDeviceNotRegistered for an unknown GUID.
 Result input_create_device(Input* input, const Guid& guid, Device** out);
 // As input.h's device_acquire: core::acquire with the window's focus and
 // whether the device can still deliver input.
 Result device_acquire(Device* device);
-// As input.h's device_poll: core::check_focus, then core::check_acquired,
-// then the controller's fresh state (kNoEffect for keyboard and mouse).
+// As input.h's device_poll: core::check_device (focus, unplugging), then
+// core::check_acquired, then the controller's fresh state; answers
+// core::poll_answer (kNoEffect for keyboard and mouse).
 Result device_poll(Device* device);
-// As input.h's device_get_state: core::check_focus, then core::check_read,
-// then the state in the data format's layout, size bytes exactly. A key or
+// As input.h's device_get_state: core::check_device, then core::check_read,
+// then the state in the data format's layout, size bytes exactly
+// (core::read_state calls the backend's read of the device's kind). A key or
 // mouse button reads as down when it is down now or was pressed at any time
 // since the previous read of that device, also when it was let go again
 // before this read: a tap shorter than a frame counts as held for one frame
 // on every build, and no press is lost. A controller's buttons and axes are
 // what they are at the poll.
 Result device_get_state(Device* device, uint32_t size, void* data);
-// The core of a device for one of the calls written once in device_core.cpp,
+// The core of a device for one of the calls written once in device_calls.cpp,
 // or the answer that refuses the call (a null or released device, a failure
 // the backend was told to give). A backend with a device of its own brings
 // it along here (unacquiring it for CoreCall::Unacquire).

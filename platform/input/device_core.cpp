@@ -169,6 +169,18 @@ Result begin_create(uint32_t version, Input** out) {
     return kOk;
 }
 
+std::optional<Result> begin_enum(const Input* input, uint32_t device_class, EnumCallback callback,
+                                 void* reference, uint32_t flags) {
+    if (input == nullptr) return kErrPointer;
+    return enum_system_devices(device_class, callback, reference, flags, "Mouse", "Keyboard");
+}
+
+Result begin_create_device(const Input* input, Device** out) {
+    if (out == nullptr) return kErrPointer;
+    *out = nullptr;
+    return input == nullptr ? kErrPointer : kOk;
+}
+
 void check_device(DeviceCore& device, bool window_has_focus, bool available) {
     check_focus(device, window_has_focus);
     if (!available) lose(device);

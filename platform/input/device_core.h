@@ -82,6 +82,17 @@ int32_t scale_axis(const AxisRange& range, int32_t value, int32_t lo, int32_t hi
 // when the backend may make its object.
 Result begin_create(uint32_t version, Input** out);
 
+// The start of every input_enum_devices: kErrPointer without an input
+// object, then enum_system_devices under the usual names. Returns the
+// enumeration's answer when it ends here, nothing when the game controllers
+// come next.
+std::optional<Result> begin_enum(const Input* input, uint32_t device_class, EnumCallback callback,
+                                 void* reference, uint32_t flags);
+
+// The start of every input_create_device: *out null, kErrPointer without out
+// or an input object, kOk when the backend may make the device.
+Result begin_create_device(const Input* input, Device** out);
+
 // The system keyboard or mouse as a fresh device of the backend's type D,
 // which keeps its core in a member named core: kOk with it in *out, or
 // kErrOutOfMemory. Nothing for another GUID: a controller is the backend's.
@@ -135,7 +146,7 @@ void read_state(const DeviceCore& device, void* data, Keyboard&& keyboard, Mouse
 }
 
 // The calls that only touch a device's core. Every backend answers them
-// alike once it has found the core, so they are written once (device_core.cpp).
+// alike once it has found the core, so they are written once (device_calls.cpp).
 enum class CoreCall : uint8_t { SetDataFormat, SetCooperativeLevel, SetProperty, Unacquire };
 
 }  // namespace inp::core

@@ -192,4 +192,10 @@ bool active();
 // tools that show the state of a frame.
 uint32_t clock_peek();
 
+// In playback, between frames: the clock's first reading in the recording's
+// next frame, not yet read (tools that follow the recorded time, such as the
+// runner's video, know by it how long the frame just shown lasts). False when
+// there is no next frame or it reads no clock.
+bool clock_next(uint32_t* clock);
+
 }  // namespace plat::replay

@@ -444,6 +444,25 @@ uint32_t clock_peek() {
     return backend::ticks_ms();
 }
 
+bool clock_next(uint32_t* clock) {
+    const Session* s = g_session;
+    if (s == nullptr || s->mode != Mode::Play || s->frame >= s->replay.end_frame) return false;
+    const uint32_t next = s->frame + 1;
+    const auto& frames = s->replay.frames;
+    size_t index = s->frame_index;
+    while (index + 1 < frames.size() && frames[index + 1].frame <= next) ++index;
+    if (index >= frames.size()) return false;
+    const FrameLine& line = frames[index];
+    if (line.frame != next && (line.frame > next || line.frame == 0)) return false;
+    for (uint32_t i = line.first_event; i < line.first_event + line.event_count; ++i) {
+        const Event& e = s->replay.events[i];
+        if (e.kind != Event::Tick) continue;
+        *clock = e.absolute ? e.value : s->last_tick + e.value;
+        return true;
+    }
+    return false;
+}
+
 void note_display_mode(uint32_t width, uint32_t height) {
     if (g_session == nullptr) return;
     g_session->header.mode_width = width;

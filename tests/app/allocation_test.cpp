@@ -17,9 +17,9 @@
 #include "platform/headless.h"
 #include "platform/input/input.h"
 #include "sim/schuesse.h"
-#include "tests/support/bmp_file.h"
-#include "tests/support/busy_play.h"
-#include "tests/support/headless_run.h"
+#include "support/bmp_file.h"
+#include "support/busy_play.h"
+#include "support/headless_run.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};

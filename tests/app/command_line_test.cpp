@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/gfx/soft/crew.h"
 #include "platform/settings.h"
-#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -107,11 +104,9 @@ TEST(CommandLine, BadLinesNameTheArgument) {
 TEST(CommandLine, EnvironmentValues) {
     const struct {
         const char* text;
-        int window;   // -1: refused
-        int threads;  // -1: refused
+        int window;  // -1: refused
     } cases[] = {
-        {"", 0, -1},     {"0", 0, -1},      {"1", 1, 1},    {"4", -1, 4},   {"5", -1, -1},
-        {"abc", -1, -1}, {"99999", -1, -1}, {" 1", -1, -1}, {"+2", -1, -1}, {"01", -1, 1},
+        {"", 0}, {"0", 0}, {"1", 1}, {"4", -1}, {"abc", -1}, {" 1", -1}, {"01", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -120,23 +115,7 @@ TEST(CommandLine, EnvironmentValues) {
         if (c.window >= 0) {
             EXPECT_EQ(window, c.window == 1);
         }
-        int threads = 0;
-        EXPECT_EQ(plat::threads_value(c.text, 4, &threads), c.threads >= 0);
-        if (c.threads >= 0) {
-            EXPECT_EQ(threads, c.threads);
-        }
     }
-}
-
-// A thread count that is not understood is not dropped silently.
-TEST(CommandLine, AThreadCountThatIsNotUnderstoodIsNamed) {
-    const testenv::Kept kept("STERNHATZ_THREADS");
-    setenv("STERNHATZ_THREADS", "99999", 1);
-    ::testing::internal::CaptureStderr();
-    const int threads = gfx::Crew::wanted();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(threads, 1);
-    EXPECT_EQ(err, "STERNHATZ_THREADS=99999: not understood (1 to 4); one thread\n");
 }
 
 }  // namespace

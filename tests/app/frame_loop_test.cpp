@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 
 namespace {
 

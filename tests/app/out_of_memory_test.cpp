@@ -11,7 +11,7 @@
 #include "app/winmain.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 
 namespace {
 

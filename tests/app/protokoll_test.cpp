@@ -12,7 +12,7 @@
 
 #include "base/log.h"
 #include "platform/file/file.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 #include "tests/support/time_limit.h"
 
 namespace {

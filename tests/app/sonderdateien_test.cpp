@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 
 namespace {
 

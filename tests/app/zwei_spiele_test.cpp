@@ -15,7 +15,7 @@
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
 #include "sound/dsound.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 #include "world/level.h"
 #include "world/objekte.h"
 #include "world/spieler.h"

@@ -14,7 +14,7 @@
 #include "app/winmain.h"
 #include "platform/gfx/soft/span.h"
 #include "platform/headless.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 #include "tests/support/scoped_env.h"
 #include "world/level.h"
 #include "world/objekte.h"
@@ -135,11 +135,10 @@ void fly_and_take(uint32_t frame, void* context) {
 }
 
 // The autopilot's first half minute at 1024 x 768 (shots, explosions, the head-up
-// display), drawn with the span kernels of one level and threads drawing.
-Frames play_half_a_minute(const char* level, const char* threads) {
-    const testenv::Kept kept_spans("STERNHATZ_SPANS"), kept_threads("STERNHATZ_THREADS");
+// display), drawn with the span kernels of one level.
+Frames play_half_a_minute(const char* level) {
+    const testenv::Kept kept_spans("STERNHATZ_SPANS");
     setenv("STERNHATZ_SPANS", level, 1);
-    setenv("STERNHATZ_THREADS", threads, 1);
     testrun::ScratchDir dir;
     Frames frames;
     if (chdir(dir.path().c_str()) != 0) return frames;
@@ -153,29 +152,22 @@ Frames play_half_a_minute(const char* level, const char* threads) {
     return frames;
 }
 
-// Every kernel level this processor has, and the widest with two drawing
-// threads, show the game exactly as the plain loops draw it, frame for frame.
+// Every kernel level this processor has shows the game exactly as the plain
+// loops draw it, frame for frame.
 TEST(Autopilot, EveryKernelLevelShowsTheSameFrames) {
     namespace span = gfx::span;
-    const Frames plain = play_half_a_minute(span::name(span::kScalar), "1");
+    const Frames plain = play_half_a_minute(span::name(span::kScalar));
     ASSERT_GT(plain.hashes.size(), 1400u);
-    struct Run {
-        span::Level level;
-        const char* threads;
-    };
-    std::vector<Run> runs;
-    for (int l = span::kSse2; l < span::kLevels; ++l)
-        if (span::kernels(span::Level(l)) != nullptr) runs.push_back({span::Level(l), "1"});
-    if (!runs.empty()) runs.push_back({runs.back().level, "2"});
-    for (const Run& run : runs) {
-        const Frames f = play_half_a_minute(span::name(run.level), run.threads);
+    for (int l = span::kSse2; l < span::kLevels; ++l) {
+        if (span::kernels(span::Level(l)) == nullptr) continue;
+        const char* level = span::name(span::Level(l));
+        const Frames f = play_half_a_minute(level);
         size_t same = 0;
         while (same < f.hashes.size() && same < plain.hashes.size() &&
                f.hashes[same] == plain.hashes[same])
             ++same;
-        EXPECT_EQ(f.hashes.size(), plain.hashes.size()) << span::name(run.level);
-        EXPECT_EQ(same, plain.hashes.size()) << span::name(run.level) << " with " << run.threads
-                                             << " thread(s): frame " << same << " differs";
+        EXPECT_EQ(f.hashes.size(), plain.hashes.size()) << level;
+        EXPECT_EQ(same, plain.hashes.size()) << level << ": frame " << same << " differs";
     }
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "gfx_fixture.h"
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 #include "tests/support/out_of_memory.h"
 
 using namespace gfx_test;

@@ -41,6 +41,20 @@ TEST(Matrix, MultMayWriteIntoEitherInput) {
     EXPECT_TRUE(same(s, s2));
 }
 
+// Each product is rounded before it is added, on every processor: a fused
+// multiply-add (one rounding, which 64-bit ARM has and the compiler would use
+// unless told not to) leaves the rounding error of x * x here instead of 0.
+TEST(Matrix, ProductsAreRoundedBeforeTheyAreSummed) {
+    const float x = 1.0f + 0x1p-12f;  // x * x = 1 + 2^-11 + 2^-24, which float cannot hold
+    D3DMATRIX a = {}, b = {};
+    a.m[0][0] = a.m[0][1] = x;
+    b.m[0][0] = x;
+    b.m[1][0] = -x;
+    D3DMATRIX product;
+    Matrix_Mult(product, a, b);
+    EXPECT_EQ(product.m[0][0], 0.0f);
+}
+
 TEST(Matrix, ViewMatrix) {
     D3DMATRIX m;
     ASSERT_EQ(View_Matrix(m, {0, 0, -10}, {0, 0, 0}, {0, 1, 0}), 1);

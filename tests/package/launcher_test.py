@@ -25,7 +25,7 @@ SHIPPED = None  # the shipped files' names, from --data
 
 
 def snapshot(folder):
-    """What a folder holds: name -> ("link", target) / ("file", sha256) / ("dir",)."""
+    """What a folder holds: name -> ("link", target) / ("file", sha256) / ("dir",) / ("other",)."""
     found = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -33,6 +33,8 @@ def snapshot(folder):
             found[name] = ("link", os.readlink(path))
         elif os.path.isdir(path):
             found[name] = ("dir",)
+        elif not os.path.isfile(path):
+            found[name] = ("other",)
         else:
             with open(path, "rb") as f:
                 found[name] = ("file", hashlib.sha256(f.read()).hexdigest())
@@ -89,7 +91,7 @@ def launch(command, env, cwd, mounts=None):
     """Runs the launcher; mounts, a shell snippet, runs first in a mount namespace of its own."""
     if mounts is not None:
         command = NAMESPACE + ["sh", "-c", mounts + ' && exec "$@"', "sh"] + command
-    result = subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True, timeout=120)
+    result = subprocess.run(command, env=env, cwd=cwd, capture_output=True, text=True, timeout=30)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -155,16 +157,20 @@ def case_players_links(args, work):
     for name, target in theirs.items():
         os.symlink(target, os.path.join(folder, name))
     shutil.copy(os.path.join(args.data, "Bild4.bmp"), os.path.join(folder, "Bild1.bmp"))  # an image of their own
+    os.mkfifo(os.path.join(folder, ".shipped-from"))  # not the launcher's record: never read or written
     before = snapshot(folder)
+    notes = []
     for _ in range(2):
         err = started(launch([game.launcher], environment(XDG_DATA_HOME=data_home), work), "a start")
+        notes.append(err)
         after = snapshot(folder)
         for name in list(theirs) + ["Bild1.bmp"]:
             check(after.get(name) == before[name], "%s was %s, is %s" % (name, before[name], after.get(name)))
         for name in SHIPPED:
             if name not in before:
                 check(after[name] == ("link", os.path.join(game.data, name)), "%s: %s" % (name, after.get(name)))
-    check("Bild1.bmp" not in err, err)
+    check("Bild1.bmp" not in "".join(notes), "".join(notes))
+    check("is not a plain file" in notes[0] and notes[1] == "", "the notes of two starts: %s" % notes)
 
 
 def case_moved_copy(args, work):

@@ -18,7 +18,7 @@
 #include "render/welt.h"
 #include "sim/partikel.h"
 #include "sim/schuesse.h"
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 #include "tests/support/log_capture.h"
 #include "world/objekte.h"
 

@@ -27,7 +27,7 @@
 #include "app/replay_state.h"
 #include "app/winmain.h"
 #include "platform/headless.h"
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 #include "tests/support/time_limit.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tests/support/headless_run.h"
+#include "support/headless_run.h"
 
 namespace {
 

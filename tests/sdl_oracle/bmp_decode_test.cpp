@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/support/bmp_file.h"
+#include "support/bmp_file.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ std::vector<unsigned char> bmp(int info_size, int w, int h, int bits, uint32_t c
     const size_t extra_masks = (compression == 3 && info_size == 40) ? masks.size() * 4 : 0;
     const size_t palette_bytes = palette.size() * (core ? 3 : 4);
     const size_t offset = 14 + size_t(info_size) + extra_masks + palette_bytes;
-    std::vector<unsigned char> f(offset, 0);
+    // One allocation for the whole file: GCC 12 sees a false out-of-bounds
+    // copy in growing a vector by insert when it builds for arm64.
+    std::vector<unsigned char> f(offset + pixels.size(), 0);
     auto put = [&](size_t at, uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) f[at + i] = uint8_t(v >> (8 * i));
     };
@@ -71,7 +74,7 @@ std::vector<unsigned char> bmp(int info_size, int w, int h, int bits, uint32_t c
         put(at, c, core ? 3 : 4);
         at += core ? 3 : 4;
     }
-    f.insert(f.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), f.begin() + ptrdiff_t(offset));
     put(2, uint32_t(f.size()), 4);
     return f;
 }

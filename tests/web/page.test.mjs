@@ -152,12 +152,13 @@ function assertSameFrame(actual, expected, what) {
 }
 
 before(async () => {
-  for (const f of ['index.html', 'shell.js', 'touch.js', 'sound-worklet.js', 'sw.js',
+  for (const f of ['index.html', 'shell.js', 'touch.js', 'replay.js', 'sound-worklet.js', 'sw.js',
     'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
     'icon-180.png', 'game.js', 'game.wasm', 'game.data', 'game-nosimd.js', 'game-nosimd.wasm'])
     assert.ok(fs.existsSync(path.join(webDir, f)), `${f} in ${webDir}: run scripts/web.sh first`);
   assert.ok(fs.existsSync(runner), `${runner}: build the headless runner first`);
-  server = await serve(webDir);
+  // The test's own files (replays) are served from its folder, under test/.
+  server = await serve(webDir, { 'test/': work });
   base = `http://127.0.0.1:${server.address().port}`;
   browser = await puppeteer.launch({
     executablePath: chromium,
@@ -702,17 +703,9 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
         // Portrait: the frame at the top, the controls below it.
         if (room === 'below') assert.equal(frame.top, top, `${what}: the frame at the top`);
       };
+      // The page's button row holds three buttons: the replays' two and the log's.
+      assert.equal(await page.$$eval('#tools button:not([hidden])', (b) => b.length), 3, name);
       await check(name);
-      // The page's button row may hold more buttons than the log's.
-      await page.evaluate(() => {
-        for (const text of ['Save replay', 'Open a replay']) {
-          const b = document.createElement('button');
-          b.textContent = text;
-          document.getElementById('tools').appendChild(b);
-        }
-        window.dispatchEvent(new Event('resize'));
-      });
-      await check(`${name} with three buttons`);
       assert.deepEqual(problems, []);
       await page.close();
     }
@@ -884,5 +877,113 @@ describe('on phones and tablets', { timeout: 10 * kTimeout }, () => {
     const apple = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(html);
     assert.ok(apple, 'an apple-touch-icon');
     assert.equal(size(apple[1]), '180x180');
+  });
+});
+
+// ---- replays: recorded on the page, played on the page, and the runner's view of both ----
+// Runs the runner; answers its exit status and standard error.
+function runnerRun(args) {
+  try {
+    execFileSync(runner, ['--dir', dataDir, ...args], { stdio: ['ignore', 'ignore', 'pipe'], cwd: work });
+    return { status: 0, stderr: '' };
+  } catch (e) {
+    return { status: e.status, stderr: String(e.stderr) };
+  }
+}
+
+const ended = (page) => page.waitForFunction(() => window.sternhatz && sternhatz.ended,
+  { timeout: kTimeout });
+
+describe('replays on the page', { timeout: 10 * kTimeout }, () => {
+  const script = '1 TAB\n2\n10 SPACE LEFT\n90 SPACE RIGHT RETURN\n100 SPACE\n';
+  let recorded;  // the runner's recording of a 200-frame game
+  before(() => {
+    fs.writeFileSync(path.join(work, 'rec-input.txt'), script);
+    recorded = path.join(work, 'runner.replay');
+    const r = runnerRun(['--frames', '200', '--input', path.join(work, 'rec-input.txt'),
+      '--record', recorded, '--screenshot', `120:${path.join(work, 'replay-120.bmp')}`]);
+    assert.equal(r.status, 0, r.stderr);
+  });
+
+  test('a replay chosen on the page plays to its end in step, paused and stepped on the way',
+    async () => {
+      const { page, problems } = await openPage('virtual-clock=20&pause-at=5');
+      await pausedAt(page, 5);
+      // Choosing the file hands it to a fresh page, which plays it.
+      const navigated = page.waitForNavigation();
+      const chooser = await page.$('#replay-file');
+      await chooser.uploadFile(recorded);
+      await navigated;
+      await page.waitForFunction(() => window.sternhatzReplay && sternhatzReplay.playing &&
+        window.sternhatz && sternhatz.paused && sternhatz.frame === 5, { timeout: kTimeout });
+      assert.equal(await visible(page, '#replay-bar'), true);
+      assert.equal(await visible(page, '#replay-save'), false);
+      // Step plays one frame; Pause (then "Go on") goes on until the next pause.
+      await page.click('#replay-step');
+      await pausedAt(page, 6);
+      await page.evaluate(() => sternhatz.resume(120));
+      await pausedAt(page, 120);
+      assertSameFrame(await canvasFrame(page), readBmp(path.join(work, 'replay-120.bmp')),
+        'frame 120 of the replay');
+      await page.click('#replay-pause');
+      await ended(page);
+      const s = await state(page);
+      assert.equal(s.status, 0);
+      assert.match(s.endLine, /runner\.replay played to its end, in step with its recording/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+  test('a game played on the page, saved, plays in the runner with status 0', async () => {
+    const input = encodeURIComponent(script.trim().split('\n').join(';'));
+    const { page, problems } = await openPage(`virtual-clock=20&frames=150&input=${input}`);
+    await ended(page);
+    const saved = await page.evaluate(async () => {
+      const original = HTMLAnchorElement.prototype.click;
+      const names = [];
+      HTMLAnchorElement.prototype.click = function () { names.push(this.download); };
+      document.getElementById('replay-save').click();
+      HTMLAnchorElement.prototype.click = original;
+      return { name: names[0], text: sternhatzReplay.recording(), status: sternhatz.exitStatus };
+    });
+    assert.equal(saved.status, 0);
+    assert.match(saved.name, /^sternhatz-\d{4}-\d\d-\d\d-\d{6}\.replay$/);
+    assert.match(saved.text, /\nend 150\n$/);
+    const file = path.join(work, 'page.replay');
+    fs.writeFileSync(file, saved.text);
+    const r = runnerRun(['--replay', file]);
+    assert.equal(r.status, 0, r.stderr);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the golden replay, a whole game of the runner\'s, plays on the page in step', async () => {
+    fs.copyFileSync(path.join(root, 'tests/replay/golden.replay'), path.join(work, 'golden.replay'));
+    const { page, problems } = await openPage('virtual-clock=20&replay=test/golden.replay');
+    await page.waitForFunction(() => window.sternhatz && sternhatz.ended, { timeout: 5 * kTimeout });
+    const s = await state(page);
+    assert.equal(s.status, 0);
+    assert.equal(s.frame, 17011);
+    assert.match(s.endLine, /golden\.replay played to its end, in step with its recording/);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a damaged replay shows the message the runner gives for it', async () => {
+    const text = fs.readFileSync(recorded, 'utf8');
+    const at = text.indexOf(' rand=', text.indexOf('check 100 ')) + 6;
+    const damaged = text.slice(0, at) + (text[at] === '0' ? '1' : '0') + text.slice(at + 1);
+    fs.writeFileSync(path.join(work, 'damaged.replay'), damaged);
+    const r = runnerRun(['--replay', path.join(work, 'damaged.replay')]);
+    assert.equal(r.status, 4);
+    const desync = r.stderr.split('\n').find((l) => l.startsWith('desync at frame 100: '));
+    assert.ok(desync, r.stderr);
+    const { page, problems } = await openPage('virtual-clock=20&replay=test/damaged.replay');
+    await ended(page);
+    const s = await state(page);
+    assert.ok(s.endLine.includes(desync), `${s.endLine} lacks ${desync}`);
+    assert.equal(await page.$eval('#replay-line', (e, d) => e.textContent.includes(d), desync), true);
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 });

@@ -9,11 +9,19 @@ const types = {
 };
 
 // Resolves to the listening server; its files are at http://127.0.0.1:PORT/.
-export function serve(dir) {
+// Addresses that start with one of folders' keys ('test/') come from that folder.
+export function serve(dir, folders = {}) {
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(dir, name || 'index.html');
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
+    let from = dir;
+    for (const [prefix, folder] of Object.entries(folders)) {
+      if (name.startsWith(prefix)) {
+        from = folder;
+        name = name.slice(prefix.length);
+      }
+    }
+    const file = path.join(from, name || 'index.html');
+    if (!file.startsWith(from + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
       return;
     }

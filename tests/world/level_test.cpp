@@ -165,9 +165,10 @@ TEST_F(LevelTest, LongNumbersAreRead) {
     EXPECT_EQ(Objekte[0].speed, 0.05f);
 }
 
-// A file that cannot be opened changes nothing in the game; the log names it
-// and why.
+// A file that cannot be opened changes nothing in the game; the log and
+// standard error name it and why.
 TEST_F(LevelTest, UnopenableFileChangesNothing) {
+    testing::internal::CaptureStderr();
     std::filesystem::create_directories(dir_ / "ordner.txt");
     const std::vector<std::string> namen = {(dir_ / "fehlt.txt").string(),
                                             (dir_ / "ordner.txt").string(), "/dev/zero"};
@@ -184,6 +185,11 @@ TEST_F(LevelTest, UnopenableFileChangesNothing) {
     EXPECT_EQ(Log(), "Level " + namen[0] + ": Datei nicht lesbar (No such file or directory) \n" +
                          "Level " + namen[1] + ": Datei nicht lesbar (Is a directory) \n" +
                          "Level /dev/zero: Datei nicht lesbar (No such device or address) \n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        namen[0] + ": cannot be read: No such file or directory; the level does not start\n" +
+            namen[1] + ": cannot be read: Is a directory; the level does not start\n" +
+            "/dev/zero: cannot be read: No such device or address; the level does not start\n");
 }
 
 // A pipe or a device under a level's name is a file that cannot be opened:

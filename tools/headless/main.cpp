@@ -22,6 +22,7 @@
 #include "tools/headless/runner_io.h"
 #include "tools/headless/runner_options.h"
 #include "tools/headless/runner_replay.h"
+#include "tools/headless/runner_video.h"
 #include "tools/headless/state_dump.h"
 
 namespace {
@@ -96,6 +97,12 @@ void after_frame(void* context) {
     auto shots = options.screenshots.equal_range(frame);
     for (auto it = shots.first; it != shots.second; ++it)
         if (!runner_write_screenshot(it->second)) run.output_failed = true;
+    // A video of a replay that departed stops where it departed.
+    if (!options.video.path.empty() && plat::replay::desync().empty()) {
+        uint32_t next_clock = 0;
+        const bool has_next = plat::replay::clock_next(&next_clock);
+        video_frame(frame, plat::replay::clock_peek(), has_next, next_clock);
+    }
 }
 
 // Outputs of frames after the game's last one were never written.
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
     options.input_file = absolute(options.input_file, cwd);
     options.replay.record_file = absolute(options.replay.record_file, cwd);
     options.replay.replay_file = absolute(options.replay.replay_file, cwd);
+    options.video.path = absolute(options.video.path, cwd);
     // A replay says how many frames there are.
     if (!runner_replay_load(options.replay, &options.frames, &error)) usage_error(error);
     if (!options.replay.record_file.empty())
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
     for (const auto& [frame, path] : options.screenshots)
         check_output(path, frame, options, "--screenshot");
     if (!options.audio_out.empty()) check_output(options.audio_out, 0, options, "--audio-out");
+    if (!options.video.path.empty()) check_output(options.video.path, 0, options, "--video");
 
     plat::headless::reset();
     plat::headless::Config& config = plat::headless::config();
@@ -148,17 +157,28 @@ int main(int argc, char** argv) {
     if (!runner_setup_input(options.input_file, options.joystick, &error)) usage_error(error);
     runner_replay_setup(options.replay);  // after the input's reset
     runner_setup_audio(!options.audio_out.empty());
+    uint32_t video_width = 0, video_height = 0;
+    runner_replay_mode(&video_width, &video_height);
 
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
         usage_error("cannot change to directory '" + options.dir + "': " + std::strerror(errno));
 
     if (!runner_replay_start(options.replay, &error)) usage_error(error);
+    if (!options.video.path.empty() &&
+        !video_open(options.video, video_width, video_height, options.frames, &error)) {
+        std::fprintf(stderr, "sternhatz-headless: %s\n", error.c_str());
+        return kExitUsage;
+    }
 
     Run run{&options};
     set_frame_end_hook(after_frame, &run);
     const int result = WinMain(nullptr, nullptr, nullptr, 0);
     set_frame_end_hook(nullptr, nullptr);
     const plat::replay::Outcome replay = plat::replay::finish();
+    if (!video_close(&error)) {
+        std::fprintf(stderr, "sternhatz-headless: %s\n", error.c_str());
+        run.output_failed = true;
+    }
     if (replay.cut_short)
         std::fprintf(stderr, "sternhatz-headless: %s is %s\n", options.replay.replay_file.c_str(),
                      replay.message.c_str());

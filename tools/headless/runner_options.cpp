@@ -105,6 +105,31 @@ const OptionRow kOptionTable[] = {
          o.replay.replay_file = v;
          return Problem();
      }},
+    {"--video", "FILE",
+     "with --replay: film it into FILE, .mkv (lossless), .webm (VP9, Opus) or .mp4 (H.264, AAC)",
+     [](Options& o, const std::string& v) {
+         o.video.path = v;
+         return Problem();
+     }},
+    {"--video-scale", "N", "each game pixel of the video becomes N x N pixels, 1 to 8 (default 1)",
+     [](Options& o, const std::string& v) {
+         if (Problem p = parse_number(v, "video scale", &o.video.scale); !p.empty()) return p;
+         return o.video.scale < 1 || o.video.scale > 8 ? Problem("--video-scale wants 1 to 8")
+                                                       : Problem();
+     }},
+    {"--video-frames", "FIRST:LAST", "film only the game frames FIRST to LAST",
+     [](Options& o, const std::string& v) {
+         const size_t colon = v.find(':');
+         if (colon == std::string::npos) return "--video-frames wants FIRST:LAST, got '" + v + "'";
+         if (Problem p = parse_number(v.substr(0, colon), "first frame", &o.video.first);
+             !p.empty())
+             return p;
+         if (Problem p = parse_number(v.substr(colon + 1), "last frame", &o.video.last); !p.empty())
+             return p;
+         if (o.video.first < 1 || o.video.last < o.video.first)
+             return "--video-frames wants 1 <= FIRST <= LAST, got '" + v + "'";
+         return Problem();
+     }},
     {"--help", nullptr, "print this help and exit",
      [](Options& o, const std::string&) {
          o.help = true;
@@ -138,6 +163,7 @@ void print_usage(std::FILE* out) {
 bool parse_options(int argc, const char* const* argv, const char* record_from_environment,
                    Options* out, std::string* error) {
     Options options;
+    bool video_settings = false;  // --video-scale or --video-frames
     const auto fail = [error](std::string message) {
         *error = std::move(message);
         return false;
@@ -167,6 +193,7 @@ bool parse_options(int argc, const char* const* argv, const char* record_from_en
             *out = std::move(options);
             return true;
         }
+        if (name == "--video-scale" || name == "--video-frames") video_settings = true;
         for (const char* conflict : {"--frames", "--input", "--joystick", "--modes", "--record"})
             if (name == conflict) options.replay_conflict = name;
     }
@@ -174,6 +201,10 @@ bool parse_options(int argc, const char* const* argv, const char* record_from_en
         return fail(options.replay_conflict +
                     " does not go with --replay, which brings its own frames, "
                     "input, controllers and modes");
+    if (options.video.path.empty() && video_settings)
+        return fail("--video-scale and --video-frames go with --video FILE");
+    if (!options.video.path.empty() && options.replay.replay_file.empty())
+        return fail("--video films a replay: it needs --replay FILE");
     if (options.replay.record_file.empty() && options.replay.replay_file.empty() &&
         record_from_environment != nullptr)
         options.replay.record_file = record_from_environment;

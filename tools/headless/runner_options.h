@@ -12,6 +12,7 @@
 
 #include "platform/gfx/gfx.h"
 #include "tools/headless/runner_replay.h"
+#include "tools/headless/runner_video.h"
 
 // The runner's exit statuses; docs/headless-runner.md lists them.
 enum ExitStatus : int {
@@ -34,6 +35,7 @@ struct Options {
     std::multimap<uint32_t, std::string> screenshots;
     std::string audio_out;
     RunnerReplay replay;
+    VideoOptions video;
     std::string replay_conflict;  // an option a replay's own frames and input contradict
     bool help = false;
 };

@@ -21,6 +21,11 @@ bool runner_replay_load(const RunnerReplay& options, uint32_t* frames, std::stri
     return true;
 }
 
+void runner_replay_mode(uint32_t* width, uint32_t* height) {
+    *width = g_replay.header.mode_width;
+    *height = g_replay.header.mode_height;
+}
+
 void runner_replay_setup(const RunnerReplay& options) {
     if (options.replay_file.empty()) return;
     const plat::replay::Header& header = g_replay.header;

@@ -13,6 +13,9 @@ struct RunnerReplay {
 // Before the run: reads the replay to play; *frames becomes its last frame.
 bool runner_replay_load(const RunnerReplay& options, uint32_t* frames, std::string* error);
 
+// The display mode the loaded replay's game was created with (0 x 0: none).
+void runner_replay_mode(uint32_t* width, uint32_t* height);
+
 // After the headless backends were reset: the adapter's one mode and the
 // controllers as recorded, and no window close but the recording's own.
 void runner_replay_setup(const RunnerReplay& options);

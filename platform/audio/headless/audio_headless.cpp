@@ -23,6 +23,9 @@ struct Output {
     uint64_t ms_mixed = 0;      // since the output opened
     uint64_t frames_mixed = 0;  // since the output opened
     std::vector<int16_t> capture;
+    plat::headless::AudioTap tap = nullptr;
+    void* tap_context = nullptr;
+    std::vector<int16_t> tapped;  // what the tap sees of one mix
 };
 
 Output& output() {
@@ -33,6 +36,7 @@ Output& output() {
 void on_frame(uint32_t /*frame*/, void* context) {
     const Output& o = output();
     if (!o.open || reinterpret_cast<uintptr_t>(context) != o.generation) return;
+    if (!plat::headless::config().audio.pump_mixes) return;
     plat::headless::mix_ms(plat::headless::config().window.tick_step);
 }
 
@@ -74,7 +78,16 @@ using snd::write_wav16;
 
 const std::vector<int16_t>& audio_capture() { return output().capture; }
 
-void detail::reset_audio_capture() { std::vector<int16_t>().swap(output().capture); }
+void detail::reset_audio_capture() {
+    std::vector<int16_t>().swap(output().capture);
+    output().tap = nullptr;
+    output().tap_context = nullptr;
+}
+
+void set_audio_tap(AudioTap tap, void* context) {
+    output().tap = tap;
+    output().tap_context = context;
+}
 
 void mix_frames(uint64_t frames) {
     Output& o = output();
@@ -85,6 +98,22 @@ void mix_frames(uint64_t frames) {
                               ? kMaxCaptureFrames - std::min<size_t>(captured, kMaxCaptureFrames)
                               : 0;
     const uint32_t record = static_cast<uint32_t>(std::min<uint64_t>(frames, room));
+    if (o.tap != nullptr) {
+        // Everything is summed for the tap, in pieces of at most a second.
+        uint64_t left = frames;
+        uint64_t kept = record;
+        while (left > 0) {
+            const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(left, kMixRate));
+            o.tapped.resize(size_t(piece) * 2);
+            mixer().mix(o.tapped.data(), piece);
+            const uint32_t keep = static_cast<uint32_t>(std::min<uint64_t>(kept, piece));
+            o.capture.insert(o.capture.end(), o.tapped.begin(), o.tapped.begin() + keep * 2);
+            o.tap(o.tapped.data(), piece, o.tap_context);
+            left -= piece;
+            kept -= keep;
+        }
+        return;
+    }
     if (record > 0) {
         o.capture.resize(o.capture.size() + size_t(record) * 2);
         mixer().mix(o.capture.data() + captured * 2, record);

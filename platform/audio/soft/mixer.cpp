@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/file/little_endian.h"
 #include "platform/memory.h"
 
 namespace snd {
@@ -128,9 +129,9 @@ inline int16_t sample16(const WaveFormat& format, const uint8_t* p) {
     }
     switch (format.bits_per_sample) {
         case 8: return static_cast<int16_t>((int32_t(p[0]) - 128) * 256);
-        case 16: return static_cast<int16_t>(uint16_t(p[0] | (p[1] << 8)));
-        case 24: return static_cast<int16_t>(uint16_t(p[1] | (p[2] << 8)));
-        default: return static_cast<int16_t>(uint16_t(p[2] | (p[3] << 8)));
+        case 16: return static_cast<int16_t>(uint16_t(plat::read_le(p, 2)));
+        case 24: return static_cast<int16_t>(uint16_t(plat::read_le(p + 1, 2)));
+        default: return static_cast<int16_t>(uint16_t(plat::read_le(p + 2, 2)));
     }
 }
 

@@ -72,95 +72,104 @@ SoftBuffer::~SoftBuffer() {
     owner_->release();
 }
 
-uint32_t SoftBuffer::release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
+uint32_t Buffer::release() {
+    SoftBuffer& b = *soft(this);
+    const uint32_t left = --b.refs_;
+    if (left == 0) delete &b;
     return left;
 }
 
-Result SoftBuffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
-                        uint32_t* len2, uint32_t /*flags*/) {
+Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
+                    uint32_t* len2, uint32_t /*flags*/) {
+    SoftBuffer& b = *soft(this);
     if (ptr1 == nullptr || len1 == nullptr) return kErrInvalidParam;
     *ptr1 = nullptr;
     *len1 = 0;
     if (ptr2 != nullptr) *ptr2 = nullptr;
     if (len2 != nullptr) *len2 = 0;
-    const uint32_t total = size();
+    const uint32_t total = b.size();
     if (offset >= total || bytes == 0 || bytes > total) return kErrInvalidParam;
-    if (locked_) return kErrInvalidCall;
+    if (b.locked_) return kErrInvalidCall;
     if (plat::countdown_fails(faults().lock)) return kErrFail;
     const uint32_t first = std::min(bytes, total - offset);
-    *ptr1 = bytes_.data() + offset;
+    *ptr1 = b.bytes_.data() + offset;
     *len1 = first;
-    lock_ptr1_ = *ptr1;
-    lock_ptr2_ = nullptr;
+    b.lock_ptr1_ = *ptr1;
+    b.lock_ptr2_ = nullptr;
     if (first < bytes && ptr2 != nullptr && len2 != nullptr) {
-        *ptr2 = bytes_.data();
+        *ptr2 = b.bytes_.data();
         *len2 = bytes - first;
-        lock_ptr2_ = *ptr2;
+        b.lock_ptr2_ = *ptr2;
     }
-    locked_ = true;
+    b.locked_ = true;
     return kOk;
 }
 
-Result SoftBuffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
-    if (!locked_) return kErrInvalidCall;
-    if (ptr1 != lock_ptr1_ || (ptr2 != nullptr && ptr2 != lock_ptr2_)) return kErrInvalidParam;
+Result Buffer::unlock(void* ptr1, uint32_t /*len1*/, void* ptr2, uint32_t /*len2*/) {
+    SoftBuffer& b = *soft(this);
+    if (!b.locked_) return kErrInvalidCall;
+    if (ptr1 != b.lock_ptr1_ || (ptr2 != nullptr && ptr2 != b.lock_ptr2_)) return kErrInvalidParam;
     if (plat::countdown_fails(faults().unlock)) return kErrFail;
-    locked_ = false;
+    b.locked_ = false;
     std::vector<int16_t> pcm;
-    if (!convert_for_mix(format_, bytes_.data(), size(), &pcm)) return kErrOutOfMemory;
+    if (!convert_for_mix(b.format_, b.bytes_.data(), b.size(), &pcm)) return kErrOutOfMemory;
     MixLock hold;
-    voice_->pcm.swap(pcm);
-    voice_->frames = static_cast<uint32_t>(voice_->pcm.size() / 2);
-    if (voice_->position >= voice_->frames) voice_->position = 0;
+    b.voice_->pcm.swap(pcm);
+    b.voice_->frames = static_cast<uint32_t>(b.voice_->pcm.size() / 2);
+    if (b.voice_->position >= b.voice_->frames) b.voice_->position = 0;
     return kOk;
 }
 
-Result SoftBuffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
+Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
+    SoftBuffer& b = *soft(this);
     if (reserved != 0 || priority != 0) return kErrInvalidParam;
     MixLock hold;
-    if (!voice_->playing) voice_->fresh = true;
-    voice_->playing = true;
-    voice_->looping = (flags & kPlayLooping) != 0;
+    if (!b.voice_->playing) b.voice_->fresh = true;
+    b.voice_->playing = true;
+    b.voice_->looping = (flags & kPlayLooping) != 0;
     return kOk;
 }
 
-Result SoftBuffer::stop() {
+Result Buffer::stop() {
+    SoftBuffer& b = *soft(this);
     MixLock hold;
-    voice_->playing = false;
+    b.voice_->playing = false;
     return kOk;
 }
 
-Result SoftBuffer::set_current_position(uint32_t position) {
-    if (position >= size()) return kErrInvalidParam;
-    const uint64_t source_frame = position / format_.block_align;
-    const uint64_t frame = source_frame * kMixRate / format_.samples_per_sec;
+Result Buffer::set_current_position(uint32_t position) {
+    SoftBuffer& b = *soft(this);
+    if (position >= b.size()) return kErrInvalidParam;
+    const uint64_t source_frame = position / b.format_.block_align;
+    const uint64_t frame = source_frame * kMixRate / b.format_.samples_per_sec;
     MixLock hold;
-    voice_->position = static_cast<uint32_t>(std::min<uint64_t>(frame, voice_->frames));
-    if (voice_->position >= voice_->frames) voice_->position = 0;
+    b.voice_->position = static_cast<uint32_t>(std::min<uint64_t>(frame, b.voice_->frames));
+    if (b.voice_->position >= b.voice_->frames) b.voice_->position = 0;
     return kOk;
 }
 
-Result SoftBuffer::get_current_position(uint32_t* play, uint32_t* write) {
+Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
+    SoftBuffer& b = *soft(this);
     uint32_t frame;
     {
         MixLock hold;
-        frame = voice_->position;
+        frame = b.voice_->position;
     }
-    const uint64_t source_frame = uint64_t(frame) * format_.samples_per_sec / kMixRate;
-    const uint64_t bytes = std::min<uint64_t>(source_frame * format_.block_align, size() - 1);
-    const uint32_t at = static_cast<uint32_t>(bytes / format_.block_align * format_.block_align);
+    const uint64_t source_frame = uint64_t(frame) * b.format_.samples_per_sec / kMixRate;
+    const uint64_t bytes = std::min<uint64_t>(source_frame * b.format_.block_align, b.size() - 1);
+    const uint32_t at =
+        static_cast<uint32_t>(bytes / b.format_.block_align * b.format_.block_align);
     if (play != nullptr) *play = at;
     if (write != nullptr) *write = at;
     return kOk;
 }
 
-Result SoftBuffer::get_status(uint32_t* status) {
+Result Buffer::get_status(uint32_t* status) {
+    SoftBuffer& b = *soft(this);
     if (status == nullptr) return kErrInvalidParam;
     MixLock hold;
-    *status = (voice_->playing ? kStatusPlaying : 0) |
-              (voice_->playing && voice_->looping ? kStatusLooping : 0);
+    *status = (b.voice_->playing ? kStatusPlaying : 0) |
+              (b.voice_->playing && b.voice_->looping ? kStatusLooping : 0);
     return kOk;
 }
 
@@ -172,33 +181,37 @@ void SoftBuffer::update_gains() {
     voice_->gain_right = gain_from_hundredths(right);
 }
 
-Result SoftBuffer::set_pan(int32_t pan) {
-    if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
+Result Buffer::set_pan(int32_t pan) {
+    SoftBuffer& b = *soft(this);
+    if ((b.flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
     if (pan < kPanLeft || pan > kPanRight) return kErrInvalidParam;
-    pan_ = pan;
-    update_gains();
+    b.pan_ = pan;
+    b.update_gains();
     return kOk;
 }
 
-Result SoftBuffer::get_pan(int32_t* pan) {
-    if ((flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
+Result Buffer::get_pan(int32_t* pan) {
+    SoftBuffer& b = *soft(this);
+    if ((b.flags_ & kBufferCtrlPan) == 0) return kErrControlUnavail;
     if (pan == nullptr) return kErrInvalidParam;
-    *pan = pan_;
+    *pan = b.pan_;
     return kOk;
 }
 
-Result SoftBuffer::set_volume(int32_t volume) {
-    if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
+Result Buffer::set_volume(int32_t volume) {
+    SoftBuffer& b = *soft(this);
+    if ((b.flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
     if (volume < kVolumeMin || volume > kVolumeMax) return kErrInvalidParam;
-    volume_ = volume;
-    update_gains();
+    b.volume_ = volume;
+    b.update_gains();
     return kOk;
 }
 
-Result SoftBuffer::get_volume(int32_t* volume) {
-    if ((flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
+Result Buffer::get_volume(int32_t* volume) {
+    SoftBuffer& b = *soft(this);
+    if ((b.flags_ & kBufferCtrlVolume) == 0) return kErrControlUnavail;
     if (volume == nullptr) return kErrInvalidParam;
-    *volume = volume_;
+    *volume = b.volume_;
     return kOk;
 }
 
@@ -209,26 +222,29 @@ SoftSound::~SoftSound() {
     g_sound = nullptr;
 }
 
-uint32_t SoftSound::release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
+uint32_t Sound::release() {
+    SoftSound& s = *soft(this);
+    const uint32_t left = --s.refs_;
+    if (left == 0) delete &s;
     return left;
 }
 
-Result SoftSound::set_cooperative_level(plat::Window* window, uint32_t level) {
+Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
+    SoftSound& s = *soft(this);
     if (level < kCoopNormal || level > kCoopWritePrimary) return kErrInvalidParam;
     if (faults().cooperative_level) return kErrFail;
-    window_ = window;
-    level_ = level;
+    s.window_ = window;
+    s.level_ = level;
     return kOk;
 }
 
-Result SoftSound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
+Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
+    SoftSound& s = *soft(this);
     if (out == nullptr) return kErrInvalidParam;
     *out = nullptr;
     if (outer != nullptr || desc == nullptr || desc->size != kBufferDescSize)
         return kErrInvalidParam;
-    if (level_ == 0) return kErrPrioLevelNeeded;
+    if (s.level_ == 0) return kErrPrioLevelNeeded;
     if ((desc->flags & kBufferPrimary) != 0 || desc->format == nullptr) return kErrInvalidParam;
     const WaveFormat format = *desc->format;
     if (!format_playable(format)) return kErrBadFormat;
@@ -236,7 +252,7 @@ Result SoftSound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void
         return kErrInvalidParam;
     if (!buffer_refusal(format, desc->buffer_bytes).empty()) return kErrOutOfMemory;
     if (plat::countdown_fails(faults().create_buffer)) return kErrOutOfMemory;
-    SoftBuffer* buffer = SoftBuffer::create(this, desc->flags, format, desc->buffer_bytes);
+    SoftBuffer* buffer = SoftBuffer::create(&s, desc->flags, format, desc->buffer_bytes);
     if (buffer == nullptr) return kErrOutOfMemory;
     *out = buffer;
     return kOk;
@@ -258,40 +274,5 @@ Result sound_create(const void* device, Sound** out, void* outer) {
     *out = g_sound;
     return kOk;
 }
-
-// ---- the calls of audio.h -----------------------------------------------------
-// Each goes straight to the mixer's object; the compiler inlines the call.
-
-Result Buffer::lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
-                    uint32_t* len2, uint32_t flags) {
-    return soft(this)->lock(offset, bytes, ptr1, len1, ptr2, len2, flags);
-}
-Result Buffer::unlock(void* ptr1, uint32_t len1, void* ptr2, uint32_t len2) {
-    return soft(this)->unlock(ptr1, len1, ptr2, len2);
-}
-Result Buffer::play(uint32_t reserved, uint32_t priority, uint32_t flags) {
-    return soft(this)->play(reserved, priority, flags);
-}
-Result Buffer::stop() { return soft(this)->stop(); }
-Result Buffer::set_current_position(uint32_t position) {
-    return soft(this)->set_current_position(position);
-}
-Result Buffer::get_current_position(uint32_t* play, uint32_t* write) {
-    return soft(this)->get_current_position(play, write);
-}
-Result Buffer::get_status(uint32_t* status) { return soft(this)->get_status(status); }
-Result Buffer::set_pan(int32_t pan) { return soft(this)->set_pan(pan); }
-Result Buffer::get_pan(int32_t* pan) { return soft(this)->get_pan(pan); }
-Result Buffer::set_volume(int32_t volume) { return soft(this)->set_volume(volume); }
-Result Buffer::get_volume(int32_t* volume) { return soft(this)->get_volume(volume); }
-uint32_t Buffer::release() { return soft(this)->release(); }
-
-Result Sound::set_cooperative_level(plat::Window* window, uint32_t level) {
-    return soft(this)->set_cooperative_level(window, level);
-}
-Result Sound::create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer) {
-    return soft(this)->create_sound_buffer(desc, out, outer);
-}
-uint32_t Sound::release() { return soft(this)->release(); }
 
 }  // namespace snd

@@ -1,8 +1,10 @@
 // The sound object and buffers that feed the mixer (mixer.h).
 //
-// SoftSound and SoftBuffer are the game's Sound and Buffer (audio.h) with the
-// mixer's data; the calls of audio.h are defined by turning the object into
-// its type here, without virtual calls. Tests reach their data through soft().
+// SoftSound and SoftBuffer hold the mixer's data of the game's Sound and
+// Buffer (audio.h). The calls are declared once, in audio.h, and defined in
+// sound.cpp for these types: each definition reaches its data through soft(),
+// a cast the compiler folds away, so nothing is forwarded and nothing is
+// virtual. Tests reach the data through soft() too.
 #pragma once
 
 #include <cstdint>
@@ -16,24 +18,9 @@ namespace snd {
 
 class SoftSound;
 
-// A buffer the mixer plays.
+// A buffer the mixer plays. Its unlock converts the new bytes for the mixer.
 class SoftBuffer final : public Buffer {
 public:
-    Result lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* len1, void** ptr2,
-                uint32_t* len2, uint32_t flags);
-    // The buffer's new bytes are converted for the mixer here.
-    Result unlock(void* ptr1, uint32_t len1, void* ptr2, uint32_t len2);
-    Result play(uint32_t reserved, uint32_t priority, uint32_t flags);
-    Result stop();
-    Result set_current_position(uint32_t position);
-    Result get_current_position(uint32_t* play, uint32_t* write);
-    Result get_status(uint32_t* status);
-    Result set_pan(int32_t pan);
-    Result get_pan(int32_t* pan);
-    Result set_volume(int32_t volume);
-    Result get_volume(int32_t* volume);
-    uint32_t release();
-
     // A buffer of silence, bytes long, that the mixer plays from; null when
     // memory is short.
     static SoftBuffer* create(SoftSound* owner, uint32_t flags, const WaveFormat& format,
@@ -45,6 +32,7 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
 
 private:
+    friend class Buffer;  // its calls (sound.cpp)
     ~SoftBuffer();
     void update_gains();
     SoftSound* owner_;
@@ -63,14 +51,11 @@ private:
 // The sound object whose buffers the mixer plays.
 class SoftSound final : public Sound {
 public:
-    Result set_cooperative_level(plat::Window* window, uint32_t level);
-    Result create_sound_buffer(const BufferDesc* desc, Buffer** out, void* outer);
-    uint32_t release();
-
     SoftSound() = default;
     uint32_t add_ref() { return ++refs_; }
 
 private:
+    friend class Sound;  // its calls (sound.cpp)
     ~SoftSound();
     uint32_t refs_ = 1;
     uint32_t level_ = 0;

@@ -46,34 +46,40 @@ SoftSurface::SoftSurface(uint32_t width, uint32_t height, Pool pool,
                          std::unique_ptr<uint16_t[]> pixels)
     : width_(width), height_(height), pool_(pool), pixels_(std::move(pixels)) {}
 
-Result SoftSurface::get_desc(SurfaceDesc* out) {
+Result Surface::get_desc(SurfaceDesc* out) {
+    const SoftSurface& s = *soft(this);
     if (faults().surface_get_desc) return kErrFail;
     if (out == nullptr) return kErrInvalidCall;
-    *out = SurfaceDesc{kFmtR5G6B5, pool_, width_, height_};
+    *out = SurfaceDesc{kFmtR5G6B5, s.pool_, s.width_, s.height_};
     return kOk;
 }
 
-Result SoftSurface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
+Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t /*flags*/) {
+    SoftSurface& s = *soft(this);
     if (faults().surface_lock) return kErrFail;
-    if (out == nullptr || rect != nullptr || locked_) return kErrInvalidCall;
-    if (device_ != nullptr) device_->flush();
-    locked_ = true;
-    out->pitch = int32_t(width_ * sizeof(uint16_t));
-    out->bits = pixels_.get();
+    if (out == nullptr || rect != nullptr || s.locked_) return kErrInvalidCall;
+    s.locked_ = true;
+    out->pitch = int32_t(s.width_ * sizeof(uint16_t));
+    out->bits = s.pixels_.get();
     return kOk;
 }
 
-Result SoftSurface::unlock_rect() {
-    if (!locked_) return kErrInvalidCall;
-    locked_ = false;
+Result Surface::unlock_rect() {
+    SoftSurface& s = *soft(this);
+    if (!s.locked_) return kErrInvalidCall;
+    s.locked_ = false;
     return kOk;
 }
 
-uint32_t SoftSurface::release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
+uint32_t Surface::release() {
+    SoftSurface* s = soft(this);
+    const uint32_t left = --s->refs_;
+    if (left == 0) delete s;
     return left;
 }
+
+uint32_t Surface::width() const { return soft(this)->width_; }
+uint32_t Surface::height() const { return soft(this)->height_; }
 
 // ---- SoftTexture -----------------------------------------------------------------
 
@@ -100,9 +106,10 @@ void SoftTexture::finish() {
     }
 }
 
-uint32_t SoftTexture::release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
+uint32_t Texture::release() {
+    SoftTexture* t = soft(this);
+    const uint32_t left = --t->refs_;
+    if (left == 0) delete t;
     return left;
 }
 
@@ -121,11 +128,8 @@ Result device_create(const PresentParams& params, Device** out) {
     if (back == nullptr) return kErrOutOfMemory;
     std::unique_ptr<uint16_t[]> depth =
         plat::new_array<uint16_t>(size_t(params.back_buffer_width) * params.back_buffer_height);
-    raster::Batch* batch = depth ? raster::new_batch() : nullptr;
-    SoftDevice* device =
-        batch ? plat::new_object<SoftDevice>(back, std::move(depth), batch) : nullptr;
+    SoftDevice* device = depth ? plat::new_object<SoftDevice>(back, std::move(depth)) : nullptr;
     if (device == nullptr) {
-        raster::delete_batch(batch);
         back->release();
         return kErrOutOfMemory;
     }
@@ -133,66 +137,63 @@ Result device_create(const PresentParams& params, Device** out) {
     return kOk;
 }
 
-SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth,
-                       raster::Batch* batch)
-    : batch_(batch), back_buffer_(back_buffer), depth_(std::move(depth)),
-      width_(back_buffer->width()), height_(back_buffer->height()),
-      spans_(span::kernels(span::choose())) {
+SoftDevice::SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth)
+    : back_buffer_(back_buffer), depth_(std::move(depth)), width_(back_buffer->width()),
+      height_(back_buffer->height()), spans_(span::kernels(span::choose())) {
     viewport_ = Viewport{0, 0, width_, height_, 0.0f, 1.0f};
     state_.world = state_.view = state_.projection = identity();
     state_.material = Material{};
     std::fill_n(depth_.get(), size_t(width_) * height_, uint16_t(0xFFFF));
-    back_buffer_->drawn_by(this);
 }
 
 SoftDevice::~SoftDevice() {
-    flush();  // the back buffer may live on (the game holds it to write text)
-    raster::delete_batch(batch_);
     if (texture_ != nullptr) texture_->release();
-    back_buffer_->drawn_by(nullptr);
     back_buffer_->release();
 }
 
-uint32_t SoftDevice::release() {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
+uint32_t Device::release() {
+    SoftDevice* d = soft(this);
+    const uint32_t left = --d->refs_;
+    if (left == 0) delete d;
     return left;
 }
 
-Result SoftDevice::present(const void*, const void*, plat::Window*, const void*) {
-    if (in_scene_) return kErrInvalidCall;
-    flush();
-    if (!backend::present_frame(back_buffer_->pixels(), width_, height_,
-                                back_buffer_->pitch_pixels()))
+Result Device::present(const void*, const void*, plat::Window*, const void*) {
+    SoftDevice& d = *soft(this);
+    if (d.in_scene_) return kErrInvalidCall;
+    if (!backend::present_frame(d.back_buffer_->pixels(), d.width_, d.height_,
+                                d.back_buffer_->pitch_pixels()))
         return kErrOutOfMemory;
     return kOk;
 }
 
-Result SoftDevice::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
-                                   Surface** out) {
+Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t /*type*/,
+                               Surface** out) {
+    SoftDevice& d = *soft(this);
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
     if (swap_chain != 0 || index != 0) return kErrInvalidCall;
-    back_buffer_->add_ref();
-    *out = back_buffer_;
+    d.back_buffer_->add_ref();
+    *out = d.back_buffer_;
     return kOk;
 }
 
-Result SoftDevice::get_viewport(Viewport* out) {
+Result Device::get_viewport(Viewport* out) {
     if (faults().get_viewport) return kErrFail;
     if (out == nullptr) return kErrInvalidCall;
-    *out = viewport_;
+    *out = soft(this)->viewport_;
     return kOk;
 }
 
-Result SoftDevice::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
+Result Device::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
+    const SoftDevice& d = *soft(this);
     if (out == nullptr || swap_chain != 0) return kErrInvalidCall;
-    *out = DisplayMode{width_, height_, 0, kFmtR5G6B5};
+    *out = DisplayMode{d.width_, d.height_, 0, kFmtR5G6B5};
     return kOk;
 }
 
-Result SoftDevice::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
-                                                  Pool pool, Surface** out, void* /*shared*/) {
+Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
+                                              Pool pool, Surface** out, void* /*shared*/) {
     if (out == nullptr) return kErrInvalidCall;
     *out = nullptr;
     if (failed(faults().create_surface)) return faults().create_surface;
@@ -205,139 +206,89 @@ Result SoftDevice::create_offscreen_plain_surface(uint32_t width, uint32_t heigh
     return kOk;
 }
 
-Result SoftDevice::set_transform(TransformState which, const Mat4* matrix) {
+Result Device::set_transform(TransformState which, const Mat4* matrix) {
+    SoftDevice& d = *soft(this);
     if (matrix == nullptr) return kErrInvalidCall;
     switch (which) {
-        case kTsWorld: state_.world = *matrix; break;
-        case kTsView: state_.view = *matrix; break;
-        case kTsProjection: state_.projection = *matrix; break;
+        case kTsWorld: d.state_.world = *matrix; break;
+        case kTsView: d.state_.view = *matrix; break;
+        case kTsProjection: d.state_.projection = *matrix; break;
         default: return kErrInvalidCall;
     }
-    transform_dirty_ = true;
+    d.transform_dirty_ = true;
     return kOk;
 }
 
-Result SoftDevice::get_transform(TransformState which, Mat4* out) {
+Result Device::get_transform(TransformState which, Mat4* out) {
+    const SoftDevice::State& state = soft(this)->state_;
     if (out == nullptr) return kErrInvalidCall;
     switch (which) {
-        case kTsWorld: *out = state_.world; break;
-        case kTsView: *out = state_.view; break;
-        case kTsProjection: *out = state_.projection; break;
+        case kTsWorld: *out = state.world; break;
+        case kTsView: *out = state.view; break;
+        case kTsProjection: *out = state.projection; break;
         default: return kErrInvalidCall;
     }
     return kOk;
 }
 
-Result SoftDevice::set_material(const Material* material) {
+Result Device::set_material(const Material* material) {
     if (material == nullptr) return kErrInvalidCall;
-    state_.material = *material;
+    soft(this)->state_.material = *material;
     return kOk;
 }
 
-Result SoftDevice::set_fvf(uint32_t fvf) {
-    state_.fvf = fvf;
+Result Device::set_fvf(uint32_t fvf) {
+    soft(this)->state_.fvf = fvf;
     return kOk;
 }
 
-Result SoftDevice::set_render_state(RenderState which, uint32_t value) {
+Result Device::set_render_state(RenderState which, uint32_t value) {
+    SoftDevice::State& state = soft(this)->state_;
     switch (which) {
-        case kRsZEnable: state_.z_enable = value; break;
-        case kRsSrcBlend: state_.src_blend = value; break;
-        case kRsDestBlend: state_.dest_blend = value; break;
-        case kRsCullMode: state_.cull_mode = value; break;
-        case kRsAlphaBlendEnable: state_.alpha_blend = value; break;
-        case kRsLighting: state_.lighting = value; break;
-        case kRsAmbient: state_.ambient = value; break;
+        case kRsZEnable: state.z_enable = value; break;
+        case kRsSrcBlend: state.src_blend = value; break;
+        case kRsDestBlend: state.dest_blend = value; break;
+        case kRsCullMode: state.cull_mode = value; break;
+        case kRsAlphaBlendEnable: state.alpha_blend = value; break;
+        case kRsLighting: state.lighting = value; break;
+        case kRsAmbient: state.ambient = value; break;
         default: return kErrInvalidCall;
     }
     return kOk;
 }
 
-Result SoftDevice::set_texture(uint32_t stage, Texture* texture) {
+Result Device::set_texture(uint32_t stage, Texture* texture) {
+    SoftDevice& d = *soft(this);
     if (stage != 0) return kErrInvalidCall;
     if (texture != nullptr) soft(texture)->add_ref();
-    if (texture_ != nullptr) texture_->release();
-    texture_ = soft(texture);
+    if (d.texture_ != nullptr) d.texture_->release();
+    d.texture_ = soft(texture);
     return kOk;
 }
 
-Result SoftDevice::set_texture_stage_state(uint32_t stage, TextureStageState which,
-                                           uint32_t value) {
+Result Device::set_texture_stage_state(uint32_t stage, TextureStageState which, uint32_t value) {
+    SoftDevice::State& state = soft(this)->state_;
     if (stage != 0) return kErrInvalidCall;
     switch (which) {
-        case kTssColorOp: state_.color_op = value; break;
-        case kTssAlphaOp: state_.alpha_op = value; break;
+        case kTssColorOp: state.color_op = value; break;
+        case kTssAlphaOp: state.alpha_op = value; break;
         default: return kErrInvalidCall;
     }
     return kOk;
 }
 
-Result SoftDevice::begin_scene() {
-    if (in_scene_) return kErrInvalidCall;
-    in_scene_ = true;
+Result Device::begin_scene() {
+    SoftDevice& d = *soft(this);
+    if (d.in_scene_) return kErrInvalidCall;
+    d.in_scene_ = true;
     return kOk;
 }
 
-Result SoftDevice::end_scene() {
-    if (!in_scene_) return kErrInvalidCall;
-    in_scene_ = false;
+Result Device::end_scene() {
+    SoftDevice& d = *soft(this);
+    if (!d.in_scene_) return kErrInvalidCall;
+    d.in_scene_ = false;
     return kOk;
 }
-
-// ---- the calls of gfx.h --------------------------------------------------------
-// Each goes straight to the software object; the compiler inlines the call.
-// draw_primitive_up's is in raster.cpp, next to the drawing.
-
-Result Surface::get_desc(SurfaceDesc* out) { return soft(this)->get_desc(out); }
-Result Surface::lock_rect(LockedRect* out, const void* rect, uint32_t flags) {
-    return soft(this)->lock_rect(out, rect, flags);
-}
-Result Surface::unlock_rect() { return soft(this)->unlock_rect(); }
-uint32_t Surface::release() { return soft(this)->release(); }
-uint32_t Surface::width() const { return soft(this)->width(); }
-uint32_t Surface::height() const { return soft(this)->height(); }
-
-uint32_t Texture::release() { return soft(this)->release(); }
-
-Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
-                     float z, uint32_t stencil) {
-    return soft(this)->clear(rect_count, rects, flags, color, z, stencil);
-}
-Result Device::present(const void* source_rect, const void* dest_rect,
-                       plat::Window* override_window, const void* dirty_region) {
-    return soft(this)->present(source_rect, dest_rect, override_window, dirty_region);
-}
-Result Device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out) {
-    return soft(this)->get_back_buffer(swap_chain, index, type, out);
-}
-Result Device::get_viewport(Viewport* out) { return soft(this)->get_viewport(out); }
-Result Device::get_display_mode(uint32_t swap_chain, DisplayMode* out) {
-    return soft(this)->get_display_mode(swap_chain, out);
-}
-Result Device::create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format,
-                                              Pool pool, Surface** out, void* shared_handle) {
-    return soft(this)->create_offscreen_plain_surface(width, height, format, pool, out,
-                                                      shared_handle);
-}
-Result Device::set_transform(TransformState state, const Mat4* matrix) {
-    return soft(this)->set_transform(state, matrix);
-}
-Result Device::get_transform(TransformState state, Mat4* out) {
-    return soft(this)->get_transform(state, out);
-}
-Result Device::set_material(const Material* material) { return soft(this)->set_material(material); }
-Result Device::set_fvf(uint32_t fvf) { return soft(this)->set_fvf(fvf); }
-Result Device::set_render_state(RenderState state, uint32_t value) {
-    return soft(this)->set_render_state(state, value);
-}
-Result Device::set_texture(uint32_t stage, Texture* texture) {
-    return soft(this)->set_texture(stage, texture);
-}
-Result Device::set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value) {
-    return soft(this)->set_texture_stage_state(stage, state, value);
-}
-Result Device::begin_scene() { return soft(this)->begin_scene(); }
-Result Device::end_scene() { return soft(this)->end_scene(); }
-uint32_t Device::release() { return soft(this)->release(); }
 
 }  // namespace gfx

@@ -1,13 +1,15 @@
-// The software device that the SDL2, headless and browser backends share:
+// The software device that the SDL2, headless, browser and null backends share:
 // fixed-function transform and lighting as the game uses it, a rasterizer for
 // triangle lists and point lists, a lockable R5G6B5 back buffer and a 16-bit
 // depth buffer.
 //
-// SoftDevice, SoftSurface and SoftTexture are the game's Device, Surface and
-// Texture (gfx.h) with the software implementation's data; the calls of gfx.h
-// are defined by turning the object into its software type, without virtual
-// calls. Tests and backends that build on this device reach its buffers and
-// state through soft().
+// SoftDevice, SoftSurface and SoftTexture hold the software implementation's
+// data of the game's Device, Surface and Texture (gfx.h). The calls are
+// declared once, in gfx.h, and defined here for these types (device.cpp, and
+// raster.cpp for clearing and drawing): each definition reaches its data
+// through soft(), a cast the compiler folds away, so nothing is forwarded and
+// nothing is virtual. Tests and backends that build on this device reach its
+// buffers and state through soft() too.
 #pragma once
 
 #include <cstdint>
@@ -22,28 +24,18 @@ class SoftDevice;
 // A surface in memory, row by row from the top.
 class SoftSurface final : public Surface {
 public:
-    Result get_desc(SurfaceDesc* out);
-    Result lock_rect(LockedRect* out, const void* rect, uint32_t flags);
-    Result unlock_rect();
-    uint32_t release();
-
     // A black surface; null when memory is short.
     static SoftSurface* create(uint32_t width, uint32_t height, Pool pool);
     SoftSurface(uint32_t width, uint32_t height, Pool pool, std::unique_ptr<uint16_t[]> pixels);
     uint32_t add_ref() { return ++refs_; }
     uint16_t* pixels() { return pixels_.get(); }
     const uint16_t* pixels() const { return pixels_.get(); }
-    uint32_t width() const { return width_; }
-    uint32_t height() const { return height_; }
     uint32_t pitch_pixels() const { return width_; }
     bool locked() const { return locked_; }
-    // The device whose back buffer this is: a lock draws what it has not
-    // drawn yet first. Null for other surfaces and once the device is gone.
-    void drawn_by(SoftDevice* device) { device_ = device; }
 
 private:
+    friend class Surface;  // its calls (device.cpp)
     ~SoftSurface() = default;
-    SoftDevice* device_ = nullptr;
     uint32_t width_;
     uint32_t height_;
     Pool pool_;
@@ -55,8 +47,6 @@ private:
 // A texture in memory.
 class SoftTexture final : public Texture {
 public:
-    uint32_t release();
-
     // Texels are kept twice, row by row from the top: as 0xAARRGGBB for
     // blending and modulation, and already packed to R5G6B5 for the common
     // case of an unmodulated, opaque texel. Null when memory is short.
@@ -77,6 +67,7 @@ public:
     bool binary_alpha() const { return binary_alpha_; }
 
 private:
+    friend class Texture;  // its calls (device.cpp)
     ~SoftTexture() = default;
     uint32_t width_;
     uint32_t height_;
@@ -93,11 +84,6 @@ constexpr uint64_t kMaxSurfacePixels = uint64_t(64) << 20;
 
 namespace raster {
 class Pipeline;
-struct Batch;
-// The draw calls a device has recorded and not drawn yet, and the threads
-// that draw them; null when memory is short.
-Batch* new_batch();
-void delete_batch(Batch* batch);
 }  // namespace raster
 namespace span {
 struct Kernels;
@@ -105,53 +91,14 @@ struct Kernels;
 
 class SoftDevice final : public Device {
 public:
-    Result clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color, float z,
-                 uint32_t stencil);
-    Result present(const void* source_rect, const void* dest_rect, plat::Window* override_window,
-                   const void* dirty_region);
-    Result get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, Surface** out);
-    Result get_viewport(Viewport* out);
-    Result get_display_mode(uint32_t swap_chain, DisplayMode* out);
-    Result create_offscreen_plain_surface(uint32_t width, uint32_t height, Format format, Pool pool,
-                                          Surface** out, void* shared_handle);
-    Result set_transform(TransformState state, const Mat4* matrix);
-    Result get_transform(TransformState state, Mat4* out);
-    Result set_material(const Material* material);
-    Result set_fvf(uint32_t fvf);
-    Result set_render_state(RenderState state, uint32_t value);
-    Result set_texture(uint32_t stage, Texture* texture);
-    Result set_texture_stage_state(uint32_t stage, TextureStageState state, uint32_t value);
-    Result begin_scene();
-    Result end_scene();
-    Result draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
-                             uint32_t stride);
-    uint32_t release();
-
-    // Takes over the back buffer's reference, a depth buffer of its size and
-    // the batch.
-    SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth, raster::Batch* batch);
+    // Takes over the back buffer's reference and a depth buffer of its size.
+    SoftDevice(SoftSurface* back_buffer, std::unique_ptr<uint16_t[]> depth);
     uint32_t add_ref() { return ++refs_; }
-    // With more than one drawing thread, clears and draw calls are recorded
-    // and drawn together when the picture is needed: at present, when the
-    // back buffer is locked, and when one of the accessors below looks at
-    // the buffers. flush() draws them now.
-    void flush();
-    SoftSurface* back_buffer() {
-        flush();
-        return back_buffer_;
-    }
-    const uint16_t* depth_buffer() {
-        flush();
-        return depth_.get();
-    }
+    SoftSurface* back_buffer() { return back_buffer_; }
+    const uint16_t* depth_buffer() const { return depth_.get(); }
     bool in_scene() const { return in_scene_; }
     // Pairs of triangles drawn as one rectangle since the device was made.
-    uint64_t rectangle_quads() {
-        flush();
-        return rectangle_quads_;
-    }
-    // Threads that draw (the caller's included).
-    int drawing_threads() const;
+    uint64_t rectangle_quads() const { return rectangle_quads_; }
 
     // The fixed-function state, as the setters leave it.
     struct State {
@@ -172,7 +119,9 @@ public:
 
 private:
     ~SoftDevice();
-    // The rasterizer (raster.cpp) draws with the state and into the buffers.
+    // Its calls (device.cpp, raster.cpp) and the rasterizer (raster.cpp)
+    // draw with the state and into the buffers.
+    friend class Device;
     friend class raster::Pipeline;
     // Clears columns x0 .. x1 - 1 of rows y0 .. y1 - 1 of the buffers flags
     // names.
@@ -180,7 +129,6 @@ private:
                    uint16_t pixel, uint16_t depth);
 
     uint32_t refs_ = 1;
-    raster::Batch* batch_;
     SoftSurface* back_buffer_;
     std::unique_ptr<uint16_t[]> depth_;
     uint32_t width_;
@@ -210,7 +158,7 @@ inline const SoftTexture* soft(const Texture* texture) {
     return static_cast<const SoftTexture*>(texture);
 }
 
-// Makes the shared device for a backend's graphics_create_device;
+// Makes the shared device for graphics_create_device (graphics.cpp);
 // kErrOutOfMemory when its buffers do not fit in memory.
 Result device_create(const PresentParams& params, Device** out);
 

@@ -1,6 +1,8 @@
 // The software rasterizer: fixed-function transform and lighting as the game
 // uses it, clipping, and the triangle and point rasterization into the R5G6B5
-// back buffer and the 16-bit depth buffer.
+// back buffer and the 16-bit depth buffer. This file has the device's clears
+// and draw calls, the transform and lighting, the clipping and the points;
+// raster.h says where the set-up, the rectangles and the walks are.
 //
 // Rules the picture follows:
 // - p' = p * World * View * Projection; triangles are clipped against the
@@ -28,6 +30,8 @@
 //   is the texel's (select) or texel x vertex alpha (modulate). Without a
 //   texture the vertex colour and alpha are used.
 // - Blending and narrowing to R5G6B5 round to nearest (see pixel.h).
+#include "platform/gfx/soft/raster.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -35,57 +39,17 @@
 
 #include "platform/gfx/faults.h"
 #include "platform/gfx/pixel.h"
-#include "platform/gfx/soft/crew.h"
 #include "platform/gfx/soft/device.h"
+#include "platform/gfx/soft/raster.h"
 #include "platform/gfx/soft/span.h"
-#include "platform/memory.h"
 
 namespace gfx {
 
-namespace raster {
-struct Vertex {
-    float x, y, z, w;  // clip space
-    float u, v;
-};
-struct Shade;
-// Where a walk draws: a back buffer and its depth buffer.
-struct Target {
-    uint16_t* color;
-    uint16_t* depth;
-    size_t color_pitch, depth_pitch;
-};
-struct TriangleSetup;
-class Pipeline;
-}  // namespace raster
-
-using raster::Shade;
-using raster::Target;
-using raster::Vertex;
+using namespace raster;
 
 namespace {
 
-enum Source { kSrcTexture, kSrcDiffuse, kSrcModulate };
-
-constexpr int kSubBits = 8;  // sub-pixel precision of snapped vertices
-constexpr int64_t kSub = int64_t(1) << kSubBits;
-constexpr float kGuardBand = 2.0f;  // clip x and y to +-2w (beyond the screen)
-constexpr float kMinW = 1e-5f;
 constexpr uint32_t kMaxPrimitives = 1u << 20;
-// Far beyond the guard band of the largest surface, and small enough that the
-// edge functions stay well inside 64 bits.
-constexpr double kMaxScreen = 1.0e6;
-
-int64_t floor_div(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if ((a % b != 0) && (a < 0)) --q;
-    return q;
-}
-
-int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if ((a % b != 0) && (a > 0)) ++q;
-    return q;
-}
 
 uint32_t to_byte(float c) {
     if (!(c > 0.0f)) return 0;
@@ -93,114 +57,9 @@ uint32_t to_byte(float c) {
     return uint32_t(c * 255.0f + 0.5f);
 }
 
-// Converts to an integer without overflow: out-of-range values are clamped
-// and NaN becomes 0. Texture coordinates that large have lost all precision
-// anyway.
-inline int64_t to_int(double v) {
-    constexpr double kLimit = 4.0e18;
-    if (!(v == v)) return 0;
-    if (v > kLimit) return int64_t(kLimit);
-    if (v < -kLimit) return -int64_t(kLimit);
-    return int64_t(v);
-}
-
-// std::floor without the library call (baseline x86-64 has no rounding
-// instruction): below 2^52 the conversion toward zero is exact, one less for
-// a negative fraction; larger values, infinities and NaN are their own floor.
-// The sign is the argument's, so -0.0 stays -0.0 as with std::floor.
-inline double floor_of(double v) {
-    if (!(std::fabs(v) < 4503599627370496.0)) return v;  // 2^52
-    const double t = double(int64_t(v));
-    return std::copysign(t > v ? t - 1.0 : t, v);
-}
-
-// std::llround without the library call, for |v| < 2^52: the fraction
-// v - trunc(v) is exact there, so halves round away from zero as llround does.
-inline int64_t round_half_away(double v) {
-    const int64_t t = int64_t(v);
-    const double frac = v - double(t);
-    return t + (frac >= 0.5) - (frac <= -0.5);
-}
-
-uint32_t wrap(int64_t t, uint32_t size) {
-    int64_t m = t % int64_t(size);
-    if (m < 0) m += size;
-    return uint32_t(m);
-}
-
 }  // namespace
 
-struct raster::Shade {
-    const SoftTexture* texture = nullptr;
-    uint32_t tex_w = 0, tex_h = 0;
-    const uint32_t* argb = nullptr;
-    const uint16_t* rgb565 = nullptr;
-
-    uint32_t r = 255, g = 255, b = 255, a = 255;  // vertex colour
-    Source color = kSrcDiffuse;
-    Source alpha = kSrcDiffuse;
-
-    bool blend = false;
-    uint32_t src_blend = kBlendOne, dest_blend = kBlendZero;
-    bool depth = true;
-
-    // The common sprite case: colour-keyed texture, white vertex colour,
-    // alpha = texel alpha times a constant, source-alpha blending or none.
-    bool sprite = false;
-    uint32_t sprite_alpha = 255;
-    const span::Kernels* spans = nullptr;  // the device's wide sprite kernels
-};
-
-// The transform, lighting and rasterization of one draw call, working on the
-// device's state and buffers. A pipeline draws into one band of rows, top to
-// bottom (the whole viewport unless told otherwise); the pixels of a band are
-// the ones the whole picture has there, whichever rows the other bands hold.
-class raster::Pipeline {
-public:
-    // Draws over the whole viewport with the device's cull mode.
-    explicit Pipeline(SoftDevice& device)
-        : dev(device), top_(device.viewport_.y),
-          bottom_(int64_t(device.viewport_.y) + device.viewport_.height - 1),
-          cull_mode_(device.state_.cull_mode) {}
-    Pipeline(SoftDevice& device, int64_t top, int64_t bottom)
-        : dev(device), top_(top), bottom_(bottom) {}
-    // Quads this pipeline counted as drawn as one rectangle.
-    uint64_t rectangles() const { return rectangles_; }
-    // Draws the recorded calls that reach into the band, in their order.
-    void draw_batch(const raster::Batch& batch);
-    // Brings World x View x Projection up to date after a transform changed.
-    void update_transform();
-    // The per-draw colour, texture and blend set-up from the device state.
-    Shade make_shade() const;
-    // Clips a clip-space triangle and rasterizes what is left.
-    void draw_triangle(const Vertex* in, const Shade& shade);
-    // Draws two triangles in turn; when they are the halves of a rectangle on
-    // the screen, as one rectangle. repeats[i] is the corner of the first
-    // triangle that corner i of the second repeats exactly, or -1.
-    void draw_triangle_pair(const Vertex* in, const int* repeats, const Shade& shade);
-    void draw_point(const Vertex& v, const Shade& shade);
-    void raster_triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade);
-
-private:
-    // The snapped corners and the row walk of an unclipped triangle; false
-    // when it draws nothing.
-    bool set_up(const Vertex& a, const Vertex& b, const Vertex& c, const Shade& shade,
-                raster::TriangleSetup& out) const;
-    // Draws an unclipped pair of triangles as one rectangle when that gives
-    // the same pixels; false (nothing drawn) otherwise.
-    bool draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade);
-    // The back buffer and the depth buffer.
-    Target target() const {
-        return Target{dev.back_buffer_->pixels(), dev.depth_.get(),
-                      dev.back_buffer_->pitch_pixels(), dev.width_};
-    }
-    SoftDevice& dev;
-    int64_t top_, bottom_;  // the band's rows
-    uint64_t rectangles_ = 0;
-    uint32_t cull_mode_ = kCullCcw;  // the one the call being drawn was made with
-};
-
-using raster::Pipeline;
+// ---- Transform and lighting ----
 
 void Pipeline::update_transform() {
     if (!dev.transform_dirty_) return;
@@ -265,889 +124,7 @@ Shade Pipeline::make_shade() const {
     return s;
 }
 
-namespace {
-
-using span::kFrac;
-constexpr double kOne = double(int64_t(1) << kFrac);
-// Limits that keep every stepped value far inside 64 bits: a start value, and
-// a step per pixel or row (any triangle that needs more is a sliver so thin or
-// a mapping so stretched that the clamped value shows no difference).
-constexpr double kMaxValue = 1.0e18;  // < 2^60
-constexpr double kMaxStep = 1.0e12;   // < 2^40, times at most 2^15 pixels
-// A pixel centre exactly on a texel boundary takes the texel beyond it, as
-// floor(u * width) does in exact arithmetic: the walk's start value carries
-// this bias, more than the rounded steps can lose across a 1024 x 768 screen
-// (one step rounds by at most half a unit, 1 + (1024 + 768) / 2 units in all)
-// and far less than any real device's sub-texel precision. Without it the
-// centre of the screen, where the game's coordinates are round numbers, lost
-// the texel to its neighbour below.
-constexpr double kTexelTieBias = 1024.0;  // 2^-14 texel
-
-// to_int of a value already clamped far inside 64 bits: only NaN (which
-// std::clamp passes through) needs its test.
-inline int64_t clamped_to_int(double v) { return v == v ? int64_t(v) : 0; }
-
-inline int64_t fixed_value(double v) {
-    return clamped_to_int(std::clamp(v, -kMaxValue, kMaxValue));
-}
-// The nearest integer, halves to even, as std::nearbyint gives it in the
-// default rounding mode, for |v| < 2^51, without the library call: adding
-// 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds.
-inline double round_to_even(double v) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return (v + kShift) - kShift;
-}
-
-inline int64_t fixed_step(double v) {
-    return clamped_to_int(round_to_even(std::clamp(v, -kMaxStep, kMaxStep)));
-}
-
-// One horizontal run of pixels and the attributes at its first pixel centre.
-struct Span {
-    uint16_t* color;
-    uint16_t* depth;
-    int count;
-    int room;       // pixels from the first to the end of its row (0: not known)
-    int64_t z, dz;  // depth, fixed point
-    // affine texturing: texel coordinates, fixed point
-    int64_t tu, dtu, tv, dtv;
-    // perspective texturing: u/w, v/w, 1/w
-    float uw, duw, vw, dvw, iw, diw;
-};
-
-// How a span moves from one row of a rectangle to the next.
-struct RowSteps {
-    size_t color, depth;  // pitches
-    int64_t z, tu, tv;
-    void next(Span& sp) const {
-        sp.color += color;
-        sp.depth += depth;
-        sp.z += z;
-        sp.tu += tu;
-        sp.tv += tv;
-    }
-};
-
-inline uint16_t depth_value(int64_t z) {
-    const int64_t d = z >> kFrac;
-    return uint16_t(std::clamp<int64_t>(d, 0, 65535));
-}
-
-// Colour-keyed sprite texels, white vertex colour, affine coordinates.
-// kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
-// run; kRow: so is the texture row. Both hold for every quad that faces the
-// camera, which is every quad of the game.
-// Whether count texel coordinates from start on by step (fixed point) all lie
-// in 0 .. size - 1: they are linear, so the first and the last decide.
-inline bool texels_inside(int64_t start, int64_t step, int64_t count, uint32_t size) {
-    const int64_t first = start >> kFrac, last = (start + step * (count - 1)) >> kFrac;
-    return first >= 0 && last >= 0 && first < int64_t(size) && last < int64_t(size);
-}
-
-template <bool kDepth, int kBlend, bool kFlat, bool kRow>
-struct SpriteSpan {
-    // What a blended run does with a texel that is not transparent, decided
-    // once per run from the constant alpha.
-    enum Mode { kCopy, kHidden, kMix };
-
-    template <bool kWrap, Mode kMode>
-    static void pixels(const Shade& s, const Span& sp, const uint32_t* argb,
-                       const uint16_t* rgb565) {
-        const uint32_t alpha = s.sprite_alpha;
-        uint16_t* const color = sp.color;
-        uint16_t* const depth = sp.depth;
-        const uint16_t flat_depth = depth_value(sp.z);
-        const uint32_t tex_w = s.tex_w, tex_h = s.tex_h;
-        const int count = sp.count;
-        const int64_t dz = sp.dz, dtu = sp.dtu, dtv = sp.dtv;
-        int64_t z = sp.z, tu = sp.tu, tv = sp.tv;
-        int i = 0;
-        // The wide kernels take a run on one row and depth that stays inside
-        // the texture; they leave what they do not draw to the loop below.
-        if constexpr (kFlat && kRow && !kWrap && kMode != kHidden) {
-            constexpr span::Op kOp = kBlend == 0      ? span::kOpaque
-                                     : kMode == kCopy ? span::kKeyed
-                                                      : span::kMix;
-            if (s.spans != nullptr && s.spans->run[kDepth][kOp] != nullptr &&
-                count >= s.spans->min_count[kOp]) {
-                i = s.spans->run[kDepth][kOp](span::Row{argb, rgb565, color, depth, count, sp.room,
-                                                        tu, dtu, flat_depth, alpha});
-                tu += dtu * i;
-            }
-        }
-        for (; i < count; ++i) {
-            const uint16_t d = kFlat ? flat_depth : depth_value(z);
-            if (!kDepth || d <= depth[i]) {
-                if (kDepth) depth[i] = d;
-                uint32_t tx = uint32_t(tu >> kFrac);
-                if (kWrap && tx >= tex_w) tx = wrap(tu >> kFrac, tex_w);
-                size_t idx = tx;
-                if (!kRow) {
-                    uint32_t ty = uint32_t(tv >> kFrac);
-                    if (ty >= tex_h) ty = wrap(tv >> kFrac, tex_h);
-                    idx += size_t(ty) * tex_w;
-                }
-                if (kBlend == 0) {
-                    color[i] = rgb565[idx];
-                } else if (kMode != kHidden) {
-                    const uint32_t texel = argb[idx];
-                    if (texel >> 24) {
-                        if (kMode == kCopy)
-                            color[i] = rgb565[idx];
-                        else
-                            color[i] = pixel::blend(pixel::lanes_of_argb(texel), alpha, color[i]);
-                    }
-                }
-            }
-            if (!kFlat) z += dz;
-            tu += dtu;
-            if (!kRow) tv += dtv;
-        }
-    }
-
-    template <bool kWrap>
-    static void pixels(const Shade& s, const Span& sp, const uint32_t* argb,
-                       const uint16_t* rgb565) {
-        if (kBlend == 0 || s.sprite_alpha == 255)
-            pixels<kWrap, kCopy>(s, sp, argb, rgb565);
-        else if (s.sprite_alpha == 0)
-            pixels<kWrap, kHidden>(s, sp, argb, rgb565);
-        else
-            pixels<kWrap, kMix>(s, sp, argb, rgb565);
-    }
-
-    // Where the texels of the span's texture row start (kRow), wrapped.
-    static size_t row_start(const Shade& s, const Span& sp) {
-        if (!kRow) return 0;
-        uint32_t ty = uint32_t(sp.tv >> kFrac);
-        if (ty >= s.tex_h) ty = wrap(sp.tv >> kFrac, s.tex_h);
-        return size_t(ty) * s.tex_w;
-    }
-
-    // A run that stays inside the texture (nearly every run) needs no
-    // wrapping test per pixel; u is linear, so its ends decide.
-    static bool inside(const Shade& s, const Span& sp) {
-        return texels_inside(sp.tu, sp.dtu, sp.count, s.tex_w);
-    }
-
-    static void run(const Shade& s, const Span& sp) {
-        const size_t row = row_start(s, sp);
-        if (inside(s, sp))
-            pixels<false>(s, sp, s.argb + row, s.rgb565 + row);
-        else
-            pixels<true>(s, sp, s.argb + row, s.rgb565 + row);
-    }
-
-    // The rows of a rectangle: the same columns in every row, the span moved
-    // down a row and its values on by their row steps each time. When u is
-    // the same in every row, the wrap test and the alpha mode are decided
-    // once for all rows.
-    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
-        if (step.tu != 0) {
-            for (int64_t r = 0; r < n; ++r, step.next(sp)) run(s, sp);
-            return;
-        }
-        if (inside(s, sp))
-            rows<false>(s, sp, n, step);
-        else
-            rows<true>(s, sp, n, step);
-    }
-    template <bool kWrap>
-    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
-        if (kBlend == 0 || s.sprite_alpha == 255)
-            rows<kWrap, kCopy>(s, sp, n, step);
-        else if (s.sprite_alpha == 0)
-            rows<kWrap, kHidden>(s, sp, n, step);
-        else
-            rows<kWrap, kMix>(s, sp, n, step);
-    }
-    // Kept out of line: one function a rectangle, with the run's pixel loop
-    // inside it.
-    template <bool kWrap, Mode kMode>
-    [[gnu::noinline]] static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
-        for (int64_t r = 0; r < n; ++r, step.next(sp)) {
-            const size_t row = row_start(s, sp);
-            pixels<kWrap, kMode>(s, sp, s.argb + row, s.rgb565 + row);
-        }
-    }
-};
-
-uint32_t blend_factor(uint32_t factor, uint32_t a) {
-    switch (factor) {
-        case kBlendZero: return 0;
-        case kBlendSrcAlpha: return a;
-        case kBlendInvSrcAlpha: return 255 - a;
-        default: return 255;  // one, and factors the game never uses
-    }
-}
-
-// Everything else: any texture, vertex colour, operation and blend.
-template <bool kPerspective>
-void generic_span(const Shade& s, Span sp) {
-    static_assert(kFrac == 24);
-    using pixel::kTables;
-    for (int i = 0; i < sp.count; ++i) {
-        const uint16_t d = depth_value(sp.z);
-        if (!s.depth || d <= sp.depth[i]) {
-            uint32_t tr = 255, tg = 255, tb = 255, ta = 255;
-            if (s.texture) {
-                int64_t tu, tv;
-                if (kPerspective) {
-                    const float w = 1.0f / sp.iw;
-                    tu = to_int(std::floor(double(sp.uw * w) * s.tex_w));
-                    tv = to_int(std::floor(double(sp.vw * w) * s.tex_h));
-                } else {
-                    tu = sp.tu >> kFrac;
-                    tv = sp.tv >> kFrac;
-                }
-                const uint32_t texel =
-                    s.argb[size_t(wrap(tv, s.tex_h)) * s.tex_w + wrap(tu, s.tex_w)];
-                ta = texel >> 24;
-                tr = (texel >> 16) & 0xFF;
-                tg = (texel >> 8) & 0xFF;
-                tb = texel & 0xFF;
-            }
-            uint32_t r, g, b, a;
-            switch (s.color) {
-                case kSrcTexture: r = tr, g = tg, b = tb; break;
-                case kSrcModulate:
-                    r = pixel::div255_round(tr * s.r);
-                    g = pixel::div255_round(tg * s.g);
-                    b = pixel::div255_round(tb * s.b);
-                    break;
-                default: r = s.r, g = s.g, b = s.b; break;
-            }
-            switch (s.alpha) {
-                case kSrcTexture: a = ta; break;
-                case kSrcModulate: a = pixel::div255_round(ta * s.a); break;
-                default: a = s.a; break;
-            }
-            if (!s.blend) {
-                sp.color[i] = uint16_t(kTables.red[r] | kTables.green[g] | kTables.blue[b]);
-            } else if (s.src_blend == kBlendSrcAlpha && s.dest_blend == kBlendInvSrcAlpha) {
-                sp.color[i] = pixel::blend(pixel::lanes(r, g, b), a, sp.color[i]);
-            } else {
-                const uint16_t dst = sp.color[i];
-                const uint32_t fs = blend_factor(s.src_blend, a);
-                const uint32_t fd = blend_factor(s.dest_blend, a);
-                auto mix = [&](uint32_t sc, uint32_t dc) {
-                    return std::min<uint32_t>(255, (sc * fs + dc * fd + 127) / 255);
-                };
-                const uint32_t nr = mix(r, kTables.wide5[dst >> 11]);
-                const uint32_t ng = mix(g, kTables.wide6[(dst >> 5) & 63]);
-                const uint32_t nb = mix(b, kTables.wide5[dst & 31]);
-                sp.color[i] = uint16_t(kTables.red[nr] | kTables.green[ng] | kTables.blue[nb]);
-            }
-            if (s.depth) sp.depth[i] = d;
-        }
-        sp.z += sp.dz;
-        if (kPerspective) {
-            sp.uw += sp.duw;
-            sp.vw += sp.dvw;
-            sp.iw += sp.diw;
-        } else {
-            sp.tu += sp.dtu;
-            sp.tv += sp.dtv;
-        }
-    }
-}
-
-template <bool kPerspective>
-struct GenericSpan {
-    static void run(const Shade& s, const Span& sp) { generic_span<kPerspective>(s, sp); }
-    static void rows(const Shade& s, Span sp, int64_t n, const RowSteps& step) {
-        for (int64_t r = 0; r < n; ++r, step.next(sp)) run(s, sp);
-    }
-};
-
-// A linear function of screen position: value = c + dx * x + dy * y.
-struct Plane {
-    double c, dx, dy;
-    double at(double x, double y) const { return c + dx * x + dy * y; }
-};
-
-// Everything the row walk needs of one triangle.
-struct Walk {
-    struct Bound {  // one edge's limit of a row: floor(n / div), stepped per row
-        bool left;
-        int64_t q, rem, div, dq, drem;
-    } bounds[3];
-    int nbounds;
-    int64_t first_row, last_row, col0, col1;
-    Target to;
-    // Fixed-point attributes at pixel (col0, row) and their steps.
-    int64_t z, zx, zy, u, ux, uy, v, vx, vy;
-    // Perspective texturing: planes of u/w, v/w and 1/w.
-    Plane puw, pvw, piw;
-};
-
-// kBounded: the edges bound each row; without, every row runs from col0 to
-// col1 (a rectangle).
-template <class SpanKind, bool kPerspective, bool kBounded>
-void walk_rows(Walk& w, const Shade& shade) {
-    if constexpr (!kBounded && !kPerspective) {
-        // A rectangle: one span, moved down row by row.
-        Span sp{};
-        sp.color = w.to.color + size_t(w.first_row) * w.to.color_pitch + size_t(w.col0);
-        sp.depth = w.to.depth + size_t(w.first_row) * w.to.depth_pitch + size_t(w.col0);
-        sp.count = int(w.col1 - w.col0 + 1);
-        sp.room = int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - w.col0);
-        sp.z = w.z, sp.dz = w.zx;
-        sp.tu = w.u, sp.dtu = w.ux;
-        sp.tv = w.v, sp.dtv = w.vx;
-        const RowSteps step{w.to.color_pitch, w.to.depth_pitch, w.zy, w.uy, w.vy};
-        SpanKind::rows(shade, sp, w.last_row - w.first_row + 1, step);
-        return;
-    }
-    for (int64_t py = w.first_row; py <= w.last_row; ++py) {
-        int64_t left = w.col0, right = w.col1;
-        for (int k = 0; kBounded && k < w.nbounds; ++k) {
-            Walk::Bound& bd = w.bounds[k];
-            if (bd.left)
-                left = std::max(left, bd.q);
-            else
-                right = std::min(right, bd.q);
-            bd.q += bd.dq;
-            bd.rem += bd.drem;
-            if (bd.rem >= bd.div) {
-                bd.rem -= bd.div;
-                ++bd.q;
-            }
-        }
-        if (!kBounded || left <= right) {
-            const int64_t off = left - w.col0;
-            Span sp;
-            sp.color = w.to.color + size_t(py) * w.to.color_pitch + size_t(left);
-            sp.depth = w.to.depth + size_t(py) * w.to.depth_pitch + size_t(left);
-            sp.count = int(right - left + 1);
-            sp.room = int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - left);
-            sp.z = w.z + w.zx * off;
-            sp.dz = w.zx;
-            sp.tu = w.u + w.ux * off;
-            sp.dtu = w.ux;
-            sp.tv = w.v + w.vx * off;
-            sp.dtv = w.vx;
-            if (kPerspective) {
-                const double cx = double(left), cy = double(py);
-                sp.uw = float(w.puw.at(cx, cy));
-                sp.vw = float(w.pvw.at(cx, cy));
-                sp.iw = float(w.piw.at(cx, cy));
-                sp.duw = float(w.puw.dx);
-                sp.dvw = float(w.pvw.dx);
-                sp.diw = float(w.piw.dx);
-            } else {
-                sp.uw = sp.duw = sp.vw = sp.dvw = sp.iw = sp.diw = 0.0f;
-            }
-            SpanKind::run(shade, sp);
-        }
-        w.z += w.zy;
-        w.u += w.uy;
-        w.v += w.vy;
-    }
-}
-
-using WalkFn = void (*)(Walk&, const Shade&);
-
-template <bool kDepth, int kBlend, bool kBounded>
-WalkFn sprite_walk(bool flat, bool row) {
-    if (flat && row) return walk_rows<SpriteSpan<kDepth, kBlend, true, true>, false, kBounded>;
-    if (flat) return walk_rows<SpriteSpan<kDepth, kBlend, true, false>, false, kBounded>;
-    if (row) return walk_rows<SpriteSpan<kDepth, kBlend, false, true>, false, kBounded>;
-    return walk_rows<SpriteSpan<kDepth, kBlend, false, false>, false, kBounded>;
-}
-
-template <bool kBounded>
-WalkFn sprite_walk(const Shade& s, bool flat, bool row) {
-    if (s.blend)
-        return s.depth ? sprite_walk<true, 1, kBounded>(flat, row)
-                       : sprite_walk<false, 1, kBounded>(flat, row);
-    return s.depth ? sprite_walk<true, 0, kBounded>(flat, row)
-                   : sprite_walk<false, 0, kBounded>(flat, row);
-}
-
-// The walk of a triangle (bounded by its edges) or of a rectangle.
-WalkFn choose_walk(const Shade& s, bool perspective, bool flat, bool row, bool bounded = true) {
-    if (s.texture && !perspective && s.sprite)
-        return bounded ? sprite_walk<true>(s, flat, row) : sprite_walk<false>(s, flat, row);
-    if (perspective) return walk_rows<GenericSpan<true>, true, true>;
-    return walk_rows<GenericSpan<false>, false, true>;
-}
-
-// A sprite rectangle at one depth whose rows all read the same texel columns
-// (a quad facing the camera, as every quad of the game does) goes to the wide
-// kernels in one call, which work out what each group of pixels reads once
-// for all rows. False when it does not qualify or the kernel declines: the
-// caller then walks the rows.
-bool draw_block(const Shade& s, const Walk& w) {
-    if (s.spans == nullptr || !s.sprite || w.zx != 0 || w.zy != 0 || w.uy != 0 || w.vx != 0)
-        return false;
-    span::Op op = span::kOpaque;
-    // At alpha 0 the blend gives back every destination pixel as it was
-    // (Pixel.BlendMatchesTheChannelFormula), so the mixing kernel draws what a
-    // hidden sprite draws: its depth alone.
-    if (s.blend) op = s.sprite_alpha == 255 ? span::kKeyed : span::kMix;
-    const span::BlockKernel kernel = s.spans->block[s.depth][op];
-    if (kernel == nullptr) return false;
-    const int64_t count = w.col1 - w.col0 + 1, rows = w.last_row - w.first_row + 1;
-    // Every texel read lies inside the texture: along a row, and down the rows.
-    if (!texels_inside(w.u, w.ux, count, s.tex_w) || !texels_inside(w.v, w.vy, rows, s.tex_h))
-        return false;
-    const span::Block b{s.argb,
-                        s.rgb565,
-                        s.tex_w,
-                        w.to.color + size_t(w.first_row) * w.to.color_pitch + size_t(w.col0),
-                        w.to.depth + size_t(w.first_row) * w.to.depth_pitch + size_t(w.col0),
-                        w.to.color_pitch,
-                        w.to.depth_pitch,
-                        int(count),
-                        int(rows),
-                        w.u,
-                        w.ux,
-                        w.v,
-                        w.vy,
-                        depth_value(w.z),
-                        s.sprite_alpha,
-                        int(int64_t(std::min(w.to.color_pitch, w.to.depth_pitch)) - w.col0)};
-    return kernel(b);
-}
-
-// ---- Triangle set-up: snapped corners, edge equations, attribute planes ----
-
-// A triangle's corners on screen, snapped to the sub-pixel grid, with their
-// depth and 1/w; order holds the corners clockwise on screen.
-struct ScreenTriangle {
-    int64_t X[3], Y[3];   // in 1/kSub pixels
-    double sx[3], sy[3];  // the snapped corners in pixels
-    double zq[3], iw[3];
-    int order[3];
-    int64_t area;  // twice the area in kSub^2 units, > 0 once ordered
-
-    // False when a corner lies beyond any screen (NaN, infinities from a
-    // broken matrix): such a triangle is not drawn.
-    bool snap(const Vertex* const in[3], const Viewport& vp) {
-        for (int i = 0; i < 3; ++i)
-            if (!snap_corner(i, *in[i], vp)) return false;
-        wind();
-        return true;
-    }
-    // Snaps corner i; false when it lies beyond any screen.
-    bool snap_corner(int i, const Vertex& v, const Viewport& vp) {
-        const double w = v.w;
-        iw[i] = 1.0 / w;
-        const double px = vp.x + (v.x * iw[i] + 1.0) * 0.5 * vp.width;
-        const double py = vp.y + (1.0 - v.y * iw[i]) * 0.5 * vp.height;
-        if (!(std::fabs(px) < kMaxScreen) || !(std::fabs(py) < kMaxScreen)) return false;
-        X[i] = round_half_away(px * kSub);  // |px| < kMaxScreen
-        Y[i] = round_half_away(py * kSub);
-        sx[i] = double(X[i]) / kSub;
-        sy[i] = double(Y[i]) / kSub;
-        zq[i] = vp.min_z + v.z * iw[i] * (vp.max_z - vp.min_z);
-        return true;
-    }
-    // Corner i is corner j of another triangle, already snapped.
-    void copy_corner(int i, const ScreenTriangle& from, int j) {
-        X[i] = from.X[j], Y[i] = from.Y[j];
-        sx[i] = from.sx[j], sy[i] = from.sy[j];
-        zq[i] = from.zq[j], iw[i] = from.iw[j];
-    }
-    // The winding on screen (y down) once the corners are in: positive area
-    // runs clockwise.
-    void wind() {
-        area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-        order[0] = 0, order[1] = 1, order[2] = 2;
-    }
-    // Culls by the screen winding; otherwise puts the corners clockwise.
-    bool face(uint32_t cull_mode) {
-        if (area == 0) return false;
-        if (cull_mode == kCullCcw && area < 0) return false;
-        if (cull_mode == kCullCw && area > 0) return false;
-        if (area < 0) {
-            std::swap(order[1], order[2]);
-            area = -area;
-        }
-        return true;
-    }
-};
-
-// An edge equation at integer pixel centres, in units of kSub^2: the value at
-// pixel (px, py) is a*px + b*py + c. Inside is >= 0 after the fill-rule bias,
-// which keeps pixels exactly on a right or bottom edge out.
-struct Edge {
-    int64_t a, b, c;
-
-    // The edge from corner p to corner q of a clockwise triangle.
-    static Edge through(int64_t xp, int64_t yp, int64_t xq, int64_t yq) {
-        const int64_t ex = xq - xp, ey = yq - yp;
-        const bool top_left = (ey < 0) || (ey == 0 && ex > 0);
-        return Edge{-ey * kSub, ex * kSub, ey * xp - ex * yp - (top_left ? 0 : 1)};
-    }
-};
-
-// Builds the plane of a per-corner value over the screen from the snapped
-// corners, with the first corner of the clockwise order as its origin.
-struct PlaneSetup {
-    const ScreenTriangle& t;
-    int i0, i1, i2;
-    double fx1, fy1, fx2, fy2, inv_area;
-
-    explicit PlaneSetup(const ScreenTriangle& tri)
-        : t(tri), i0(tri.order[0]), i1(tri.order[1]), i2(tri.order[2]) {
-        fx1 = t.sx[i1] - t.sx[i0], fy1 = t.sy[i1] - t.sy[i0];
-        fx2 = t.sx[i2] - t.sx[i0], fy2 = t.sy[i2] - t.sy[i0];
-        inv_area = 1.0 / (fx1 * fy2 - fx2 * fy1);
-    }
-    Plane operator()(const double* val) const {
-        const double d1 = val[i1] - val[i0], d2 = val[i2] - val[i0];
-        Plane p;
-        p.dx = (d1 * fy2 - d2 * fy1) * inv_area;
-        p.dy = (d2 * fx1 - d1 * fx2) * inv_area;
-        p.c = val[i0] - p.dx * t.sx[i0] - p.dy * t.sy[i0];
-        return p;
-    }
-};
-
-// The rows and the per-row column bounds of a walk from the three edges;
-// false when no row is left.
-bool bound_walk(const Edge (&e)[3], int64_t row0, int64_t row1, Walk& w) {
-    // An edge parallel to the rows bounds the rows: b*py + c >= 0.
-    w.first_row = row0;
-    w.last_row = row1;
-    for (const Edge& ed : e) {
-        if (ed.a != 0) continue;
-        if (ed.b > 0)
-            w.first_row = std::max(w.first_row, ceil_div(-ed.c, ed.b));
-        else if (ed.b < 0)
-            w.last_row = std::min(w.last_row, floor_div(ed.c, -ed.b));
-        else if (ed.c < 0)
-            return false;
-    }
-    if (w.first_row > w.last_row) return false;
-    // Every other edge bounds each row from one side: a > 0 from the left at
-    // ceil(-r / a), a < 0 from the right at floor(r / -a), where r = b*py + c
-    // is the edge at column 0. The bound is stepped from row to row as a
-    // quotient and remainder, so a row costs no division.
-    w.nbounds = 0;
-    for (const Edge& ed : e) {
-        if (ed.a == 0) continue;
-        const int64_t r0 = ed.b * w.first_row + ed.c;
-        Walk::Bound& bd = w.bounds[w.nbounds++];
-        bd.left = ed.a > 0;
-        bd.div = bd.left ? ed.a : -ed.a;
-        const int64_t n = bd.left ? -r0 + bd.div - 1 : r0;
-        const int64_t dn = bd.left ? -ed.b : ed.b;
-        bd.q = floor_div(n, bd.div);
-        bd.rem = n - bd.q * bd.div;
-        bd.dq = floor_div(dn, bd.div);
-        bd.drem = dn - bd.dq * bd.div;
-    }
-    return true;
-}
-
-// Moves a walk that starts above row top down to it, by the whole steps the
-// walk itself takes from row to row, so every value on the way is the one
-// the walk would have had there, and ends it at row bottom; false when no
-// row is left.
-bool enter_band(Walk& w, int64_t top, int64_t bottom) {
-    if (w.first_row < top) {
-        const int64_t k = top - w.first_row;
-        w.z += w.zy * k;
-        w.u += w.uy * k;
-        w.v += w.vy * k;
-        for (int i = 0; i < w.nbounds; ++i) {
-            Walk::Bound& bd = w.bounds[i];
-            bd.q += bd.dq * k;
-            bd.rem += bd.drem * k;
-            const int64_t carry = floor_div(bd.rem, bd.div);
-            bd.q += carry;
-            bd.rem -= carry * bd.div;
-        }
-        w.first_row = top;
-    }
-    w.last_row = std::min(w.last_row, bottom);
-    return w.first_row <= w.last_row;
-}
-
-// The values a triangle's walk starts from, before they are made fixed
-// point: depth, u and v at the pixel (cx, cy) and their steps along a row
-// and down a column, each as the double that fixed_value or fixed_step turns
-// into the walk's integer.
-struct Attributes {
-    double z, zx, zy, u, ux, uy, v, vx, vy;
-
-    // Equal doubles give equal fixed-point values (+0 and -0 alike; NaN
-    // equals nothing, which only ever declines).
-    bool operator==(const Attributes& o) const {
-        return z == o.z && zx == o.zx && zy == o.zy && u == o.u && ux == o.ux && uy == o.uy &&
-               v == o.v && vx == o.vx && vy == o.vy;
-    }
-    void to_fixed(Walk& w) const {
-        w.z = fixed_value(z);
-        w.zx = fixed_step(zx);
-        w.zy = fixed_step(zy);
-        w.u = fixed_value(u);
-        w.ux = fixed_step(ux);
-        w.uy = fixed_step(uy);
-        w.v = fixed_value(v);
-        w.vx = fixed_step(vx);
-        w.vy = fixed_step(vy);
-    }
-};
-
-// Whether a triangle's texture coordinates need perspective correction.
-bool needs_perspective(const Vertex* const in[3], const Shade& shade) {
-    const double w_ref = in[0]->w;
-    return shade.texture != nullptr && (std::fabs(in[1]->w - w_ref) > 1e-6 * std::fabs(w_ref) ||
-                                        std::fabs(in[2]->w - w_ref) > 1e-6 * std::fabs(w_ref));
-}
-
-// The attributes of a triangle without perspective correction at the pixel
-// (cx, cy), from the planes through its corners.
-Attributes affine_attributes(const Vertex* const in[3], const ScreenTriangle& t, const Shade& shade,
-                             bool textured, double cx, double cy) {
-    const PlaneSetup plane(t);
-    const Plane pz = plane(t.zq);
-    const double zscale = 65535.0 * kOne;
-    Attributes a;
-    a.z = pz.at(cx, cy) * zscale + 0.5 * kOne;  // rounded to the nearest step
-    a.zx = pz.dx * zscale;
-    a.zy = pz.dy * zscale;
-    a.u = a.ux = a.uy = a.v = a.vx = a.vy = 0.0;
-    if (textured) {
-        double u[3], v[3];
-        for (int i = 0; i < 3; ++i) {
-            u[i] = double(in[i]->u) * shade.tex_w;
-            v[i] = double(in[i]->v) * shade.tex_h;
-        }
-        const Plane pu = plane(u), pv = plane(v);
-        a.u = floor_of(pu.at(cx, cy) * kOne) + kTexelTieBias;
-        a.ux = pu.dx * kOne;
-        a.uy = pu.dy * kOne;
-        a.v = floor_of(pv.at(cx, cy) * kOne) + kTexelTieBias;
-        a.vx = pv.dx * kOne;
-        a.vy = pv.dy * kOne;
-    }
-    return a;
-}
-
-// The attribute planes of a triangle and their fixed-point values at the
-// pixel its walk starts from, (w.col0, w.first_row); true when its texture
-// coordinates need perspective correction.
-bool fixed_attributes(const Vertex* const in[3], const ScreenTriangle& t, const Shade& shade,
-                      Walk& w) {
-    const double cx = double(w.col0), cy = double(w.first_row);
-    if (!needs_perspective(in, shade)) {
-        affine_attributes(in, t, shade, shade.texture != nullptr, cx, cy).to_fixed(w);
-        w.puw = w.pvw = w.piw = Plane{};
-        return false;
-    }
-    // Depth as without perspective; u/w, v/w and 1/w as planes, u and v
-    // worked out per pixel.
-    affine_attributes(in, t, shade, false, cx, cy).to_fixed(w);
-    const PlaneSetup plane(t);
-    double uw[3], vw[3];
-    for (int i = 0; i < 3; ++i) {
-        uw[i] = double(in[i]->u) * t.iw[i];
-        vw[i] = double(in[i]->v) * t.iw[i];
-    }
-    w.puw = plane(uw);
-    w.pvw = plane(vw);
-    w.piw = plane(t.iw);
-    return true;
-}
-
-// The pixels of a rectangle on the screen: columns c0..c1, rows r0..r1.
-struct Rectangle {
-    int64_t c0, c1, r0, r1;
-};
-
-// Whether two snapped triangles are the halves of a rectangle with sides
-// along the rows and columns, one on each side of a diagonal; r gets the
-// rectangle's pixels under the fill rule, limited to the viewport.
-bool halves_of_rectangle(const ScreenTriangle& a, const ScreenTriangle& b, const Viewport& vp,
-                         Rectangle& r) {
-    int64_t x0 = a.X[0], x1 = x0, y0 = a.Y[0], y1 = y0;
-    for (const ScreenTriangle* t : {&a, &b})
-        for (int i = 0; i < 3; ++i) {
-            x0 = std::min(x0, t->X[i]), x1 = std::max(x1, t->X[i]);
-            y0 = std::min(y0, t->Y[i]), y1 = std::max(y1, t->Y[i]);
-        }
-    // Corners as two bits: right, bottom. Each triangle holds three different
-    // corners of the rectangle (its area is not zero). When they share
-    // exactly the two of one diagonal, each has one of the other two.
-    int mask_a = 0, mask_b = 0;
-    for (const ScreenTriangle* t : {&a, &b})
-        for (int i = 0; i < 3; ++i) {
-            const int64_t x = t->X[i], y = t->Y[i];
-            if ((x != x0 && x != x1) || (y != y0 && y != y1)) return false;
-            (t == &a ? mask_a : mask_b) |= 1 << ((x == x1) + 2 * (y == y1));
-        }
-    const int shared = mask_a & mask_b;
-    if (shared != (1 | 8) && shared != (2 | 4)) return false;
-    // Pixel centres from the left and top sides on, short of the right and
-    // bottom sides.
-    r.c0 = std::max<int64_t>(vp.x, ceil_div(x0, kSub));
-    r.r0 = std::max<int64_t>(vp.y, ceil_div(y0, kSub));
-    r.c1 = std::min<int64_t>(int64_t(vp.x) + vp.width - 1, ceil_div(x1, kSub) - 1);
-    r.r1 = std::min<int64_t>(int64_t(vp.y) + vp.height - 1, ceil_div(y1, kSub) - 1);
-    return true;
-}
-
-}  // namespace
-
-// An unclipped triangle ready to draw: its snapped corners and its row walk.
-struct raster::TriangleSetup {
-    ScreenTriangle t;
-    Walk w;
-    bool perspective = false;
-};
-
-using raster::TriangleSetup;
-
-bool Pipeline::set_up(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Shade& shade,
-                      TriangleSetup& out) const {
-    const Vertex* const in[3] = {&v0, &v1, &v2};
-    ScreenTriangle& t = out.t;
-    if (!t.snap(in, dev.viewport_) || !t.face(cull_mode_)) return false;
-    const int* const idx = t.order;
-    Edge e[3];
-    for (int k = 0; k < 3; ++k) {
-        const int p = idx[k], q = idx[(k + 1) % 3];
-        e[k] = Edge::through(t.X[p], t.Y[p], t.X[q], t.Y[q]);
-    }
-
-    // Bounding rows and columns, limited to the viewport.
-    const int64_t min_x = std::min({t.X[0], t.X[1], t.X[2]});
-    const int64_t max_x = std::max({t.X[0], t.X[1], t.X[2]});
-    const int64_t min_y = std::min({t.Y[0], t.Y[1], t.Y[2]});
-    const int64_t max_y = std::max({t.Y[0], t.Y[1], t.Y[2]});
-    const int64_t vx0 = dev.viewport_.x, vy0 = dev.viewport_.y;
-    const int64_t vx1 = int64_t(dev.viewport_.x) + dev.viewport_.width - 1;
-    const int64_t vy1 = int64_t(dev.viewport_.y) + dev.viewport_.height - 1;
-    const int64_t col0 = std::max(vx0, ceil_div(min_x, kSub));
-    const int64_t col1 = std::min(vx1, floor_div(max_x, kSub));
-    const int64_t row0 = std::max(vy0, ceil_div(min_y, kSub));
-    const int64_t row1 = std::min(vy1, floor_div(max_y, kSub));
-    if (col0 > col1 || row0 > row1 || row1 < top_ || row0 > bottom_) return false;
-
-    // The row walk, with attributes in fixed point from the first pixel
-    // centre of the bounding box, then moved into the band.
-    Walk& w = out.w;
-    if (!bound_walk(e, row0, row1, w)) return false;
-    w.col0 = col0;
-    w.col1 = col1;
-    w.to = target();
-    out.perspective = fixed_attributes(in, t, shade, w);
-    return enter_band(w, top_, bottom_);
-}
-
-void Pipeline::raster_triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2,
-                               const Shade& shade) {
-    TriangleSetup s;
-    if (set_up(v0, v1, v2, shade, s))
-        choose_walk(shade, s.perspective, s.w.zx == 0, s.w.vx == 0)(s.w, shade);
-}
-
-namespace {
-
-// A vertex's distance to the clip planes: near, far, the guard band and w > 0.
-constexpr int kPlanes = 7;
-[[gnu::always_inline]] inline float clip_distance(const Vertex& v, int plane) {
-    switch (plane) {
-        case 0: return v.z;        // near
-        case 1: return v.w - v.z;  // far
-        case 2: return kGuardBand * v.w - v.x;
-        case 3: return kGuardBand * v.w + v.x;
-        case 4: return kGuardBand * v.w - v.y;
-        case 5: return kGuardBand * v.w + v.y;
-        default: return v.w - kMinW;
-    }
-}
-
-// The clip planes a vertex lies outside of, one bit each (NaN counts as
-// outside), without a branch.
-inline uint32_t outcode(const Vertex& v) {
-    uint32_t code = 0;
-#pragma GCC unroll 7
-    for (int p = 0; p < kPlanes; ++p) code |= uint32_t(!(clip_distance(v, p) >= 0.0f)) << p;
-    return code;
-}
-
-}  // namespace
-
-void Pipeline::draw_triangle_pair(const Vertex* in, const int* repeats, const Shade& shade) {
-    if (draw_as_rectangle(in, repeats, shade)) return;
-    draw_triangle(in, shade);
-    draw_triangle(in + 3, shade);
-}
-
-// Why one rectangle draws what the two triangles draw: halves_of_rectangle
-// makes sure that the six snapped corners are the four corners of a rectangle
-// with sides along the rows and columns, and the triangles its halves on the
-// two sides of one diagonal. Each side of the rectangle is an edge of one
-// triangle, with the fill rule a rectangle has there (left and top sides in,
-// right and bottom sides out); the diagonal is an edge of both, run in
-// opposite directions, so a pixel centre on it belongs to exactly one (the
-// triangle that runs it upwards). An end of the diagonal is either the
-// rectangle's top-left corner, which is in, or lies on a right or bottom
-// side of that triangle, which keeps it out; so neither triangle draws beyond
-// the rectangle: every pixel of the rectangle is drawn once, by one
-// triangle, and no other pixel.
-// Each triangle spans all the rectangle's rows and columns, and its top side,
-// if it has one, starts no later than its bounding box: so its walk starts
-// at the rectangle's first pixel (c0, r0), with the values fixed_attributes
-// gives there. When these and the steps are the same for both, every pixel
-// gets the value its triangle gives it: the start value plus whole steps, in
-// integers. They are compared as the doubles they are made from: equal
-// doubles give equal integers, and a pair whose doubles differ is drawn as
-// two triangles even where the integers would have agreed. The triangles share no pixel, so the
-// order of the writes does not change the result either.
-bool Pipeline::draw_as_rectangle(const Vertex* in, const int* repeats, const Shade& shade) {
-    for (int i = 0; i < 6; ++i)
-        if ((i < 3 || repeats[i - 3] < 0) && outcode(in[i]) != 0)
-            return false;  // clipped: each on its own
-    const Vertex* const corners_a[3] = {&in[0], &in[1], &in[2]};
-    const Vertex* const corners_b[3] = {&in[3], &in[4], &in[5]};
-    ScreenTriangle a, b;
-    if (!a.snap(corners_a, dev.viewport_) || !a.face(cull_mode_)) return false;
-    // The corners both triangles have are snapped once.
-    for (int i = 0; i < 3; ++i) {
-        if (repeats[i] >= 0)
-            b.copy_corner(i, a, repeats[i]);
-        else if (!b.snap_corner(i, in[3 + i], dev.viewport_))
-            return false;
-    }
-    b.wind();
-    if (!b.face(cull_mode_)) return false;
-    Rectangle r;
-    if (!halves_of_rectangle(a, b, dev.viewport_, r)) return false;
-    // The band whose rows hold the rectangle's first row (held to the
-    // viewport, for one beside it) counts it; a band without a pixel of it
-    // has nothing else to do: the two triangles draw no pixel outside it.
-    const int64_t first = std::clamp<int64_t>(r.r0, dev.viewport_.y,
-                                              int64_t(dev.viewport_.y) + dev.viewport_.height - 1);
-    const bool counts = first >= top_ && first <= bottom_;
-    if (!counts && (r.c0 > r.c1 || r.r1 < top_ || r.r0 > bottom_)) return true;
-    if (needs_perspective(corners_a, shade) || needs_perspective(corners_b, shade)) return false;
-    const bool textured = shade.texture != nullptr;
-    const double cx = double(r.c0), cy = double(r.r0);
-    const Attributes values = affine_attributes(corners_a, a, shade, textured, cx, cy);
-    if (!(affine_attributes(corners_b, b, shade, textured, cx, cy) == values)) return false;
-    Walk wa;
-    wa.col0 = r.c0;
-    wa.first_row = r.r0;
-    values.to_fixed(wa);
-
-    if (counts) ++rectangles_;
-    // One span a row over the whole width.
-    wa.nbounds = 0;
-    wa.col1 = r.c1;
-    wa.last_row = r.r1;
-    if (r.c0 > r.c1 || !enter_band(wa, top_, bottom_)) return true;
-    wa.to = target();
-    if (draw_block(shade, wa)) return true;
-    choose_walk(shade, false, wa.zx == 0, wa.vx == 0, false)(wa, shade);
-    return true;
-}
+// ---- Clipping, and points ----
 
 void Pipeline::draw_triangle(const Vertex* tri, const Shade& shade) {
     uint32_t out_all = ~0u, out_any = 0;
@@ -1205,7 +182,6 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
     const double px = dev.viewport_.x + (v.x * iw + 1.0) * 0.5 * dev.viewport_.width;
     const double py = dev.viewport_.y + (1.0 - v.y * iw) * 0.5 * dev.viewport_.height;
     const int64_t ix = int64_t(std::floor(px + 0.5)), iy = int64_t(std::floor(py + 0.5));
-    if (iy < top_ || iy > bottom_) return;  // another band's
     if (ix < int64_t(dev.viewport_.x) || iy < int64_t(dev.viewport_.y) ||
         ix >= int64_t(dev.viewport_.x) + dev.viewport_.width ||
         iy >= int64_t(dev.viewport_.y) + dev.viewport_.height)
@@ -1222,10 +198,10 @@ void Pipeline::draw_point(const Vertex& v, const Shade& shade) {
         sp.tu = fixed_value(std::floor(double(v.u) * shade.tex_w * kOne));
         sp.tv = fixed_value(std::floor(double(v.v) * shade.tex_h * kOne));
     }
-    generic_span<false>(shade, sp);
+    draw_span(shade, sp);
 }
 
-// ---- The batch: recorded calls, drawn band by band ----
+// ---- The device's clears and draw calls ----
 
 namespace {
 
@@ -1237,61 +213,7 @@ void fill16(uint16_t* p, size_t count, uint16_t value) {
     std::fill_n(p, count, value);
 }
 
-// Bands of rows a batch is cut into for each drawing thread: more than one,
-// so that a thread that starts late or meets the heavier rows is helped out
-// by the others.
-constexpr int kBandsPerThread = 2;
-constexpr int kMaxBands = Crew::kMaxThreads * kBandsPerThread;
-// A batch with fewer quads than this and no clear is drawn by the calling
-// thread alone: waking another costs more than it would take over.
-constexpr uint32_t kQuadsWorthSharing = 48;
-
 }  // namespace
-
-// What a device has recorded and not drawn yet: its clears and draw calls in
-// order, each with what it draws with (the shade, the cull mode) and its
-// corners already transformed.
-struct raster::Batch {
-    enum Kind : uint8_t { kClear, kTriangles, kPoints };
-    struct Call {
-        Kind kind;
-        uint32_t cull_mode;
-        uint32_t first, count;  // corners in corner[]; triangles three each
-        int64_t top, bottom;    // the rows it may reach, held to the viewport
-        Shade shade;            // holds a reference to its texture
-        uint32_t clear_flags;
-        uint16_t clear_pixel, clear_depth;
-    };
-    static constexpr uint32_t kCalls = 4096;
-    static constexpr uint32_t kCorners = 6 * kCalls;
-
-    Call call[kCalls];
-    Vertex corner[kCorners];
-    // For each pair of triangles (corners 6k .. 6k+5 of a call), which corner
-    // of the first each corner of the second repeats, or -1.
-    int8_t repeat[kCorners / 2];
-    uint32_t calls = 0, corners = 0, quads = 0;
-    bool clears = false;
-    // Each band's count of rectangles, a cache line apart: the threads write
-    // them at the same time.
-    struct alignas(64) Count {
-        uint64_t n;
-    } rectangles[kMaxBands] = {};
-    Crew crew{Crew::wanted()};
-
-    bool has_room(uint32_t corners_wanted) const {
-        return calls < kCalls && corners + corners_wanted <= kCorners;
-    }
-    // The next call, for one with room for corners_wanted corners: a full
-    // batch is drawn first; the first call of a batch wakes the workers.
-    Call& next_call(SoftDevice& dev, uint32_t corners_wanted) {
-        if (!has_room(corners_wanted)) dev.flush();
-        if (calls == 0) crew.prepare();
-        return call[calls++];
-    }
-};
-
-using raster::Batch;
 
 void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t flags,
                            uint16_t pixel, uint16_t depth) {
@@ -1306,78 +228,9 @@ void SoftDevice::fill_rect(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, u
     }
 }
 
-Batch* raster::new_batch() { return plat::new_object<Batch>(); }
-void raster::delete_batch(Batch* batch) { delete batch; }
-
-int SoftDevice::drawing_threads() const { return batch_->crew.threads(); }
-
-void Pipeline::draw_batch(const Batch& batch) {
-    for (uint32_t c = 0; c < batch.calls; ++c) {
-        const Batch::Call& call = batch.call[c];
-        if (call.bottom < top_ || call.top > bottom_) continue;
-        const Vertex* v = batch.corner + call.first;
-        switch (call.kind) {
-            case Batch::kClear: {
-                const int64_t y0 = std::max<int64_t>(top_, 0);
-                const int64_t y1 = std::min<int64_t>(bottom_, int64_t(dev.height_) - 1);
-                if (y0 <= y1)
-                    dev.fill_rect(0, uint32_t(y0), dev.width_, uint32_t(y1 + 1), call.clear_flags,
-                                  call.clear_pixel, call.clear_depth);
-                break;
-            }
-            case Batch::kPoints:
-                for (uint32_t i = 0; i < call.count; ++i) draw_point(v[i], call.shade);
-                break;
-            case Batch::kTriangles: {
-                cull_mode_ = call.cull_mode;
-                const int8_t* rep = batch.repeat + call.first / 2;
-                uint32_t i = 0;
-                for (; i + 6 <= call.count; i += 6) {
-                    const int repeats[3] = {rep[i / 2], rep[i / 2 + 1], rep[i / 2 + 2]};
-                    draw_triangle_pair(v + i, repeats, call.shade);
-                }
-                if (i < call.count) draw_triangle(v + i, call.shade);
-                break;
-            }
-        }
-    }
-}
-
-void SoftDevice::flush() {
-    Batch& b = *batch_;
-    if (b.calls == 0) return;
-    const int threads = b.crew.threads();
-    const int bands =
-        threads > 1 && (b.clears || b.quads >= kQuadsWorthSharing) ? threads * kBandsPerThread : 1;
-    struct Context {
-        SoftDevice* dev;
-        int bands;
-    } context{this, bands};
-    b.crew.run(
-        [](void* p, int band) {
-            const Context& c = *static_cast<const Context*>(p);
-            const Viewport& vp = c.dev->viewport_;
-            const int64_t top = vp.y + int64_t(vp.height) * band / c.bands;
-            const int64_t bottom = vp.y + int64_t(vp.height) * (band + 1) / c.bands - 1;
-            Batch& batch = *c.dev->batch_;
-            Pipeline pipeline(*c.dev, top, bottom);
-            pipeline.draw_batch(batch);
-            batch.rectangles[band].n = pipeline.rectangles();
-        },
-        &context, bands);
-    for (int i = 0; i < bands; ++i) {
-        rectangle_quads_ += b.rectangles[i].n;
-        b.rectangles[i].n = 0;
-    }
-    for (uint32_t c = 0; c < b.calls; ++c)
-        if (b.call[c].shade.texture != nullptr)
-            const_cast<SoftTexture*>(b.call[c].shade.texture)->release();
-    b.calls = b.corners = b.quads = 0;
-    b.clears = false;
-}
-
-Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
-                         float z, uint32_t /*stencil*/) {
+Result Device::clear(uint32_t rect_count, const void* rects, uint32_t flags, uint32_t color,
+                     float z, uint32_t /*stencil*/) {
+    SoftDevice& d = *soft(this);
     if ((flags & (kClearTarget | kClearZBuffer)) == 0) return kErrInvalidCall;
     if (rect_count > 0 && rects == nullptr) return kErrInvalidCall;
 
@@ -1386,62 +239,46 @@ Result SoftDevice::clear(uint32_t rect_count, const void* rects, uint32_t flags,
     if (z > 1.0f) z = 1.0f;
     const uint16_t depth_value = uint16_t(std::lround(z * 65535.0f));
 
-    Batch& b = *batch_;
-    if (rect_count == 0 && b.crew.threads() > 1) {
-        // The whole buffers, with more than one thread: recorded, and shared
-        // out by rows like a draw.
-        Batch::Call& call = b.next_call(*this, 0);
-        call = Batch::Call{};
-        call.kind = Batch::kClear;
-        call.top = 0;
-        call.bottom = int64_t(height_) - 1;
-        call.clear_flags = flags;
-        call.clear_pixel = pixel_value;
-        call.clear_depth = depth_value;
-        b.clears = true;
-        return kOk;
-    }
-    // Drawn now, after what came before.
-    flush();
     if (rect_count == 0) {
-        fill_rect(0, 0, width_, height_, flags, pixel_value, depth_value);
+        d.fill_rect(0, 0, d.width_, d.height_, flags, pixel_value, depth_value);
         return kOk;
     }
     // Rectangles as left, top, right, bottom (right and bottom exclusive),
     // clipped to the buffers.
     const int32_t* r = static_cast<const int32_t*>(rects);
     for (uint32_t i = 0; i < rect_count; ++i, r += 4) {
-        const int64_t x0 = std::clamp<int64_t>(r[0], 0, width_);
-        const int64_t y0 = std::clamp<int64_t>(r[1], 0, height_);
-        const int64_t x1 = std::clamp<int64_t>(r[2], 0, width_);
-        const int64_t y1 = std::clamp<int64_t>(r[3], 0, height_);
+        const int64_t x0 = std::clamp<int64_t>(r[0], 0, d.width_);
+        const int64_t y0 = std::clamp<int64_t>(r[1], 0, d.height_);
+        const int64_t x1 = std::clamp<int64_t>(r[2], 0, d.width_);
+        const int64_t y1 = std::clamp<int64_t>(r[3], 0, d.height_);
         if (x0 < x1 && y0 < y1)
-            fill_rect(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1), flags, pixel_value,
-                      depth_value);
+            d.fill_rect(uint32_t(x0), uint32_t(y0), uint32_t(x1), uint32_t(y1), flags, pixel_value,
+                        depth_value);
     }
     return kOk;
 }
 
-Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_count,
-                                     const void* vertices, uint32_t stride) {
+Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
+                                 uint32_t stride) {
+    SoftDevice& d = *soft(this);
     if (faults().draw_primitive) return kErrFail;
-    if (!in_scene_) return kErrInvalidCall;
+    if (!d.in_scene_) return kErrInvalidCall;
     if (vertices == nullptr || primitive_count > kMaxPrimitives) return kErrInvalidCall;
     if (type != kPtTriangleList && type != kPtPointList) return kErrInvalidCall;
-    if (!(state_.fvf & kFvfXyz)) return kErrInvalidCall;
-    const uint32_t uv_offset = (state_.fvf & kFvfNormal) ? 24 : 12;
-    const bool has_uv = (state_.fvf & kFvfTex1) != 0;
+    if (!(d.state_.fvf & kFvfXyz)) return kErrInvalidCall;
+    const uint32_t uv_offset = (d.state_.fvf & kFvfNormal) ? 24 : 12;
+    const bool has_uv = (d.state_.fvf & kFvfTex1) != 0;
     if (stride < uv_offset + (has_uv ? 8 : 0)) return kErrInvalidCall;
     if (primitive_count == 0) return kOk;
 
-    raster::Pipeline pipeline{*this};
+    raster::Pipeline pipeline{d};
     pipeline.update_transform();
     const Shade shade = pipeline.make_shade();
     // x, y, z and w as one vector of four floats, each lane summed
     // p0*m0 + p1*m1 + p2*m2 + m3 in that order, as four single sums would be.
     typedef float Row __attribute__((vector_size(16)));
     Row m[4];
-    std::memcpy(m, world_view_projection_.m, sizeof m);
+    std::memcpy(m, d.world_view_projection_.m, sizeof m);
     const auto* bytes = static_cast<const unsigned char*>(vertices);
     auto fetch = [&](uint32_t i) {
         float p[3], uv[2] = {0.0f, 0.0f};
@@ -1456,64 +293,8 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
         return v;
     };
 
-    // The call is recorded in pieces as long as the batch has room, each
-    // piece a call of its own with the rows its corners reach.
-    Batch& b = *batch_;
-    const double vy = viewport_.y, vh = viewport_.height;
-    const int64_t vp_top = viewport_.y, vp_bottom = int64_t(viewport_.y) + viewport_.height - 1;
-    Batch::Call* call = nullptr;
-    double y_min = 0.0, y_max = 0.0;
-    bool whole = false;  // a corner is clipped or off the guard band: any row
-    auto close = [&] {
-        if (call == nullptr) return;
-        int64_t top = vp_top, bottom = vp_bottom;
-        if (!whole && y_min == y_min && y_max == y_max) {
-            // Snapping, and rounding a point to its pixel, stay within a row
-            // of the corners' own rows.
-            top = std::clamp<int64_t>(int64_t(std::floor(y_min)) - 1, vp_top, vp_bottom);
-            bottom = std::clamp<int64_t>(int64_t(std::ceil(y_max)) + 1, vp_top, vp_bottom);
-        }
-        call->top = top;
-        call->bottom = bottom;
-        call = nullptr;
-    };
-    auto open = [&](uint32_t corners_wanted) {
-        if (call != nullptr && b.has_room(corners_wanted)) return;
-        close();
-        call = &b.next_call(*this, corners_wanted);
-        call->kind = type == kPtPointList ? Batch::kPoints : Batch::kTriangles;
-        call->cull_mode = state_.cull_mode;
-        call->first = b.corners;
-        call->count = 0;
-        call->shade = shade;
-        if (shade.texture != nullptr) const_cast<SoftTexture*>(shade.texture)->add_ref();
-        y_min = 1e300, y_max = -1e300;
-        whole = false;
-    };
-    auto keep = [&](const Vertex& v) {
-        b.corner[b.corners++] = v;
-        ++call->count;
-        if (outcode(v) != 0) {
-            whole = true;
-            return;
-        }
-        const double y = vy + (1.0 - double(v.y) / double(v.w)) * 0.5 * vh;
-        y_min = std::min(y_min, y);
-        y_max = std::max(y_max, y);
-    };
-
-    // One thread draws at once, without recording.
-    const bool now = b.crew.threads() == 1;
-
     if (type == kPtPointList) {
-        for (uint32_t i = 0; i < primitive_count; ++i) {
-            if (now) {
-                pipeline.draw_point(fetch(i), shade);
-                continue;
-            }
-            open(1);
-            keep(fetch(i));
-        }
+        for (uint32_t i = 0; i < primitive_count; ++i) pipeline.draw_point(fetch(i), shade);
     } else {
         // Two triangles at a time: the game draws every quad as two, which
         // repeat two corners. A repeated corner is transformed once.
@@ -1537,33 +318,15 @@ Result SoftDevice::draw_primitive_up(PrimitiveType type, uint32_t primitive_coun
                                                         : -1;
                 two[3 + i] = repeats[i] >= 0 ? two[repeats[i]] : fetch(k);
             }
-            if (now) {
-                pipeline.draw_triangle_pair(two, repeats, shade);
-                continue;
-            }
-            open(6);
-            std::copy(repeats, repeats + 3, b.repeat + b.corners / 2);
-            for (const Vertex& v : two) keep(v);
-            ++b.quads;
+            pipeline.draw_triangle_pair(two, repeats, shade);
         }
         if (t < primitive_count) {
             const Vertex tri[3] = {fetch(3 * t), fetch(3 * t + 1), fetch(3 * t + 2)};
-            if (now) {
-                pipeline.draw_triangle(tri, shade);
-            } else {
-                open(6);
-                for (const Vertex& v : tri) keep(v);
-            }
+            pipeline.draw_triangle(tri, shade);
         }
     }
-    close();
-    rectangle_quads_ += pipeline.rectangles();
+    d.rectangle_quads_ += pipeline.rectangles();
     return kOk;
-}
-
-Result Device::draw_primitive_up(PrimitiveType type, uint32_t primitive_count, const void* vertices,
-                                 uint32_t stride) {
-    return soft(this)->draw_primitive_up(type, primitive_count, vertices, stride);
 }
 
 }  // namespace gfx

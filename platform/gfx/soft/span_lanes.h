@@ -37,27 +37,6 @@ struct Ops128 {
 };
 #endif
 
-#if defined(__ARM_NEON)
-struct OpsNeon {
-    using V = uint16x8_t;
-    static V set1(int v) { return vdupq_n_u16(uint16_t(v)); }
-    static V add(V a, V b) { return vaddq_u16(a, b); }
-    static V mullo(V a, V b) { return vmulq_u16(a, b); }
-    // The high halves of the 32-bit products, as pmulhuw gives them.
-    static V mulhi(V a, V b) {
-        const uint32x4_t lo = vmull_u16(vget_low_u16(a), vget_low_u16(b));
-        const uint32x4_t hi = vmull_high_u16(a, b);
-        return vuzp2q_u16(vreinterpretq_u16_u32(lo), vreinterpretq_u16_u32(hi));
-    }
-    static V and_(V a, V b) { return vandq_u16(a, b); }
-    static V or_(V a, V b) { return vorrq_u16(a, b); }
-    template <int kBits>
-    static V shl(V a) {
-        return vshlq_n_u16(a, kBits);
-    }
-};
-#endif
-
 #if defined(__AVX2__)
 struct Ops256 {
     using V = __m256i;
@@ -137,9 +116,27 @@ static inline __m128i blend(__m128i r, __m128i g, __m128i b, __m128i a, __m128i 
 }
 #endif
 #if defined(__ARM_NEON)
+// The same blend in NEON's own operations, lane for lane the results of
+// blend_lanes. With y = x + 128, (y * 257) >> 16 equals (y + (y >> 8)) >> 8
+// for every y below 2^16 - 256, and y >> 8 is x shifted right by 8 rounding;
+// so both steps are rounding shifts of x, the first accumulated onto x (at
+// most 65025 + 254 in the mix, 16065 + 63 in the narrowing: no overflow).
+// The destination's fields are widened by repeating their top bits: each
+// field shifted down to bits 7.., its top bits inserted below it.
 static inline uint16x8_t blend(uint16x8_t r, uint16x8_t g, uint16x8_t b, uint16x8_t a,
                                uint16x8_t inv_a, uint16x8_t dst) {
-    return blend_lanes<OpsNeon>(r, g, b, a, inv_a, dst);
+    auto div255 = [](uint16x8_t x) { return vrshrq_n_u16(vrsraq_n_u16(x, x, 8), 8); };
+    auto mix = [&](uint16x8_t sc, uint16x8_t dc) {
+        return div255(vmlaq_u16(vmulq_u16(sc, a), dc, inv_a));
+    };
+    auto narrow = [&](uint16x8_t c, uint16_t n) { return div255(vmulq_n_u16(c, n)); };
+    const uint16x8_t dr = vsriq_n_u16(vshrq_n_u16(dst, 8), dst, 13);
+    const uint16x8_t green_top = vshlq_n_u16(dst, 5), blue_top = vshlq_n_u16(dst, 11);
+    const uint16x8_t dg = vsriq_n_u16(vshrq_n_u16(green_top, 8), green_top, 14);
+    const uint16x8_t db = vsriq_n_u16(vshrq_n_u16(blue_top, 8), blue_top, 13);
+    const uint16x8_t r5 = narrow(mix(r, dr), 31), g6 = narrow(mix(g, dg), 63);
+    const uint16x8_t b5 = narrow(mix(b, db), 31);
+    return vsliq_n_u16(vsliq_n_u16(b5, g6, 5), r5, 11);
 }
 #endif
 #if defined(__AVX2__)

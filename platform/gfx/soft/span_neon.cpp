@@ -1,10 +1,19 @@
 // The eight-lane span kernels for the Advanced SIMD unit (NEON) of 64-bit ARM
 // processors, which every one of them has, so this file needs no flags of its
 // own. The same kernels as the SSE2 file's, lane for lane: blended runs, and
-// whole rectangles whose texel columns are worked out once. Where a group's
-// eight lanes read eight neighbouring texels (a sprite drawn at its own
-// size) they are loaded at once instead of one by one, and split into their
-// channels by two byte unzips.
+// whole rectangles whose texel columns are worked out once.
+//
+// A rectangle's texels come from windows instead of one load a lane: eight
+// pixels at a step of at most two texels read from 16 neighbouring ones, so
+// each group loads 16 texels of its row (four registers of argb words, two of
+// narrowed ones) and picks its lanes' bytes by table lookups, which also put
+// each channel into 16-bit lanes at once (an index past the table gives a
+// zero byte). The windows lie inside the texture row: they are moved left
+// from its end when they would pass it; a texture narrower than a window, or
+// a group spread wider, is read lane by lane.
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/gfx/soft/span.h"
 
 #if defined(__ARM_NEON)
@@ -118,24 +127,56 @@ int blend_row_x8(const Row& r) {
 // (256 pixels) wide.
 constexpr int kMaxGroups = 32;
 
+// Texels in a window.
+constexpr int kWindow = 16;
+
 struct Group {
     int first;         // the pixel of lane 0
     int32_t texel[8];  // the texel column each lane reads
     bool in_a_row;     // texel[j] = texel[0] + j
-    V on;              // the lanes that draw: a lane whose pixel an earlier group drew is off
+    int window;        // the window's first texel column; -1: lane by lane
+    // The bytes of the window's argb words that make each lane's blue,
+    // green, red and alpha, and of its narrowed texels each lane's texel.
+    uint8x16_t pick_b, pick_g, pick_r, pick_a, pick565;
+    V on;  // the lanes that draw: a lane whose pixel an earlier group drew is off
 };
 
 void make_group(Group& g, const Block& b, int first, int done) {
+    static const uint16_t kLane[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     g.first = first;
-    uint16_t on[8];
     // Lanes past the row's last pixel are off and read its texel.
-    for (int j = 0; j < 8; ++j) {
-        const int pixel = first + j < b.count ? first + j : b.count - 1;
-        g.texel[j] = int32_t((b.tu + b.dtu * pixel) >> kFrac);
-        on[j] = uint16_t(first + j >= done && first + j < b.count ? 0xFFFF : 0);
-    }
+    const int lanes = std::min(8, b.count - first);
+    int64_t tu = b.tu + b.dtu * first;
+    for (int j = 0; j < lanes; ++j, tu += b.dtu) g.texel[j] = int32_t(tu >> kFrac);
+    for (int j = lanes; j < 8; ++j) g.texel[j] = g.texel[lanes - 1];
+    const uint16x8_t pixel = vaddq_u16(vld1q_u16(kLane), vdupq_n_u16(uint16_t(first)));
+    g.on = vandq_u16(vcgeq_u16(pixel, vdupq_n_u16(uint16_t(done))),
+                     vcltq_u16(pixel, vdupq_n_u16(uint16_t(b.count))));
+    const int32x4_t t0 = vld1q_s32(g.texel), t1 = vld1q_s32(g.texel + 4);
     g.in_a_row = in_a_row(g.texel);
-    g.on = vld1q_u16(on);
+    g.window = -1;
+    if (b.tex_w < uint32_t(kWindow)) return;
+    const int32_t lowest = std::min(vminvq_s32(t0), vminvq_s32(t1));
+    const int32_t highest = std::max(vmaxvq_s32(t0), vmaxvq_s32(t1));
+    const int32_t window = std::min(lowest, int32_t(b.tex_w) - kWindow);
+    if (highest - window >= kWindow) return;
+    g.window = window;
+    // Each lane's texel in the window, k; its bytes 4k .. 4k + 3 in the low
+    // byte of its 16-bit lane and a byte past the table above, and for the
+    // narrowed texels 2k and 2k + 1.
+    const int32x4_t w = vdupq_n_s32(window);
+    const uint16x8_t k = vreinterpretq_u16_s16(
+        vcombine_s16(vmovn_s32(vsubq_s32(t0, w)), vmovn_s32(vsubq_s32(t1, w))));
+    const uint16x8_t bytes = vorrq_u16(vshlq_n_u16(k, 2), vdupq_n_u16(0xFF00));
+    g.pick_b = vreinterpretq_u8_u16(bytes);
+    g.pick_g = vreinterpretq_u8_u16(vorrq_u16(bytes, vdupq_n_u16(1)));
+    g.pick_r = vreinterpretq_u8_u16(vorrq_u16(bytes, vdupq_n_u16(2)));
+    g.pick_a = vreinterpretq_u8_u16(vorrq_u16(bytes, vdupq_n_u16(3)));
+    g.pick565 = vreinterpretq_u8_u16(vmlaq_n_u16(vdupq_n_u16(0x0100), k, 2 * 257));
+}
+
+inline V pick(const uint8x16x4_t& window, uint8x16_t bytes) {
+    return vreinterpretq_u16_u8(vqtbl4q_u8(window, bytes));
 }
 
 // The group's pixels of one row, from the texture row argb / rgb565; alpha
@@ -154,7 +195,21 @@ template <bool kDepth, Op kOp>
     uint16_t* const out = color + g.first;
     const V dst = vld1q_u16(out);
     V write = pass, value;
-    if (kOp == kMix) {
+    if (g.window >= 0) {
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(argb + g.window);
+        if (kOp != kOpaque) {
+            const uint8x16x4_t window = vld1q_u8_x4(from);
+            // Texels with any alpha are opaque (colour-keyed images).
+            const V a = pick(window, g.pick_a);
+            write = vandq_u16(pass, vtstq_u16(a, a));
+            if (kOp == kMix)
+                value = lanes::blend(pick(window, g.pick_r), pick(window, g.pick_g),
+                                     pick(window, g.pick_b), alpha, inv_a, dst);
+        }
+        if (kOp != kMix)
+            value = vreinterpretq_u16_u8(vqtbl2q_u8(
+                vld1q_u8_x2(reinterpret_cast<const uint8_t*>(rgb565 + g.window)), g.pick565));
+    } else if (kOp == kMix) {
         const Texels tex = fetch(argb, g.texel, g.in_a_row);
         write = vandq_u16(pass, tex.opaque());
         value = lanes::blend(tex.r(), tex.g(), tex.b(), alpha, inv_a, dst);

@@ -10,12 +10,8 @@ Result texture_create_from_file(Device* device, const char* file_name, uint32_t 
                                 uint32_t /*height*/, uint32_t /*mip_levels*/, uint32_t /*usage*/,
                                 Format /*format*/, Pool /*pool*/, uint32_t /*filter*/,
                                 uint32_t /*mip_filter*/, uint32_t color_key, Texture** out) {
-    if (out == nullptr) return kErrInvalidCall;
-    *out = nullptr;
-    if (device == nullptr) return kErrInvalidCall;
-
     DecodedImage image;
-    const Result loaded = load_keyed_image(file_name, color_key, &image);
+    const Result loaded = load_texture_image(device, file_name, color_key, out, &image);
     if (failed(loaded)) return loaded;
 
     SoftTexture* texture = SoftTexture::create(image.width, image.height);

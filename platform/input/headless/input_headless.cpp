@@ -188,9 +188,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (input == nullptr) return kErrPointer;
+    if (Result r = core::begin_create_device(input, out); r != kOk) return r;
     if (input->released) {
         ++state().stale;
         return kErrPointer;

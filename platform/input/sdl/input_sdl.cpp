@@ -187,10 +187,7 @@ uint32_t input_release(Input* input) {
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
-    if (input == nullptr) return kErrPointer;
-    if (auto done = core::enum_system_devices(device_class, callback, reference, flags, "Mouse",
-                                              "Keyboard"))
-        return *done;
+    if (auto done = core::begin_enum(input, device_class, callback, reference, flags)) return *done;
     if (!input->controllers_ready) return kOk;
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
@@ -204,9 +201,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (input == nullptr) return kErrPointer;
+    if (Result r = core::begin_create_device(input, out); r != kOk) return r;
     if (auto made = core::make_system_device(guid, out)) return *made;
     if (!input->controllers_ready || guid.data2 != kGuidTag) return kErrDeviceNotRegistered;
     const int count = SDL_NumJoysticks();

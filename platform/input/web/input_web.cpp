@@ -179,10 +179,7 @@ uint32_t input_release(Input* input) {
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
-    if (input == nullptr) return kErrPointer;
-    if (auto done = core::enum_system_devices(device_class, callback, reference, flags, "Mouse",
-                                              "Keyboard"))
-        return *done;
+    if (auto done = core::begin_enum(input, device_class, callback, reference, flags)) return *done;
     PadReading pad;
     if (read_pad(&pad)) {
         char* name = js_pad_name();
@@ -193,9 +190,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (input == nullptr) return kErrPointer;
+    if (Result r = core::begin_create_device(input, out); r != kOk) return r;
     if (auto made = core::make_system_device(guid, out)) return *made;
     PadReading pad;
     if (!(guid == kPadGuid) || !read_pad(&pad)) return kErrDeviceNotRegistered;

@@ -5,7 +5,8 @@
 // core checks each call by the rules every backend keeps; what it lets
 // through goes to the real device, and the real device's answers (lost
 // acquisition, another application in front) come back as they are: the
-// result codes are DirectInput's own.
+// result codes are DirectInput's own. The keyboard and the mouse also keep
+// their buffered events, so that a press between two reads is not lost.
 #include <dinput.h>
 
 #include <cstring>
@@ -77,8 +78,7 @@ Result apply_settings(Device& device) {
         buffer.diph.dwHow = DIPH_DEVICE;
         buffer.dwData = kEventBuffer;
         d->SetProperty(DIPROP_BUFFERSIZE, &buffer.diph);
-    }
-    if (device.core.kind == core::Kind::Joystick) {
+    } else {
         for (int i = 0; i < core::kAxisCount; ++i) {
             DIPROPRANGE range{};
             range.diph.dwSize = sizeof range;
@@ -114,7 +114,7 @@ void mark_presses(Device& device, uint8_t* state, uint32_t size) {
     if (device.core.kind == core::Kind::Joystick) return;
     const bool mouse = device.core.kind == core::Kind::Mouse;
     DIDEVICEOBJECTDATA events[kEventBuffer];
-    DWORD count = kEventBuffer;
+    DWORD count = 0;
     do {
         count = kEventBuffer;
         if (FAILED(device.native->GetDeviceData(sizeof events[0], events, &count, 0))) return;
@@ -167,10 +167,7 @@ uint32_t input_release(Input* input) {
 
 Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback callback,
                           void* reference, uint32_t flags) {
-    if (input == nullptr) return kErrPointer;
-    if (auto done = core::enum_system_devices(device_class, callback, reference, flags, "Mouse",
-                                              "Keyboard"))
-        return *done;
+    if (auto done = core::begin_enum(input, device_class, callback, reference, flags)) return *done;
     Enumeration e{callback, reference};
     return input->di->EnumDevices(
         DI8DEVCLASS_GAMECTRL, report_controller, &e,
@@ -178,9 +175,7 @@ Result input_enum_devices(Input* input, uint32_t device_class, EnumCallback call
 }
 
 Result backend::input_create_device(Input* input, const Guid& guid, Device** out) {
-    if (out == nullptr) return kErrPointer;
-    *out = nullptr;
-    if (input == nullptr) return kErrPointer;
+    if (Result r = core::begin_create_device(input, out); r != kOk) return r;
     Device* device = plat::new_object<Device>();
     if (device == nullptr) return kErrOutOfMemory;
     const HRESULT hr = input->di->CreateDevice(native_guid(guid), &device->native, nullptr);
