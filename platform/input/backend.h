@@ -23,9 +23,10 @@ namespace inp {
 // Under their public names (input.h):
 // The input object: core::begin_create first (kErrOldVersion /
 // kErrBetaVersion for a version other than kVersion), *out null on every
-// failure.
+// failure; core::make_input makes an object that needs nothing more.
 Result input_create(void* instance, uint32_t version, Input** out);
-// Frees the object; devices made from it stay usable.
+// Frees the object (core::release_input where it holds nothing of its
+// system's); devices made from it stay usable.
 uint32_t input_release(Input* input);
 // Starts with core::begin_enum, then reports the game controllers
 // in a fixed order with core::report_device.
