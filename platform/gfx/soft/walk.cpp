@@ -28,10 +28,6 @@ inline uint16_t depth_value(int64_t z) {
     return uint16_t(std::clamp<int64_t>(d, 0, 65535));
 }
 
-// Colour-keyed sprite texels, white vertex colour, affine coordinates.
-// kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
-// run; kRow: so is the texture row. Both hold for every quad that faces the
-// camera, which is every quad of the game.
 // Whether count texel coordinates from start on by step (fixed point) all lie
 // in 0 .. size - 1: they are linear, so the first and the last decide.
 inline bool texels_inside(int64_t start, int64_t step, int64_t count, uint32_t size) {
@@ -39,6 +35,10 @@ inline bool texels_inside(int64_t start, int64_t step, int64_t count, uint32_t s
     return first >= 0 && last >= 0 && first < int64_t(size) && last < int64_t(size);
 }
 
+// Colour-keyed sprite texels, white vertex colour, affine coordinates.
+// kBlend: 0 none, 1 source alpha. kFlat: the depth is the same along the
+// run; kRow: so is the texture row. Both hold for every quad that faces the
+// camera, which is every quad of the game.
 template <bool kDepth, int kBlend, bool kFlat, bool kRow>
 struct SpriteSpan {
     // What a blended run does with a texel that is not transparent, decided
