@@ -54,8 +54,10 @@ int open_regular(const char* file_name, int flags, struct stat* st) {
     }
     const int fd = ::open(file_name, flags | kOpenFlags, 0666);
     if (fd < 0) return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        const int error = S_ISDIR(st->st_mode) ? EISDIR : ENXIO;
+    // A failed fstat leaves st as it was: its own error is the answer then.
+    const bool known = ::fstat(fd, st) == 0;
+    if (!known || !S_ISREG(st->st_mode)) {
+        const int error = !known ? errno : S_ISDIR(st->st_mode) ? EISDIR : ENXIO;
         ::close(fd);
         errno = error;
         return -1;
